@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "util/MFunStr.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    // No test may touch the real settings of the machine it runs on.
+    QTemporaryDir registry;
+    if (qEnvironmentVariableIsEmpty(RegistryDirectoryVariable)) {
+        qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The base exception of the library: limits of message composition and
+// programming errors. Errors that the library reports by number derive from it
+// as ELinkorError.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// A list index outside the list.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A value outside the range of its type, such as a count above 65535.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,97 @@
+#include "wire/AnsiCodePage.h"
+
+#include <QStringDecoder>
+#include <memory>
+
+#include "util/MFunStr.h"
+
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F (its five undefined bytes as the C1 controls,
+// as the platform's own conversion does); the rest of the code page is Latin-1.
+// Kept here so the wire works on builds of Qt without ICU.
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t Unmapped = 0xFFFD;
+
+bool IsWindows1252(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    return n.isEmpty() || n == u"windows-1252" || n == u"cp1252" || n == u"1252";
+}
+
+std::unique_ptr<AnsiCodePage>& ActivePage() {
+    static std::unique_ptr<AnsiCodePage> page;
+    return page;
+}
+
+}  // namespace
+
+AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-1252")) {
+    for (int byte = 0; byte < 256; ++byte) {
+        toUnicode_[byte] = byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80]
+                                                       : static_cast<char16_t>(byte);
+    }
+    if (!IsWindows1252(name)) {
+        QStringDecoder decoder(name.toLatin1().constData());
+        if (decoder.isValid()) {
+            name_ = name;
+            for (int byte = 0; byte < 256; ++byte) {
+                const char raw = static_cast<char>(byte);
+                const QString decoded = decoder.decode(QByteArrayView(&raw, 1));
+                toUnicode_[byte] = decoded.size() == 1 ? decoded.at(0).unicode() : Unmapped;
+                decoder.resetState();
+            }
+        }
+    }
+    std::fill(std::begin(fromUnicode_), std::end(fromUnicode_), '?');
+    for (int byte = 255; byte >= 0; --byte) {
+        if (toUnicode_[byte] != Unmapped) {
+            fromUnicode_[toUnicode_[byte]] = static_cast<unsigned char>(byte);
+        }
+    }
+    // Control bytes always travel as themselves: the length characters of the
+    // wire format are bytes 0 to 255, and the code page keeps 0 to 127 intact.
+    for (int byte = 0; byte < 0x20; ++byte) {
+        fromUnicode_[byte] = static_cast<unsigned char>(byte);
+        toUnicode_[byte] = static_cast<char16_t>(byte);
+    }
+}
+
+const AnsiCodePage& AnsiCodePage::Active() {
+    auto& page = ActivePage();
+    if (!page) {
+        page = std::make_unique<AnsiCodePage>(
+            ReadRegistryString(RegistryRoot::LocalMachine, AnsiCodePageKey, AnsiCodePageValue));
+    }
+    return *page;
+}
+
+void AnsiCodePage::Reload() { ActivePage().reset(); }
+
+void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* dest = out.data() + start;
+    for (const QChar c : text) {
+        *dest++ = static_cast<char>(fromUnicode_[c.unicode()]);
+    }
+}
+
+QByteArray AnsiCodePage::Encode(QStringView text) const {
+    QByteArray out;
+    EncodeAppend(text, out);
+    return out;
+}
+
+QString AnsiCodePage::Decode(const char* bytes, qsizetype size) const {
+    QString text(size, Qt::Uninitialized);
+    QChar* dest = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        *dest++ = QChar(toUnicode_[static_cast<unsigned char>(bytes[i])]);
+    }
+    return text;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// The single-byte code page of the wire: Windows-1252 unless the machine
+// setting "AnsiCodePage" under "Software\Mervo\Linkor" names another.
+// Every UTF-16 code unit becomes exactly one byte, so lengths counted on the
+// text equal lengths on the wire; a character the code page lacks becomes "?".
+class AnsiCodePage {
+public:
+    // The code page named by the machine setting, read on first use.
+    static const AnsiCodePage& Active();
+
+    // Reads the machine setting again on the next Active().
+    static void Reload();
+
+    // A code page by name; Windows-1252 when the name is empty or unknown.
+    explicit AnsiCodePage(const QString& name);
+
+    QByteArray Encode(QStringView text) const;
+    void EncodeAppend(QStringView text, QByteArray& out) const;
+    QString Decode(const char* bytes, qsizetype size) const;
+    QString Decode(const QByteArray& bytes) const { return Decode(bytes.constData(), bytes.size()); }
+
+    const QString& Name() const { return name_; }
+
+private:
+    QString name_;
+    char16_t toUnicode_[256];
+    unsigned char fromUnicode_[65536];
+};
+
+inline const QString AnsiCodePageKey = QStringLiteral("Software\\Mervo\\Linkor");
+inline const QString AnsiCodePageValue = QStringLiteral("AnsiCodePage");

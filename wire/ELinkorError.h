@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "util/Exception.h"
+
+// The one exception class for everything the transport and the library report
+// by number.
+class ELinkorError : public Exception {
+public:
+    ELinkorError(const QString& message, const QString& action, int code,
+                 const QString& mnemonic)
+        : Exception(message), action_(action), code_(code), mnemonic_(mnemonic) {}
+
+    const QString& Action() const { return action_; }
+    int Code() const { return code_; }
+    const QString& Mnemonic() const { return mnemonic_; }
+
+private:
+    QString action_;
+    int code_;
+    QString mnemonic_;
+};
+
+// "Error encountered." / "Function was: ACTION" / "Error was: MNEMONIC".
+QString ComposeErrorMessage(const QString& action, const QString& mnemonic);
+
+// An ELinkorError with the three-line message for a code of the table.
+ELinkorError MakeLinkorError(const QString& action, int code);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+
+#include "wire/MessageEncoding.h"
+
+class TParams;
+
+// The timing of the exchange in progress, shared by every session of the
+// process: NetError reads it to tell a time-out from other failures.
+struct CallTiming {
+    static int CallTimeLimit;  // seconds; 0 means no limit
+    static std::chrono::steady_clock::time_point CallStartTime;
+    static bool CallPending;
+};
+
+// The client's end of one TCP connection to the server's listener: the
+// handshake, one request and one reply per call, and the good-bye.
+class TZQRWinsock {
+public:
+    TZQRWinsock();
+
+    int CountWidth() const { return FCountWidth; }
+
+    // Opens a session; returns the socket handle, also when the handshake was
+    // answered with "(connection lost)" (IsConnected then stays clear).
+    int NetworkConnect(bool ForegroundM, const QString& Server, int ListenerPort, int TimeOut);
+    // Closes the session with the good-bye; failures of the good-bye are swallowed.
+    void NetworkDisconnect(int hSocket);
+
+    // One call: the reply data, with the two segments in Sec and App.
+    QString tCall(int hSocket, const QString& api, const QString& apVer, TParams* Parameters,
+                  QString& Sec, QString& App, int TimeOut);
+    // Sends a composed message (with the "U411" resends) and reads the reply data.
+    QString NetCall(int hSocket, const QByteArray& imsg);
+    // Reads one length-prefixed segment of the reply.
+    QString GetServerPacket(int hSocket);
+
+    int NetStart(bool ForegroundM, const QString& Server, int ListenerPort, int& hSocket);
+    void NetStop(int hSocket);
+
+    // Raises the ELinkorError for a failing step; ErrType 0 takes the socket
+    // library's last error (or 10060 after the call's time limit).
+    [[noreturn]] void NetError(const QString& Action, int ErrType);
+
+    int FCountWidth = DefaultCountWidth;
+    bool xFlush = false;
+    int SocketError = 0;
+    QString SecuritySegment;
+    QString ApplicationSegment;
+    bool IsConnected = false;
+    int IPprotocol = 0;
+};
