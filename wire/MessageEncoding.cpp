@@ -3,6 +3,7 @@
 #include "client/Params.h"
 #include "util/Exception.h"
 #include "wire/AnsiCodePage.h"
+#include "wire/ServerProcedures.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ QByteArray BuildPar(int, const QString& api, const QString& RPCVer, TParams* Par
 
 QByteArray BuildConnectCommand(const QString& localAddress, const QString& localName,
                                int countWidth) {
-    QByteArray message = CommandHeader(countWidth) + SPack(QStringLiteral("TCPConnect")) + '5';
+    QByteArray message = CommandHeader(countWidth) + SPack(SessionCommand::Connect) + '5';
     for (const QString& value : {localAddress, QStringLiteral("0"), localName}) {
         message += '0' + LPack(value, countWidth) + 'f';
     }
@@ -116,5 +117,5 @@ QByteArray BuildConnectCommand(const QString& localAddress, const QString& local
 }
 
 QByteArray BuildByeCommand(int countWidth) {
-    return CommandHeader(countWidth) + SPack(QStringLiteral("#BYE#")) + EndOfMessage;
+    return CommandHeader(countWidth) + SPack(SessionCommand::Bye) + EndOfMessage;
 }
