@@ -35,8 +35,6 @@ public:
                   QString& Sec, QString& App, int TimeOut);
     // Sends a composed message (with the "U411" resends) and reads the reply data.
     QString NetCall(int hSocket, const QByteArray& imsg);
-    // Reads one length-prefixed segment of the reply.
-    QString GetServerPacket(int hSocket);
 
     int NetStart(bool ForegroundM, const QString& Server, int ListenerPort, int& hSocket);
     void NetStop(int hSocket);

@@ -1,0 +1,50 @@
+#include "wire/ReplyReader.h"
+
+#include "wire/MessageEncoding.h"
+
+bool ReplyReader::TakeSegment(QByteArrayView& rest, QByteArray& segment) {
+    const qsizetype wanted = segmentLength_ - segment.size();
+    const qsizetype taken = qMin(wanted, rest.size());
+    segment.append(rest.first(taken));
+    rest = rest.sliced(taken);
+    return segment.size() == segmentLength_;
+}
+
+ReplyReader::Status ReplyReader::Feed(QByteArrayView received) {
+    if (status_ != Status::NeedMore) {
+        return status_;
+    }
+    QByteArrayView rest = received;
+    while (!rest.isEmpty()) {
+        switch (stage_) {
+            case Stage::SecurityLength:
+            case Stage::ApplicationLength:
+                segmentLength_ = static_cast<unsigned char>(rest.front());
+                rest = rest.sliced(1);
+                stage_ = stage_ == Stage::SecurityLength ? Stage::Security : Stage::Application;
+                break;
+            case Stage::Security:
+                if (TakeSegment(rest, security_)) {
+                    stage_ = Stage::ApplicationLength;
+                }
+                break;
+            case Stage::Application:
+                if (TakeSegment(rest, application_)) {
+                    stage_ = Stage::Data;
+                }
+                break;
+            case Stage::Data:
+                if (data_.size() + rest.size() > dataLimit_ + 1) {
+                    status_ = Status::TooLarge;
+                    return status_;
+                }
+                data_.append(rest);
+                if (rest.back() == EndOfMessage) {
+                    data_.chop(1);
+                    status_ = Status::Complete;
+                }
+                return status_;
+        }
+    }
+    return status_;
+}

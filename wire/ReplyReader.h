@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Reads one reply from the bytes of successive receives: the security
+// segment, the application segment (each behind a one-byte length), then data
+// up to the end byte 4. The data ends only where a receive's last byte is 4;
+// a 4 inside a receive stays in the data. It never touches a socket, so it can
+// be fed plain byte strings.
+class ReplyReader {
+public:
+    // Replies larger than this are refused rather than buffered without end.
+    static constexpr qsizetype DefaultDataLimit = qsizetype(256) * 1024 * 1024;
+
+    enum class Status { NeedMore, Complete, TooLarge };
+
+    explicit ReplyReader(qsizetype dataLimit = DefaultDataLimit) : dataLimit_(dataLimit) {}
+
+    // Feeds the bytes of one receive.
+    Status Feed(QByteArrayView received);
+
+    Status CurrentStatus() const { return status_; }
+    const QByteArray& SecuritySegment() const { return security_; }
+    const QByteArray& ApplicationSegment() const { return application_; }
+    // The data without its end byte, once complete.
+    const QByteArray& Data() const { return data_; }
+
+private:
+    enum class Stage { SecurityLength, Security, ApplicationLength, Application, Data };
+
+    // Takes segment bytes from the front of `rest`; true once the segment is whole.
+    bool TakeSegment(QByteArrayView& rest, QByteArray& segment);
+
+    Stage stage_ = Stage::SecurityLength;
+    Status status_ = Status::NeedMore;
+    int segmentLength_ = 0;
+    qsizetype dataLimit_;
+    QByteArray security_;
+    QByteArray application_;
+    QByteArray data_;
+};

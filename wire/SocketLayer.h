@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <vector>
+
+// The small layer between the transport and the operating system's socket
+// API. Failures return false (or -1) and leave the table number of the error
+// in LastSocketError(), as the socket library's own last-error call does.
+namespace SocketLayer {
+
+using Clock = std::chrono::steady_clock;
+using Handle = int;
+inline constexpr Handle InvalidHandle = -1;
+
+// One resolved address, kept as raw socket-address bytes.
+struct Address {
+    QByteArray bytes;
+};
+
+struct Resolution {
+    QString canonicalName;
+    std::vector<Address> addresses;
+};
+
+int LastSocketError();
+
+bool StartLibrary();
+bool ReleaseLibrary();
+
+// Resolves a host text and port (any family, stream, TCP).
+bool Resolve(const QByteArray& host, int port, Resolution& result);
+
+// Opens a TCP socket that reaches IPv6 and IPv4-mapped addresses alike.
+Handle OpenDualStack();
+// Clears the IPv6-only option of the socket.
+bool AllowMappedAddresses(Handle socket);
+
+// Connects to each address in turn until one answers, within one limit for
+// all of them. The socket may be replaced by a fresh one between attempts;
+// `socket` holds the connected one afterwards (or an invalid handle).
+bool Connect(Handle& socket, const std::vector<Address>& addresses,
+             std::chrono::milliseconds limit, Address& local, Address& remote);
+
+// Writes all bytes with one send call (the kernel may still split them).
+bool SendAll(Handle socket, const QByteArray& bytes);
+
+// Receives up to `size` bytes, waiting until `deadline` (none when
+// `unbounded`). Returns the byte count, 0 when the peer closed, -1 on failure
+// (a wait past the deadline fails with the time-out number).
+qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
+                  Clock::time_point deadline);
+
+// Drops bytes that are already waiting, without blocking.
+void DiscardPending(Handle socket);
+
+bool SetLingerZero(Handle socket);
+void Close(Handle socket);
+
+// The address as text: IPv4 in decimal, IPv6 as eight groups of four
+// upper-case hexadecimal digits, IPv4-mapped IPv6 as IPv4.
+QString AddressText(const Address& address);
+
+bool HostName(QString& name);
+
+}  // namespace SocketLayer

@@ -1,0 +1,310 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "wire/ErrorTable.h"
+#include "wire/SocketLayer.h"
+
+namespace SocketLayer {
+
+namespace {
+
+thread_local int lastError = 0;
+
+void Fail(int tableNumber) { lastError = tableNumber; }
+
+void FailFromErrno() { Fail(SocketErrorNumber(errno)); }
+
+// Milliseconds left until the deadline, rounded up so that a wait that ends
+// has really passed it.
+int PollTimeout(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
+    return left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
+}
+
+bool SetBlocking(Handle socket, bool blocking) {
+    const int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0) {
+        return false;
+    }
+    return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+// An IPv4 address as the IPv6 socket reaches it.
+sockaddr_in6 MappedAddress(const sockaddr_in& v4) {
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = v4.sin_port;
+    v6.sin6_addr.s6_addr[10] = 0xFF;
+    v6.sin6_addr.s6_addr[11] = 0xFF;
+    std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
+    return v6;
+}
+
+// Waits for a non-blocking connect to finish; returns the error number or 0.
+int FinishConnect(Handle socket, Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{socket, POLLOUT, 0};
+        const int ready = poll(&entry, 1, PollTimeout(deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return errno;
+        }
+        if (ready == 0) {
+            if (Clock::now() >= deadline) {
+                return ETIMEDOUT;
+            }
+            continue;
+        }
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            return errno;
+        }
+        return error;
+    }
+}
+
+int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline) {
+    if (!SetBlocking(socket, false)) {
+        return errno;
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.constData());
+    int result = ::connect(socket, target, static_cast<socklen_t>(address.bytes.size()));
+    int error = result == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+        error = FinishConnect(socket, deadline);
+    }
+    if (error == 0 && !SetBlocking(socket, true)) {
+        error = errno;
+    }
+    return error;
+}
+
+Address ToAddress(const void* bytes, std::size_t size) {
+    return Address{QByteArray(static_cast<const char*>(bytes), static_cast<qsizetype>(size))};
+}
+
+}  // namespace
+
+int LastSocketError() { return lastError; }
+
+bool StartLibrary() { return true; }
+
+bool ReleaseLibrary() { return true; }
+
+bool Resolve(const QByteArray& host, int port, Resolution& result) {
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME | AI_ALL;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int status = getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (status != 0) {
+        Fail(ResolverErrorNumber(status, errno));
+        return false;
+    }
+    result = Resolution{};
+    if (found->ai_canonname != nullptr) {
+        result.canonicalName = QString::fromLocal8Bit(found->ai_canonname);
+    }
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        result.addresses.push_back(ToAddress(entry->ai_addr, entry->ai_addrlen));
+    }
+    freeaddrinfo(found);
+    return true;
+}
+
+Handle OpenDualStack() {
+    const Handle socket = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (socket < 0) {
+        FailFromErrno();
+        return InvalidHandle;
+    }
+    return socket;
+}
+
+bool AllowMappedAddresses(Handle socket) {
+    const int off = 0;
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) != 0) {
+        FailFromErrno();
+        return false;
+    }
+    return true;
+}
+
+bool Connect(Handle& socket, const std::vector<Address>& addresses,
+             std::chrono::milliseconds limit, Address& local, Address& remote) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    int error = EHOSTUNREACH;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (i > 0) {
+            // A socket whose connect failed cannot be connected again.
+            Close(socket);
+            socket = OpenDualStack();
+            if (socket == InvalidHandle || !AllowMappedAddresses(socket)) {
+                return false;
+            }
+        }
+        Address target = addresses[i];
+        const auto* family = reinterpret_cast<const sockaddr*>(target.bytes.constData());
+        if (family->sa_family == AF_INET) {
+            sockaddr_in v4{};
+            std::memcpy(&v4, target.bytes.constData(), sizeof(v4));
+            const sockaddr_in6 v6 = MappedAddress(v4);
+            target = ToAddress(&v6, sizeof(v6));
+        }
+        error = ConnectOne(socket, target, deadline);
+        if (error == 0) {
+            sockaddr_storage storage{};
+            socklen_t length = sizeof(storage);
+            if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+                FailFromErrno();
+                return false;
+            }
+            local = ToAddress(&storage, length);
+            remote = target;
+            const int on = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            error = ETIMEDOUT;
+            break;
+        }
+    }
+    Fail(SocketErrorNumber(error));
+    return false;
+}
+
+bool SendAll(Handle socket, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.constData() + sent,
+                                 static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            FailFromErrno();
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
+                  Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = poll(&entry, 1, unbounded ? -1 : PollTimeout(deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            FailFromErrno();
+            return -1;
+        }
+        if (ready == 0) {
+            if (Clock::now() < deadline) {
+                continue;
+            }
+            Fail(SocketErrorNumber(ETIMEDOUT));
+            return -1;
+        }
+        const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n < 0) {
+            FailFromErrno();
+            return -1;
+        }
+        return n;
+    }
+}
+
+void DiscardPending(Handle socket) {
+    char buffer[4096];
+    // Bounded: stale bytes are a fault of the server, not a stream to follow.
+    for (int round = 0; round < 64; ++round) {
+        const ssize_t n = ::recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n <= 0) {
+            return;
+        }
+    }
+}
+
+bool SetLingerZero(Handle socket) {
+    const linger option{1, 0};
+    if (setsockopt(socket, SOL_SOCKET, SO_LINGER, &option, sizeof(option)) != 0) {
+        FailFromErrno();
+        return false;
+    }
+    return true;
+}
+
+void Close(Handle socket) {
+    if (socket >= 0) {
+        ::close(socket);
+    }
+}
+
+QString AddressText(const Address& address) {
+    const auto* family = reinterpret_cast<const sockaddr*>(address.bytes.constData());
+    const auto dotted = [](const unsigned char* b) {
+        return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+    };
+    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in6)) &&
+        family->sa_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, address.bytes.constData(), sizeof(v6));
+        const unsigned char* b = v6.sin6_addr.s6_addr;
+        QString text;
+        for (int i = 0; i < 16; ++i) {
+            text += QStringLiteral("%1").arg(b[i], 2, 16, QLatin1Char('0')).toUpper();
+            if (i % 2 == 1 && i < 15) {
+                text += QLatin1Char(':');
+            }
+        }
+        if (text.left(29).compare(QStringLiteral("0000:0000:0000:0000:0000:FFFF"),
+                                  Qt::CaseInsensitive) == 0) {
+            return dotted(b + 12);
+        }
+        return text;
+    }
+    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in))) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, address.bytes.constData(), sizeof(v4));
+        return dotted(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
+    }
+    return QString();
+}
+
+bool HostName(QString& name) {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof(buffer) - 1) != 0) {
+        FailFromErrno();
+        return false;
+    }
+    name = QString::fromLocal8Bit(buffer);
+    return true;
+}
+
+}  // namespace SocketLayer
