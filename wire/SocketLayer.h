@@ -25,6 +25,7 @@ struct Resolution {
 };
 
 int LastSocketError();
+void SetLastSocketError(int tableNumber);
 
 bool StartLibrary();
 bool ReleaseLibrary();

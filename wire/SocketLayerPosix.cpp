@@ -102,6 +102,8 @@ Address ToAddress(const void* bytes, std::size_t size) {
 
 int LastSocketError() { return lastError; }
 
+void SetLastSocketError(int tableNumber) { lastError = tableNumber; }
+
 bool StartLibrary() { return true; }
 
 bool ReleaseLibrary() { return true; }

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <QDir>
+
+#include "client/Params.h"
+#include "tests/support/ScriptedServer.h"
+#include "wire/ELinkorError.h"
+#include "wire/MessageEncoding.h"
+#include "wire/Wsockc.h"
+
+namespace {
+
+constexpr int WaitMs = 10'000;
+const QString Echo = QStringLiteral("ZQR EXAMPLE ECHO STRING");
+
+int OpenDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()); }
+
+QByteArray Data(const QByteArray& data) { return ScriptedServer::EncodeReply({}, {}, data); }
+
+// Runs `call` and returns the ELinkorError it raises; fails the test if none.
+template <typename Call>
+ELinkorError RaisedBy(Call call) {
+    try {
+        call();
+    } catch (const ELinkorError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no ELinkorError was raised";
+    return ELinkorError({}, {}, -1, {});
+}
+
+class TransportTest : public testing::Test {
+protected:
+    QString CallEcho(int handle, const QString& phrase, int timeLimit = 10) {
+        TParams params;
+        params[0]->SetPType(TParamType::literal);
+        params[0]->SetValue(phrase);
+        return session.tCall(handle, Echo, QStringLiteral("0"), &params, sec, app, timeLimit);
+    }
+
+    int Connect(ScriptedServer& server, const QString& host = QStringLiteral("127.0.0.1")) {
+        server.Start();
+        return session.NetworkConnect(false, host, server.Port(), 30);
+    }
+
+    TZQRWinsock session;
+    QString sec;
+    QString app;
+};
+
+struct HostCase {
+    const char* host;
+    ScriptedServer::Family family;
+    int protocol;
+    const char* localAddress;
+};
+
+class HandshakeHosts : public TransportTest, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(HandshakeHosts, ConnectsAndIntroducesTheClient) {
+    const HostCase& c = GetParam();
+    ScriptedServer server(c.family);
+    server.AcceptHandshake().ExpectRequest().Reply({}, {}, "accept");
+    const int handle = Connect(server, QString::fromLatin1(c.host));
+    EXPECT_TRUE(session.IsConnected);
+    EXPECT_EQ(session.IPprotocol, c.protocol);
+    ASSERT_TRUE(server.WaitForRequests(1, WaitMs));
+    const QByteArray handshake = server.Requests().first();
+    EXPECT_TRUE(handshake.startsWith(QByteArray("[ZQR]10304\x0ATCPConnect50")));
+    EXPECT_TRUE(handshake.contains(QByteArray(c.localAddress)));
+    EXPECT_TRUE(handshake.endsWith("f\x04"));
+    session.NetworkDisconnect(handle);
+    EXPECT_FALSE(session.IsConnected);
+    ASSERT_TRUE(server.WaitForRequests(2, WaitMs));
+    EXPECT_EQ(server.Requests().at(1), BuildByeCommand());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HandshakeHosts,
+    testing::Values(HostCase{"127.0.0.1", ScriptedServer::Family::IPv4, 4, "0009127.0.0.1f"},
+                    HostCase{"127.00.0.1", ScriptedServer::Family::IPv4, 4, "0009127.0.0.1f"},
+                    HostCase{"::1", ScriptedServer::Family::IPv6, 6,
+                             "0390000:0000:0000:0000:0000:0000:0000:0001f"}));
+
+TEST_F(TransportTest, HandshakeAnsweredConnectionLostReturnsAClosedHandle) {
+    ScriptedServer server;
+    server.ExpectRequest().Reply({}, {}, "(connection lost)").Stall();
+    const int before = OpenDescriptors();
+    const int handle = Connect(server);
+    EXPECT_GT(handle, 0);
+    EXPECT_FALSE(session.IsConnected);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TransportTest, RefusedHandshakeRaisesAndClosesTheSocket) {
+    ScriptedServer server;
+    server.ExpectRequest().Reply({}, {}, "go away").Stall();
+    const int before = OpenDescriptors();
+    const ELinkorError error = RaisedBy([&] { Connect(server); });
+    EXPECT_EQ(error.Code(), 20002);
+    EXPECT_EQ(error.Action(), u"NetCall");
+    EXPECT_FALSE(session.IsConnected);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TransportTest, NobodyListeningIsRefused) {
+    int port = 0;
+    {
+        ScriptedServer gone;
+        port = gone.Port();
+    }
+    const ELinkorError error =
+        RaisedBy([&] { session.NetworkConnect(false, QStringLiteral("127.0.0.1"), port, 30); });
+    EXPECT_EQ(error.Code(), 10061);
+    EXPECT_EQ(error.Action(), u"WSAConnectByName");
+}
+
+TEST_F(TransportTest, EchoCallSendsTheComposedMessageAndReturnsTheData) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Reply("", "", "Hello", 1).Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(CallEcho(handle, QStringLiteral("Hello")), u"Hello");
+    EXPECT_TRUE(sec.isEmpty());
+    EXPECT_TRUE(app.isEmpty());
+    ASSERT_TRUE(server.WaitForRequests(2, WaitMs));
+    EXPECT_EQ(server.Requests().at(1).size(), 48);
+}
+
+TEST_F(TransportTest, MessageWithNulGoesOutWhole) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Reply("", "", "ok").Stall();
+    const int handle = Connect(server);
+    const QString phrase = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_EQ(CallEcho(handle, phrase), u"ok");
+    ASSERT_TRUE(server.WaitForRequests(2, WaitMs));
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(phrase);
+    EXPECT_EQ(server.Requests().at(1), BuildPar(0, Echo, QStringLiteral("0"), &params));
+}
+
+TEST_F(TransportTest, SegmentsAreHandedBack) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Reply("Not signed on", "APP", "x").Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(CallEcho(handle, QStringLiteral("x")), u"x");
+    EXPECT_EQ(sec, u"Not signed on");
+    EXPECT_EQ(app, u"APP");
+}
+
+TEST_F(TransportTest, IncompleteReadIsSentAgainUpToFourTimes) {
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (int i = 0; i < 3; ++i) {
+        server.ExpectRequest().Reply({}, "U411", {});
+    }
+    server.ExpectRequest().Reply({}, {}, "done").Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(CallEcho(handle, QStringLiteral("again")), u"done");
+    const QList<QByteArray> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 5);
+    EXPECT_EQ(requests.at(1), requests.at(4));
+}
+
+TEST_F(TransportTest, FourIncompleteReadsRaise20008) {
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (int i = 0; i < 4; ++i) {
+        server.ExpectRequest().Reply({}, "U411", {});
+    }
+    server.Stall();
+    const int handle = Connect(server);
+    const ELinkorError error = RaisedBy([&] { CallEcho(handle, QStringLiteral("x")); });
+    EXPECT_EQ(error.Code(), 20008);
+    EXPECT_EQ(error.Action(), u"Repeated Incomplete Reads on the server");
+}
+
+TEST_F(TransportTest, ServerErrorReportRaises20002WithItsText) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Reply({}, {}, "\x18" "Undefined variable").Stall();
+    const int handle = Connect(server);
+    const ELinkorError error = RaisedBy([&] { CallEcho(handle, QStringLiteral("x")); });
+    EXPECT_EQ(error.Code(), 20002);
+    EXPECT_EQ(error.Action(), u"Undefined variable");
+    EXPECT_EQ(error.Mnemonic(), u"M Error - Use ^YTRQ");
+}
+
+TEST_F(TransportTest, ServerClosingAtAnyByteOfTheReplyIsConnectionLost) {
+    const QByteArray reply = ScriptedServer::EncodeReply("s", "a", "data");
+    for (qsizetype cut = 0; cut < reply.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ScriptedServer server;
+        server.AcceptHandshake().ExpectRequest().Send(reply.left(cut)).Close();
+        TZQRWinsock fresh;
+        server.Start();
+        const int handle = fresh.NetworkConnect(false, QStringLiteral("127.0.0.1"), server.Port(), 30);
+        TParams params;
+        const ELinkorError error = RaisedBy(
+            [&] { fresh.tCall(handle, Echo, QStringLiteral("0"), &params, sec, app, 10); });
+        EXPECT_TRUE(error.Action() == u"connection lost" || error.Code() == 10054)
+            << error.Message().toStdString();
+        fresh.NetworkDisconnect(handle);
+    }
+}
+
+TEST_F(TransportTest, StallPastTheLimitTimesOutThenTheNextCallDrains) {
+    ScriptedServer server;
+    server.AcceptHandshake()
+        .ExpectRequest()
+        .Hold()
+        .Reply({}, {}, "late answer")
+        .ExpectRequest()
+        .Reply({}, {}, "second")
+        .Stall();
+    const int handle = Connect(server);
+    const ELinkorError error = RaisedBy([&] { CallEcho(handle, QStringLiteral("first"), 1); });
+    EXPECT_EQ(error.Code(), 10060);
+    EXPECT_EQ(error.Action(), u"recv");
+    EXPECT_TRUE(session.xFlush);
+    server.Release();
+    EXPECT_EQ(CallEcho(handle, QStringLiteral("second")), u"second");
+    EXPECT_FALSE(session.xFlush);
+}
+
+TEST_F(TransportTest, GarbageAfterTheEndByteInTheSameReceiveTimesOut) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Send(Data("ok") + "junk").Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(RaisedBy([&] { CallEcho(handle, QStringLiteral("x"), 1); }).Code(), 10060);
+}
+
+TEST_F(TransportTest, DisconnectEdgeCases) {
+    TZQRWinsock never;
+    never.NetworkDisconnect(5);
+    EXPECT_FALSE(never.IsConnected);
+
+    TZQRWinsock zero;
+    zero.IsConnected = true;
+    zero.NetworkDisconnect(0);
+    EXPECT_TRUE(zero.IsConnected);
+}
+
+TEST_F(TransportTest, DisconnectSwallowsAFailedGoodBye) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Close();
+    const int handle = Connect(server);
+    session.NetworkDisconnect(handle);
+    EXPECT_FALSE(session.IsConnected);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1) << "the socket was left open";
+}
+
+}  // namespace
