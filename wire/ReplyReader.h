@@ -9,7 +9,7 @@
 // a 4 inside a receive stays in the data. It never touches a socket, so it can
 // be fed plain byte strings.
 class ReplyReader {
-public:
+  public:
     // Replies larger than this are refused rather than buffered without end.
     static constexpr qsizetype DefaultDataLimit = qsizetype(256) * 1024 * 1024;
 
@@ -26,7 +26,7 @@ public:
     // The data without its end byte, once complete.
     const QByteArray& Data() const { return data_; }
 
-private:
+  private:
     enum class Stage { SecurityLength, Security, ApplicationLength, Application, Data };
 
     // Takes segment bytes from the front of `rest`; true once the segment is whole.

@@ -41,8 +41,8 @@ bool AllowMappedAddresses(Handle socket);
 // Connects to each address in turn until one answers, within one limit for
 // all of them. The socket may be replaced by a fresh one between attempts;
 // `socket` holds the connected one afterwards (or an invalid handle).
-bool Connect(Handle& socket, const std::vector<Address>& addresses,
-             std::chrono::milliseconds limit, Address& local, Address& remote);
+bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
+             Address& local, Address& remote);
 
 // Writes all bytes with one send call (the kernel may still split them).
 bool SendAll(Handle socket, const QByteArray& bytes);

@@ -19,9 +19,13 @@ namespace {
 
 thread_local int lastError = 0;
 
-void Fail(int tableNumber) { lastError = tableNumber; }
+void Fail(int tableNumber) {
+    lastError = tableNumber;
+}
 
-void FailFromErrno() { Fail(SocketErrorNumber(errno)); }
+void FailFromErrno() {
+    Fail(SocketErrorNumber(errno));
+}
 
 // Milliseconds left until the deadline, rounded up so that a wait that ends
 // has really passed it.
@@ -100,13 +104,21 @@ Address ToAddress(const void* bytes, std::size_t size) {
 
 }  // namespace
 
-int LastSocketError() { return lastError; }
+int LastSocketError() {
+    return lastError;
+}
 
-void SetLastSocketError(int tableNumber) { lastError = tableNumber; }
+void SetLastSocketError(int tableNumber) {
+    lastError = tableNumber;
+}
 
-bool StartLibrary() { return true; }
+bool StartLibrary() {
+    return true;
+}
 
-bool ReleaseLibrary() { return true; }
+bool ReleaseLibrary() {
+    return true;
+}
 
 bool Resolve(const QByteArray& host, int port, Resolution& result) {
     addrinfo hints{};
@@ -150,8 +162,8 @@ bool AllowMappedAddresses(Handle socket) {
     return true;
 }
 
-bool Connect(Handle& socket, const std::vector<Address>& addresses,
-             std::chrono::milliseconds limit, Address& local, Address& remote) {
+bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
+             Address& local, Address& remote) {
     const Clock::time_point deadline = Clock::now() + limit;
     int error = EHOSTUNREACH;
     for (std::size_t i = 0; i < addresses.size(); ++i) {

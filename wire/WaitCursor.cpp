@@ -9,9 +9,13 @@ WaitCursorHooks& Hooks() {
 
 }  // namespace
 
-void InstallWaitCursorHooks(WaitCursorHooks hooks) { Hooks() = std::move(hooks); }
+void InstallWaitCursorHooks(WaitCursorHooks hooks) {
+    Hooks() = std::move(hooks);
+}
 
-const WaitCursorHooks& CurrentWaitCursorHooks() { return Hooks(); }
+const WaitCursorHooks& CurrentWaitCursorHooks() {
+    return Hooks();
+}
 
 ScopedWaitCursor::ScopedWaitCursor(bool enabled) {
     const auto& hooks = Hooks();

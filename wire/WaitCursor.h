@@ -19,13 +19,13 @@ const WaitCursorHooks& CurrentWaitCursorHooks();
 
 // Shows the wait cursor for its lifetime when the default cursor is showing.
 class ScopedWaitCursor {
-public:
+  public:
     explicit ScopedWaitCursor(bool enabled = true);
     ~ScopedWaitCursor();
     ScopedWaitCursor(const ScopedWaitCursor&) = delete;
     ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
 
-private:
+  private:
     bool changed_ = false;
 };
 

@@ -107,8 +107,7 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
     }
     SocketLayer::Address local;
     SocketLayer::Address remote;
-    if (!SocketLayer::Connect(socket.handle, server.addresses, ConnectByNameLimit, local,
-                              remote)) {
+    if (!SocketLayer::Connect(socket.handle, server.addresses, ConnectByNameLimit, local, remote)) {
         NetError(QStringLiteral("WSAConnectByName"), 0);
     }
     IPprotocol = SocketLayer::AddressText(remote).contains(QLatin1Char(':')) ? 6 : 4;
@@ -164,8 +163,8 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
         const auto drainEnd =
             CallTiming::CallStartTime + std::chrono::seconds(keptLimit > 0 ? keptLimit : 1);
         for (int round = 0; round < 1 << 16; ++round) {
-            const qsizetype n = SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize,
-                                                     false, drainEnd);
+            const qsizetype n =
+                SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize, false, drainEnd);
             if (n <= 0 || buffer[n - 1] == EndOfMessage) {
                 break;
             }
@@ -185,8 +184,8 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
         const auto deadline = LimitEnd();
         ReplyReader reader;
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
-            const qsizetype n = SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize,
-                                                     unbounded, deadline);
+            const qsizetype n =
+                SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize, unbounded, deadline);
             if (n < 0) {
                 NetError(QStringLiteral("recv"), 0);
             }

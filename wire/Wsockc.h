@@ -19,7 +19,7 @@ struct CallTiming {
 // The client's end of one TCP connection to the server's listener: the
 // handshake, one request and one reply per call, and the good-bye.
 class TZQRWinsock {
-public:
+  public:
     TZQRWinsock();
 
     int CountWidth() const { return FCountWidth; }

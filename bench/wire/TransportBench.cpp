@@ -28,7 +28,8 @@ void SessionRoundTrip(benchmark::State& state, qsizetype replyBytes) {
         ScriptedServer::EncodeReply({}, {}, QByteArray(replyBytes, 'x')));
     server.Start();
     TZQRWinsock session;
-    const int handle = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), server.Port(), 30);
+    const int handle =
+        session.NetworkConnect(false, QStringLiteral("127.0.0.1"), server.Port(), 30);
     QString sec;
     QString app;
     for (auto _ : state) {
@@ -42,7 +43,9 @@ void SessionRoundTrip(benchmark::State& state, qsizetype replyBytes) {
     session.NetworkDisconnect(handle);
 }
 
-void BM_EchoRoundTripSession(benchmark::State& state) { SessionRoundTrip(state, 5); }
+void BM_EchoRoundTripSession(benchmark::State& state) {
+    SessionRoundTrip(state, 5);
+}
 
 void BM_EchoRoundTripRawSocket(benchmark::State& state) {
     const QByteArray reply = ScriptedServer::EncodeReply({}, {}, "xxxxx");

@@ -21,8 +21,8 @@ constexpr qsizetype MaxRequestBytes = 16 * 1024 * 1024;
 void SendAll(int socket, const char* bytes, qsizetype size) {
     qsizetype sent = 0;
     while (sent < size) {
-        const ssize_t n = ::send(socket, bytes + sent, static_cast<size_t>(size - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(socket, bytes + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
         if (n <= 0) {
             return;
         }
@@ -123,7 +123,9 @@ ScriptedServer& ScriptedServer::AnswerEveryRequest(const QByteArray& reply) {
     return *this;
 }
 
-void ScriptedServer::Start() { thread_ = std::thread([this] { Serve(); }); }
+void ScriptedServer::Start() {
+    thread_ = std::thread([this] { Serve(); });
+}
 
 QByteArray ScriptedServer::EncodeReply(const QByteArray& security, const QByteArray& application,
                                        const QByteArray& data) {
@@ -146,6 +148,12 @@ bool ScriptedServer::WaitForRequests(int count, int milliseconds) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                              [&] { return requests_.size() >= count; });
+}
+
+bool ScriptedServer::WaitForClientCloses(int count, int milliseconds) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [&] { return clientCloses_ >= count; });
 }
 
 void ScriptedServer::Record(const QByteArray& request) {
@@ -219,7 +227,15 @@ void ScriptedServer::Play(int client) {
             }
             case Step::Kind::Stall: {
                 char sink[4096];
-                while (WaitReadable(client, StallLimitMs) && ::recv(client, sink, sizeof(sink), 0) > 0) {
+                while (WaitReadable(client, StallLimitMs)) {
+                    if (::recv(client, sink, sizeof(sink), 0) <= 0) {
+                        {
+                            std::lock_guard lock(mutex_);
+                            ++clientCloses_;
+                        }
+                        arrived_.notify_all();
+                        break;
+                    }
                 }
                 return;
             }

@@ -12,7 +12,7 @@
 // stalls, or closes. It runs on its own thread, so a blocking client on the
 // test's thread can talk to it. Every wait it makes is bounded.
 class ScriptedServer {
-public:
+  public:
     enum class Family { IPv4, IPv6 };
 
     explicit ScriptedServer(Family family = Family::IPv4);
@@ -48,12 +48,14 @@ public:
     QList<QByteArray> Requests() const;
     // Waits until `count` requests have arrived, at most `milliseconds`.
     bool WaitForRequests(int count, int milliseconds) const;
+    // Waits until clients have closed `count` stalled connections.
+    bool WaitForClientCloses(int count, int milliseconds) const;
 
     // The reply bytes for the given segments and data, end byte included.
     static QByteArray EncodeReply(const QByteArray& security, const QByteArray& application,
                                   const QByteArray& data);
 
-private:
+  private:
     struct Step {
         enum class Kind { Expect, Send, Stall, Close, Hold, AnswerEvery } kind;
         QByteArray bytes;
@@ -76,5 +78,6 @@ private:
     mutable std::condition_variable arrived_;
     QList<QByteArray> requests_;
     bool released_ = false;
+    int clientCloses_ = 0;
     mutable std::condition_variable releasedChanged_;
 };

@@ -17,7 +17,7 @@ ELinkorError Raised(TZQRWinsock& session, const QString& action, int errType) {
 }
 
 class NetErrorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CallTiming::CallPending = false;
         CallTiming::CallTimeLimit = 0;

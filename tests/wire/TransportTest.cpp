@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <QDir>
-
 #include "client/Params.h"
 #include "tests/support/ScriptedServer.h"
 #include "wire/ELinkorError.h"
@@ -15,9 +13,9 @@ namespace {
 constexpr int WaitMs = 10'000;
 const QString Echo = QStringLiteral("ZQR EXAMPLE ECHO STRING");
 
-int OpenDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).count()); }
-
-QByteArray Data(const QByteArray& data) { return ScriptedServer::EncodeReply({}, {}, data); }
+QByteArray Data(const QByteArray& data) {
+    return ScriptedServer::EncodeReply({}, {}, data);
+}
 
 // Runs `call` and returns the ELinkorError it raises; fails the test if none.
 template <typename Call>
@@ -32,7 +30,7 @@ ELinkorError RaisedBy(Call call) {
 }
 
 class TransportTest : public testing::Test {
-protected:
+  protected:
     QString CallEcho(int handle, const QString& phrase, int timeLimit = 10) {
         TParams params;
         params[0]->SetPType(TParamType::literal);
@@ -87,22 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportTest, HandshakeAnsweredConnectionLostReturnsAClosedHandle) {
     ScriptedServer server;
     server.ExpectRequest().Reply({}, {}, "(connection lost)").Stall();
-    const int before = OpenDescriptors();
     const int handle = Connect(server);
     EXPECT_GT(handle, 0);
     EXPECT_FALSE(session.IsConnected);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs)) << "the socket was left open";
 }
 
 TEST_F(TransportTest, RefusedHandshakeRaisesAndClosesTheSocket) {
     ScriptedServer server;
     server.ExpectRequest().Reply({}, {}, "go away").Stall();
-    const int before = OpenDescriptors();
     const ELinkorError error = RaisedBy([&] { Connect(server); });
     EXPECT_EQ(error.Code(), 20002);
     EXPECT_EQ(error.Action(), u"NetCall");
     EXPECT_FALSE(session.IsConnected);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs)) << "the socket was left open";
 }
 
 TEST_F(TransportTest, NobodyListeningIsRefused) {
@@ -179,7 +175,12 @@ TEST_F(TransportTest, FourIncompleteReadsRaise20008) {
 
 TEST_F(TransportTest, ServerErrorReportRaises20002WithItsText) {
     ScriptedServer server;
-    server.AcceptHandshake().ExpectRequest().Reply({}, {}, "\x18" "Undefined variable").Stall();
+    server.AcceptHandshake()
+        .ExpectRequest()
+        .Reply({}, {},
+               "\x18"
+               "Undefined variable")
+        .Stall();
     const int handle = Connect(server);
     const ELinkorError error = RaisedBy([&] { CallEcho(handle, QStringLiteral("x")); });
     EXPECT_EQ(error.Code(), 20002);
@@ -195,7 +196,8 @@ TEST_F(TransportTest, ServerClosingAtAnyByteOfTheReplyIsConnectionLost) {
         server.AcceptHandshake().ExpectRequest().Send(reply.left(cut)).Close();
         TZQRWinsock fresh;
         server.Start();
-        const int handle = fresh.NetworkConnect(false, QStringLiteral("127.0.0.1"), server.Port(), 30);
+        const int handle =
+            fresh.NetworkConnect(false, QStringLiteral("127.0.0.1"), server.Port(), 30);
         TParams params;
         const ELinkorError error = RaisedBy(
             [&] { fresh.tCall(handle, Echo, QStringLiteral("0"), &params, sec, app, 10); });
