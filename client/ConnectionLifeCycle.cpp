@@ -1,0 +1,170 @@
+#include <QVariant>
+
+#include "client/SharedConnections.h"
+#include "client/SharedContextHooks.h"
+#include "client/Trpcl.h"
+#include "client/TunnelHooks.h"
+#include "signon/RpcSLogin.h"
+#include "signon/SignonUserInterface.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+
+// Writing Connected: connecting (with the sign-on), disconnecting, and what
+// survives each failure.
+
+namespace {
+
+const QString SecureCaptionMark = QStringLiteral("(SSH Secure connection)");
+const QString SecureCaptionSuffix = QLatin1Char(' ') + SecureCaptionMark;
+
+const QString DebugInstructions = QStringLiteral(
+    "Control of debugging has been moved from the client to the server. To start a Debug "
+    "session, do the following:\r\n\r\n"
+    "1. On the server, set initial breakpoints where desired.\r\n"
+    "2. DO DEBUG^ZQRTCPM.\r\n"
+    "3. Enter a unique Listener port number (i.e., a port number not in general use).\r\n"
+    "4. Connect the client application using the port number entered in Step #3.");
+
+}  // namespace
+
+void TRPCLinkor::SetConnected(bool value) {
+    FRPCLError.clear();
+    // The sign-on's own calls write Connected true while the connect runs;
+    // they leave the reason of a failed road for the failure report.
+    if (FLogIn != nullptr && !(value && FConnecting)) {
+        FLogIn->SetErrorText(QString());
+    }
+    if (value == FConnected || FLoading) {
+        return;
+    }
+    if (value) {
+        if (!FConnecting) {
+            Connect();
+        }
+    } else {
+        Disconnect();
+    }
+}
+
+void TRPCLinkor::Connect() {
+    if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
+        FFedoToken.clear();
+        FFedoSECID.clear();
+        FFedoADUPN.clear();
+        FFedoLogonName.clear();
+        FIPsecSecurity = 0;
+        FIPprotocol = 0;
+    }
+    FLastConnect = LastConnect{FServer, FListenerPort};
+    FConnecting = true;
+
+    // A socket kept from a shared connection is only rejoined while another
+    // component still holds it open; otherwise it may have been closed and
+    // its number given to someone else.
+    if (FSocket != 0 && SharedConnections::UsersOf(FSocket) == 0) {
+        FSocket = 0;
+    }
+
+    bool openedHere = false;
+    try {
+        if (FSocket != 0) {
+            SharedConnections::Add(FSocket, *this);
+            FKeepAlive.start();
+        } else {
+            openedHere = true;
+            OpenConnection();
+        }
+        FConnected = true;
+        FConnecting = false;
+        MarkSecureCaption(true);
+    } catch (const ELinkorError& error) {
+        AbandonConnect(openedHere);
+        RouteFailure(error);
+    } catch (...) {
+        AbandonConnect(openedHere);
+        throw;
+    }
+}
+
+void TRPCLinkor::OpenConnection() {
+    if (FDebugMode) {
+        CurrentSignonUserInterface().ShowMessage(DebugInstructions);
+    }
+    const TunnelHooks& tunnel = CurrentTunnelHooks();
+    tunnel.ReadSecureOptions(*this);
+    QString address = FServer;
+    int port = FListenerPort;
+    if (FUseSecureConnection != TSecure::secureNone) {
+        tunnel.OpenSSHTunnel(*this, address, port);
+    }
+    const int socket = FTransport.NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
+    if (!FTransport.IsConnected) {
+        // The server answered the handshake with "(connection lost)" and the
+        // socket is closed already: there is nothing to sign on to.
+        throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
+    }
+    FSocket = socket;
+    RunSignOn(*this);
+    SharedConnections::Add(FSocket, *this);
+    FFedoToken.clear();
+    if (FContextor != nullptr && SharedContextToken().isEmpty()) {
+        CurrentSharedContextHooks().HandOver(*this);
+    }
+    FKeepAlive.start();
+    CreateContext(QString());
+}
+
+void TRPCLinkor::AbandonConnect(bool openedHere) {
+    FKeepAlive.stop();
+    SharedConnections::Remove(*this, FSocket);
+    if (openedHere) {
+        FTransport.NetworkDisconnect(FSocket);
+    }
+    FSocket = 0;
+    FConnected = false;
+    FConnecting = false;
+    const TunnelHooks& tunnel = CurrentTunnelHooks();
+    if (tunnel.TunnelProgramRecorded()) {
+        tunnel.TerminateTunnelProgram(TunnelTerminatedExitCode);
+    }
+}
+
+void TRPCLinkor::Disconnect() {
+    FConnected = false;
+    FKeepAlive.stop();
+    if (SharedConnections::Remove(*this, FSocket)) {
+        return;
+    }
+    if (FSocket != 0 && !FTransport.IsConnected) {
+        // The last one out of a connection that another component opened
+        // closes it in that component's stead.
+        FTransport.IsConnected = true;
+    }
+    FTransport.NetworkDisconnect(FSocket);
+    FSocket = 0;
+    const TunnelHooks& tunnel = CurrentTunnelHooks();
+    if (tunnel.TunnelProgramRecorded()) {
+        tunnel.TerminateTunnelProgram(TunnelTerminatedExitCode);
+        MarkSecureCaption(false);
+    }
+}
+
+void TRPCLinkor::MarkSecureCaption(bool secure) {
+    // The owner's caption is its "windowTitle" property, read without the
+    // windows layer; owners without one are left alone.
+    QObject* owner = parent();
+    if (owner == nullptr || (secure && !CurrentTunnelHooks().TunnelProgramRecorded())) {
+        return;
+    }
+    const QVariant title = owner->property("windowTitle");
+    if (!title.isValid()) {
+        return;
+    }
+    QString caption = title.toString();
+    if (secure && !caption.contains(SecureCaptionMark)) {
+        owner->setProperty("windowTitle", caption + SecureCaptionSuffix);
+    } else if (!secure && caption.contains(SecureCaptionMark)) {
+        caption.chop(SecureCaptionSuffix.size());
+        owner->setProperty("windowTitle", caption);
+    }
+}

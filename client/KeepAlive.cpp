@@ -1,0 +1,80 @@
+#include <climits>
+
+#include "client/ApplicationErrorHandler.h"
+#include "client/Trpcl.h"
+#include "signon/RpcSLogin.h"
+#include "signon/SignonUserInterface.h"
+#include "wire/ELinkorError.h"
+#include "wire/ServerProcedures.h"
+
+// The keep-alive pulse and the server's information read after each sign-on.
+
+namespace {
+
+constexpr int ServerInfoThreshold = 14;
+constexpr int IntervalPerServerUnit = 450;  // ms
+const QString InfoProblem =
+    QStringLiteral("A problem was encountered getting Linkor information.  ");
+
+}  // namespace
+
+void TRPCLinkor::SendPulse() {
+    const bool keptClearParameters = FClearParameters;
+    TParams keptParams;
+    keptParams.Assign(*FParam);
+    const QString keptProcedure = FRemoteProcedure;
+    const QString keptVersion = FRpcVersion;
+
+    struct Restore {
+        TRPCLinkor& component;
+        bool clearParameters;
+        TParams& params;
+        const QString& procedure;
+        const QString& version;
+        ~Restore() {
+            component.SetClearParameters(clearParameters);
+            component.FParam->Assign(params);
+            component.FRemoteProcedure = procedure;
+            component.FRpcVersion = version;
+        }
+    } restore{*this, keptClearParameters, keptParams, keptProcedure, keptVersion};
+
+    FRemoteProcedure = ServerProcedure::ImHere;
+    SetClearParameters(true);
+    FRpcVersion = ServerProcedure::KeepAliveVersion;
+    try {
+        strCall();
+    } catch (const ELinkorError& error) {
+        if (!OnPulseError) {
+            throw;
+        }
+        OnPulseError(*this, error.Message());
+    }
+}
+
+void TRPCLinkor::PulseFromTimer() {
+    // No caller can receive a failure raised on the timer.
+    try {
+        SendPulse();
+    } catch (const std::exception& error) {
+        HandleApplicationError(error);
+    }
+}
+
+void TRPCLinkor::ReadLinkorInfo() {
+    ReadUserInformation(*this);
+    FIPprotocol = FTransport.IPprotocol;
+    try {
+        FRemoteProcedure = ServerProcedure::GetLinkorInfo;
+        Call();
+        if (!FResults.isEmpty()) {
+            bool ok = false;
+            const int units = FResults.at(0).trimmed().toInt(&ok);
+            if (ok && units > ServerInfoThreshold && units <= INT_MAX / IntervalPerServerUnit) {
+                FKeepAlive.setInterval(units * IntervalPerServerUnit);
+            }
+        }
+    } catch (const ELinkorError& error) {
+        CurrentSignonUserInterface().ShowMessage(InfoProblem + error.Message());
+    }
+}

@@ -1,0 +1,251 @@
+#include "client/Trpcl.h"
+
+#include <QCoreApplication>
+
+#include "util/Exception.h"
+#include "util/MFunStr.h"
+#include "util/ZQRHash.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+namespace {
+
+const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
+constexpr int InitialKeepAliveInterval = 81000;
+constexpr int MinimumTimeLimit = 30;
+const QString NoAccessToOption = QStringLiteral("does not have access to option");
+const QString ContextCreated = QStringLiteral("1");
+
+int MachineInteger(const QString& name, const QString& fallback, int low, int high) {
+    const QString text =
+        ReadRegistryStringOrDefault(RegistryRoot::LocalMachine, MachineKey, name, fallback);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high) {
+        throw Exception(QStringLiteral("The machine setting \"%1\" under HKEY_LOCAL_MACHINE\\%2 "
+                                       "is \"%3\", which is not a whole number from %4 to %5.")
+                            .arg(name, MachineKey, text)
+                            .arg(low)
+                            .arg(high));
+    }
+    return value;
+}
+
+// Result text to lines: CR, LF and CR LF end a line; a break at the very end
+// adds no empty line.
+QStringList SplitResultLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < size) {
+        lines.append(text.mid(start));
+    }
+    return lines;
+}
+
+}  // namespace
+
+TRPCLinkor::TRPCLinkor(QObject* AOwner)
+    : QObject(AOwner),
+      FOwnLogIn(std::make_unique<TMervoLogin>()),
+      FLogIn(FOwnLogIn.get()),
+      FParam(std::make_unique<TParams>()),
+      FUser(std::make_unique<TMervoUser>()) {
+    FKeepAlive.setInterval(InitialKeepAliveInterval);
+    connect(&FKeepAlive, &QTimer::timeout, this, &TRPCLinkor::PulseFromTimer);
+    ReadMachineSettings();
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TRPCLinkor::~TRPCLinkor() {
+    try {
+        SetConnected(false);
+    } catch (const std::exception&) {
+        // A destructor cannot report; the connection is gone either way.
+    }
+}
+
+void TRPCLinkor::ReadMachineSettings() {
+    FClearParameters =
+        MachineInteger(QStringLiteral("ClearParameters"), QStringLiteral("1"), 0, 1) == 1;
+    FClearResults = MachineInteger(QStringLiteral("ClearResults"), QStringLiteral("1"), 0, 1) == 1;
+    FServer = ReadRegistryStringOrDefault(RegistryRoot::LocalMachine, MachineKey,
+                                          QStringLiteral("Server"), QStringLiteral("LINKORSERVER"));
+    FListenerPort =
+        MachineInteger(QStringLiteral("ListenerPort"), QStringLiteral("9200"), 1, 65535);
+}
+
+QString TRPCLinkor::LinkorVersion() const {
+    return QStringLiteral("ZQR*1.1*65");
+}
+
+void TRPCLinkor::SetClearParameters(bool value) {
+    FClearParameters = value;
+    if (value) {
+        FParam->Clear();
+    }
+}
+
+void TRPCLinkor::SetClearResults(bool value) {
+    FClearResults = value;
+    if (value) {
+        FResults.clear();
+    }
+}
+
+void TRPCLinkor::SetResults(const QStringList& value) {
+    FResults = value;
+}
+
+void TRPCLinkor::SetServer(const QString& value) {
+    if (value != FServer && FConnected) {
+        SetConnected(false);
+    }
+    FServer = value;
+}
+
+void TRPCLinkor::SetKernelLogIn(bool value) {
+    FKernelLogIn = value;
+}
+
+void TRPCLinkor::SetLogIn(TMervoLogin* value) {
+    // A component always has a login record: none means its own.
+    FLogIn = value != nullptr ? value : FOwnLogIn.get();
+}
+
+void TRPCLinkor::SetRPCTimeLimit(int value) {
+    if (value != FRPCTimeLimit) {
+        FRPCTimeLimit = std::max(value, MinimumTimeLimit);
+    }
+}
+
+void TRPCLinkor::SetUser(std::unique_ptr<TMervoUser> value) {
+    // The record held before goes; a component always has a user record.
+    FUser = value ? std::move(value) : std::make_unique<TMervoUser>();
+}
+
+void TRPCLinkor::Loaded() {
+    FLoading = false;
+}
+
+QString TRPCLinkor::pchCall() {
+    FRPCLError.clear();
+    SetConnected(true);
+
+    bool restartTimer = FKeepAlive.isActive();
+    FKeepAlive.stop();
+
+    std::optional<ELinkorError> failure;
+    std::exception_ptr otherFailure;
+    QString result;
+    try {
+        if (FSocket == 0) {
+            // A connect that failed quietly left no socket; nothing may be
+            // sent on handle 0, which is not ours.
+            throw MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected);
+        }
+        QString sec;
+        QString app;
+        result = FTransport.tCall(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec, app,
+                                  FRPCTimeLimit);
+        if (!sec.isEmpty()) {
+            failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
+        }
+    } catch (const ELinkorError& error) {
+        failure.emplace(error.Message(), error.Action(), error.Code(), error.Mnemonic());
+        result.clear();
+        const bool dropped =
+            (error.Code() >= SocketCode::NetworkDown && error.Code() <= SocketCode::Shutdown) ||
+            error.Action() == QStringLiteral("connection lost");
+        if (dropped) {
+            restartTimer = false;
+            SetConnected(false);
+        }
+    } catch (...) {
+        otherFailure = std::current_exception();
+        restartTimer = false;
+    }
+
+    if (OnRPCCall) {
+        FOnCallResultStr = result;
+        OnRPCCall(*this);
+    }
+    if (FClearParameters) {
+        FParam->Clear();
+    }
+    if (otherFailure) {
+        std::rethrow_exception(otherFailure);
+    }
+    if (restartTimer) {
+        FKeepAlive.start();
+    }
+    if (failure && RouteFailure(*failure)) {
+        return QString();
+    }
+    return result;
+}
+
+QString TRPCLinkor::strCall() {
+    return pchCall();
+}
+
+void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
+    OutputBuffer = SplitResultLines(pchCall());
+}
+
+void TRPCLinkor::Call() {
+    if (FClearResults) {
+        FResults.clear();
+    }
+    QStringList lines;
+    lstCall(lines);
+    FResults.append(lines);
+}
+
+bool TRPCLinkor::CreateContext(const QString& strContext) {
+    SetConnected(true);
+    // The context call runs on a component of its own that rides on this
+    // connection, so this one's parameters and results stay as they are.
+    auto temporary = std::make_unique<TRPCLinkor>(this);
+    temporary->FSocket = FSocket;
+    temporary->FShowErrorMsgs = FShowErrorMsgs;
+    temporary->FServer = FServer;
+    temporary->FListenerPort = FListenerPort;
+    temporary->FDebugMode = FDebugMode;
+
+    bool created = false;
+    std::exception_ptr passing;
+    try {
+        temporary->SetRemoteProcedure(ServerProcedure::CreateContext);
+        TParamRecord* name = temporary->Param()[0];
+        name->SetPType(TParamType::literal);
+        name->SetValue(Encipher(strContext));
+        created = temporary->strCall() == ContextCreated;
+        FCurrentContext = created ? strContext : QString();
+    } catch (const ELinkorError& error) {
+        FCurrentContext.clear();
+        if (!error.Message().contains(NoAccessToOption)) {
+            passing = std::current_exception();
+        }
+    }
+    if (!temporary->RPCLError().isEmpty()) {
+        FRPCLError = temporary->RPCLError();
+    }
+    if (passing) {
+        std::rethrow_exception(passing);
+    }
+    return created;
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "client/LoginRecords.h"
+#include "client/Params.h"
+#include "wire/Wsockc.h"
+
+class ELinkorError;
+class TContextorControl;
+
+// How failures reach the caller when no OnRPCLFailure handler is set.
+enum class TShowErrorMsgs { semRaise, semQuiet };
+// Whether the connection goes through an SSH tunnel, and whose client makes it.
+enum class TSecure { secureNone, secureAttachmate, securePlink };
+
+class TRPCLinkor;
+using TOnRPCLFailure = std::function<void(TRPCLinkor& RPCLinkor)>;
+using TOnPulseError = std::function<void(TRPCLinkor& RPCLinkor, const QString& ErrorText)>;
+using TNotifyEvent = std::function<void(TRPCLinkor& Sender)>;
+
+// The shared user context's item names and the values last seen.
+struct CCOWLogonItems {
+    QString LogonIDName, LogonIDValue;
+    QString LogonName, LogonNameValue;
+    QString LogonZeid, LogonZeidValue;
+};
+
+// The call component: connects to the server's listener, signs the user on,
+// and calls remote procedures with numbered parameters; results come back as
+// lines of text. Connecting happens on the first call or on writing
+// Connected; failures go to OnRPCLFailure, else are raised (semRaise), else
+// dropped, with the text always in RPCLError.
+class TRPCLinkor : public QObject {
+    Q_OBJECT
+  public:
+    explicit TRPCLinkor(QObject* AOwner = nullptr);
+    ~TRPCLinkor() override;
+
+    // Stored settings.
+    bool ClearParameters() const { return FClearParameters; }
+    virtual void SetClearParameters(bool value);
+    bool ClearResults() const { return FClearResults; }
+    virtual void SetClearResults(bool value);
+    bool Connected() const { return FConnected; }
+    virtual void SetConnected(bool value);
+    bool DebugMode() const { return FDebugMode; }
+    void SetDebugMode(bool value) { FDebugMode = value; }
+    int ListenerPort() const { return FListenerPort; }
+    void SetListenerPort(int value) { FListenerPort = value; }
+    QStringList& Results() { return FResults; }
+    const QStringList& Results() const { return FResults; }
+    virtual void SetResults(const QStringList& value);
+    const QString& RemoteProcedure() const { return FRemoteProcedure; }
+    void SetRemoteProcedure(const QString& value) { FRemoteProcedure = value; }
+    const QString& RpcVersion() const { return FRpcVersion; }
+    void SetRpcVersion(const QString& value) { FRpcVersion = value; }
+    const QString& Server() const { return FServer; }
+    virtual void SetServer(const QString& value);
+    bool KernelLogIn() const { return FKernelLogIn; }
+    virtual void SetKernelLogIn(bool value);
+    TShowErrorMsgs ShowErrorMsgs() const { return FShowErrorMsgs; }
+    void SetShowErrorMsgs(TShowErrorMsgs value) { FShowErrorMsgs = value; }
+    // The login record in use: the component's own, or one the caller keeps
+    // alive while it is set.
+    TMervoLogin* LogIn() const { return FLogIn; }
+    void SetLogIn(TMervoLogin* value);
+    TSecure UseSecureConnection() const { return FUseSecureConnection; }
+    void SetUseSecureConnection(TSecure value) { FUseSecureConnection = value; }
+    bool SSHHide() const { return FSSHHide; }
+    void SetSSHHide(bool value) { FSSHHide = value; }
+
+    // Fired after every call, before the parameters are cleared.
+    TNotifyEvent OnRPCCall;
+    TOnRPCLFailure OnRPCLFailure;
+    TOnPulseError OnPulseError;
+
+    // Access code and verify code joined by ";" for a silent sign-on.
+    const QString& AccessVerifyCodes() const { return FAccessVerifyCodes; }
+    void SetAccessVerifyCodes(const QString& value) { FAccessVerifyCodes = value; }
+    TParams& Param() { return *FParam; }
+    int Socket() const { return FSocket; }
+    int RPCTimeLimit() const { return FRPCTimeLimit; }
+    virtual void SetRPCTimeLimit(int value);
+    const QString& CurrentContext() const { return FCurrentContext; }
+    // The signed-on user; writing hands the record to the component.
+    TMervoUser* User() const { return FUser.get(); }
+    virtual void SetUser(std::unique_ptr<TMervoUser> value);
+    const QString& RPCLError() const { return FRPCLError; }
+    void SetRPCLError(const QString& value) { FRPCLError = value; }
+    QString LinkorVersion() const;
+    const QString& SecurityPhrase() const { return FSecurityPhrase; }
+    void SetSecurityPhrase(const QString& value) { FSecurityPhrase = value; }
+    const QString& OnCallResultStr() const { return FOnCallResultStr; }
+    // The shared-context manager; belongs to the application.
+    TContextorControl* Contextor() const { return FContextor; }
+    void SetContextor(TContextorControl* value) { FContextor = value; }
+    const QString& CCOWLogonIDName() const { return FCCOW.LogonIDName; }
+    const QString& CCOWLogonIDValue() const { return FCCOW.LogonIDValue; }
+    const QString& CCOWLogonName() const { return FCCOW.LogonName; }
+    const QString& CCOWLogonNameValue() const { return FCCOW.LogonNameValue; }
+    const QString& CCOWLogonZeid() const { return FCCOW.LogonZeid; }
+    const QString& CCOWLogonZeidValue() const { return FCCOW.LogonZeidValue; }
+    // For the shared-context hand-over, which fills the items.
+    CCOWLogonItems& SharedContextItems() { return FCCOW; }
+    const QString& SSHport() const { return FSSHport; }
+    void SetSSHport(const QString& value) { FSSHport = value; }
+    const QString& SSHUser() const { return FSSHUser; }
+    void SetSSHUser(const QString& value) { FSSHUser = value; }
+    const QString& SSHpw() const { return FSSHpw; }
+    void SetSSHpw(const QString& value) { FSSHpw = value; }
+    int IPsecSecurity() const { return FIPsecSecurity; }
+    void SetIPsecSecurity(int value) { FIPsecSecurity = value; }
+    int IPprotocol() const { return FIPprotocol; }
+    void SetIPprotocol(int value) { FIPprotocol = value; }
+    const QString& FedoToken() const { return FFedoToken; }
+    void SetFedoToken(const QString& value) { FFedoToken = value; }
+    const QString& FedoSECID() const { return FFedoSECID; }
+    void SetFedoSECID(const QString& value) { FFedoSECID = value; }
+    const QString& FedoADUPN() const { return FFedoADUPN; }
+    void SetFedoADUPN(const QString& value) { FFedoADUPN = value; }
+    const QString& FedoLogonName() const { return FFedoLogonName; }
+    void SetFedoLogonName(const QString& value) { FFedoLogonName = value; }
+
+    // The four call forms.
+    virtual void Call();
+    virtual void lstCall(QStringList& OutputBuffer);
+    virtual QString strCall();
+    virtual QString pchCall();
+    // Asks the server for the application context; true when it agreed.
+    virtual bool CreateContext(const QString& strContext);
+
+    // The keep-alive: SendPulse runs on the timer, paused during every call.
+    virtual void SendPulse();
+    int KeepAliveInterval() const { return FKeepAlive.interval(); }
+    void SetKeepAliveInterval(int milliseconds) { FKeepAlive.setInterval(milliseconds); }
+    bool KeepAliveActive() const { return FKeepAlive.isActive(); }
+    // After each sign-on: the user's details, the IP version, the keep-alive
+    // interval from the server.
+    void ReadLinkorInfo();
+
+    // Loading from stored settings: a Connected value written meanwhile is
+    // ignored, and not applied by Loaded.
+    bool Loading() const { return FLoading; }
+    void SetLoading(bool value) { FLoading = value; }
+    virtual void Loaded();
+
+    TZQRWinsock& Transport() { return FTransport; }
+    bool IsConnecting() const { return FConnecting; }
+
+  private:
+    void ReadMachineSettings();
+    void Connect();
+    void OpenConnection();
+    void Disconnect();
+    void AbandonConnect(bool openedHere);
+    void MarkSecureCaption(bool secure);
+    QString FailureText(const ELinkorError& error) const;
+    // Routes a failure; returns true when it was handed to OnRPCLFailure.
+    bool RouteFailure(const ELinkorError& error);
+    void PulseFromTimer();
+
+    bool FClearParameters = true;
+    bool FClearResults = true;
+    bool FConnected = false;
+    bool FDebugMode = false;
+    int FListenerPort = 9200;
+    QStringList FResults;
+    QString FRemoteProcedure;
+    QString FRpcVersion = QStringLiteral("0");
+    QString FServer;
+    bool FKernelLogIn = true;
+    TShowErrorMsgs FShowErrorMsgs = TShowErrorMsgs::semRaise;
+    std::unique_ptr<TMervoLogin> FOwnLogIn;
+    TMervoLogin* FLogIn = nullptr;
+    TSecure FUseSecureConnection = TSecure::secureNone;
+    bool FSSHHide = false;
+    QString FAccessVerifyCodes;
+    std::unique_ptr<TParams> FParam;
+    int FSocket = 0;
+    int FRPCTimeLimit = 30;
+    QString FCurrentContext;
+    std::unique_ptr<TMervoUser> FUser;
+    QString FRPCLError;
+    QString FSecurityPhrase;
+    QString FOnCallResultStr;
+    TContextorControl* FContextor = nullptr;
+    CCOWLogonItems FCCOW;
+    QString FSSHport, FSSHUser, FSSHpw;
+    int FIPsecSecurity = 0;
+    int FIPprotocol = 0;
+    QString FFedoToken, FFedoSECID, FFedoADUPN, FFedoLogonName;
+
+    bool FConnecting = false;
+    bool FLoading = false;
+    struct LastConnect {
+        QString server;
+        int port;
+    };
+    std::optional<LastConnect> FLastConnect;
+    QTimer FKeepAlive;
+    TZQRWinsock FTransport;
+};

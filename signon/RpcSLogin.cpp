@@ -1,0 +1,437 @@
+#include "signon/RpcSLogin.h"
+
+#include "client/SharedContextHooks.h"
+#include "client/Trpcl.h"
+#include "signon/DivisionSelection.h"
+#include "signon/FederatedTokenSource.h"
+#include "signon/SignonCalls.h"
+#include "signon/SignonNotification.h"
+#include "signon/SignonUserInterface.h"
+#include "signon/SignonWindowLogic.h"
+#include "util/MFunStr.h"
+#include "util/ZQRHash.h"
+#include "wire/AnsiCodePage.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+#ifdef _WIN32
+#include <sddl.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+using SignonCalls::CallWithLiterals;
+using SignonCalls::Line;
+
+namespace {
+
+const QString Accepted = QStringLiteral("1");
+const QString Refused = QStringLiteral("0");
+constexpr qsizetype TokenPieceLength = 200;
+
+// The application's call state, taken before the sign-on and put back on
+// every way out.
+class SavedCallState {
+  public:
+    explicit SavedCallState(TRPCLinkor& component)
+        : component_(component),
+          procedure_(component.RemoteProcedure()),
+          version_(component.RpcVersion()),
+          clearParameters_(component.ClearParameters()),
+          clearResults_(component.ClearResults()),
+          kernelLogIn_(component.KernelLogIn()),
+          logIn_(component.LogIn()) {
+        params_.Assign(component.Param());
+        component.SetClearParameters(true);
+        component.SetClearResults(true);
+    }
+    ~SavedCallState() {
+        component_.SetClearParameters(clearParameters_);
+        component_.SetClearResults(clearResults_);
+        component_.Param().Assign(params_);
+        component_.SetRemoteProcedure(procedure_);
+        component_.SetRpcVersion(version_);
+        component_.SetKernelLogIn(kernelLogIn_);
+        component_.SetLogIn(logIn_);
+    }
+    SavedCallState(const SavedCallState&) = delete;
+    SavedCallState& operator=(const SavedCallState&) = delete;
+
+  private:
+    TRPCLinkor& component_;
+    TParams params_;
+    QString procedure_;
+    QString version_;
+    bool clearParameters_;
+    bool clearResults_;
+    bool kernelLogIn_;
+    TMervoLogin* logIn_;
+};
+
+// A road that signs the user on ends the reasons of the roads before it.
+void RoadSignedOn(TRPCLinkor& component) {
+    component.LogIn()->SetErrorText(QString());
+    component.ReadLinkorInfo();
+}
+
+// Lines 6 and 7 of a set-up answer.
+void ReadAccountKind(TRPCLinkor& component) {
+    TMervoLogin& login = *component.LogIn();
+    login.SetIsProductionAccount(false);
+    login.SetDomainName(QString());
+    if (component.Results().size() > 7) {
+        login.SetDomainName(Line(component, 6));
+        if (Line(component, 7) == Accepted) {
+            login.SetIsProductionAccount(true);
+        }
+    }
+}
+
+// The reason of a refused validation, from lines 0, 2 and 3.
+void RecordRefusal(TRPCLinkor& component, const QString& invalidText) {
+    TMervoLogin& login = *component.LogIn();
+    if (Line(component, 2) == Accepted) {
+        login.SetErrorText(SignonFailure::ExpiredVerifyCode);
+    } else if (Line(component, 0) == Refused) {
+        login.SetErrorText(invalidText);
+    } else {
+        login.SetErrorText(Line(component, 3));
+    }
+}
+
+bool AcceptedAsUserNumber(const QString& line0) {
+    return QString::compare(line0, Refused, Qt::CaseSensitive) > 0;
+}
+
+void ObtainFederatedToken(TRPCLinkor& component, QString& runToken) {
+    struct ApplyToken {
+        TRPCLinkor& component;
+        QString& runToken;
+        ~ApplyToken() {
+            if (!runToken.isEmpty()) {
+                component.LogIn()->SetLogInHandle(component.FedoToken());
+                component.LogIn()->SetMode(TLoginMode::lmFedo);
+                component.SetKernelLogIn(false);
+            }
+        }
+    } apply{component, runToken};
+    const FederatedToken token = CurrentFederatedTokenSource().Obtain();
+    component.SetFedoToken(token.Token);
+    component.SetFedoSECID(token.SECID);
+    component.SetFedoADUPN(token.ADUPN);
+    component.SetFedoLogonName(token.LogonName);
+    runToken = token.Token;
+}
+
+bool TokenRoad(TRPCLinkor& component, QString& runToken) {
+    SignonUserInterface& ui = CurrentSignonUserInterface();
+    ObtainFederatedToken(component, runToken);
+    TMervoLogin& login = *component.LogIn();
+    bool signedOn = false;
+    if (login.Mode() == TLoginMode::lmFedo && !component.KernelLogIn()) {
+        signedOn = SignOnWithoutWindow(component);
+    }
+    const bool tokenAccepted = signedOn;
+    if (signedOn) {
+        RoadSignedOn(component);
+        SignonNotification notification(component);
+        ui.ShowSignonNotification(notification);
+        ui.ForceApplicationForeground();
+        if (!ChooseDivision(component)) {
+            signedOn = false;
+            component.SetKernelLogIn(false);
+            login.SetErrorText(SignonFailure::FailedToSelectDivision);
+        }
+    }
+    if (!tokenAccepted) {
+        component.SetKernelLogIn(true);
+        login.SetMode(TLoginMode::lmAVCodes);
+        component.SetContextor(nullptr);
+    }
+    return signedOn;
+}
+
+bool WindowRoad(TRPCLinkor& component, const QString& runToken) {
+    SignonUserInterface& ui = CurrentSignonUserInterface();
+    SharedContextToken().clear();
+    bool signedOn = false;
+    {
+        struct BackToFront {
+            SignonUserInterface& ui;
+            ~BackToFront() { ui.ForceApplicationForeground(); }
+        } backToFront{ui};
+        SignonWindowLogic window(component, ui);
+        if (PrepareSignOnWindow(window)) {
+            ui.ShowSignonWindow(window);
+            signedOn = window.Tag() == 1;
+        } else {
+            // The server declared the user signed on without the window.
+            signedOn = true;
+        }
+        if (signedOn) {
+            RoadSignedOn(component);
+            if (!ChooseDivision(component)) {
+                signedOn = false;
+                component.LogIn()->SetErrorText(SignonFailure::FailedToSelectDivision);
+            }
+        }
+    }
+    if (!runToken.isEmpty() && !component.LogIn()->IsProductionAccount()) {
+        BindFederatedIdentity(component);
+    }
+    return signedOn;
+}
+
+}  // namespace
+
+void RunSignOn(TRPCLinkor& component) {
+    bool signedOn = false;
+    {
+        SavedCallState saved(component);
+        TMervoLogin& login = *component.LogIn();
+        QString runToken;
+
+        if (!component.AccessVerifyCodes().isEmpty()) {
+            const QString codes = component.AccessVerifyCodes();
+            login.SetAccessCode(GetPiece(codes, QStringLiteral(";"), 1));
+            login.SetVerifyCode(GetPiece(codes, QStringLiteral(";"), 2));
+            login.SetMode(TLoginMode::lmAVCodes);
+            component.SetKernelLogIn(false);
+        }
+        if (component.KernelLogIn() && component.Contextor() != nullptr) {
+            SharedContextToken() = CurrentSharedContextHooks().GetCCOWtoken(component);
+            if (!SharedContextToken().isEmpty()) {
+                login.SetLogInHandle(SharedContextToken());
+                login.SetMode(TLoginMode::lmAppHandle);
+                component.SetKernelLogIn(false);
+            }
+        }
+        if (!component.KernelLogIn()) {
+            signedOn = SignOnWithoutWindow(component);
+            if (signedOn) {
+                RoadSignedOn(component);
+            } else {
+                component.SetKernelLogIn(true);
+                login.SetMode(TLoginMode::lmFedo);
+                component.SetContextor(nullptr);
+            }
+        }
+        if (!signedOn && component.KernelLogIn()) {
+            signedOn = TokenRoad(component, runToken);
+        }
+        if (!signedOn && component.KernelLogIn()) {
+            signedOn = WindowRoad(component, runToken);
+        }
+    }
+    if (!signedOn) {
+        component.Transport().NetworkDisconnect(component.Socket());
+        throw MakeLinkorError(QString(), LinkorCode::SignOnNotCompleted);
+    }
+}
+
+bool SignOnWithoutWindow(TRPCLinkor& component) {
+    bool outcome = false;
+    try {
+        TMervoLogin& login = *component.LogIn();
+        CallWithLiterals(component, ServerProcedure::SignonSetup, {QString(), Accepted});
+        ReadAccountKind(component);
+        if (component.Results().size() > 5 && Line(component, 5) == Accepted) {
+            ReadUserInformation(component);
+            return true;
+        }
+        switch (login.Mode()) {
+            case TLoginMode::lmFedo:
+                outcome = ValidateTwoFactorToken(component);
+                break;
+            case TLoginMode::lmAVCodes:
+                outcome = ValidateCodePair(component);
+                break;
+            case TLoginMode::lmAppHandle:
+                outcome = ValidateApplicationHandle(component);
+                break;
+        }
+        if (outcome && component.Contextor() == nullptr && login.Mode() != TLoginMode::lmFedo) {
+            login.SetMultiDivision(ReadDivisionList(component));
+            if (!login.MultiDivision()) {
+                return true;
+            }
+            if (login.PromptDivision()) {
+                outcome = ChooseDivisionFromList(login.DivList(), component);
+            } else if (!login.Division().isEmpty()) {
+                outcome = ApplyDivision(login.Division(), component);
+            } else {
+                login.SetErrorText(SignonFailure::NoDivisionSelected);
+                outcome = false;
+            }
+        }
+    } catch (...) {
+        // A failing silent road falls back to the next one.
+    }
+    return outcome;
+}
+
+bool ValidateCodePair(TRPCLinkor& component) {
+    TMervoLogin& login = *component.LogIn();
+    CallWithLiterals(component, ServerProcedure::AvCode,
+                     {Encipher(login.AccessCode() + QLatin1Char(';') + login.VerifyCode())});
+    const QString userNumber = Line(component, 0);
+    if (AcceptedAsUserNumber(userNumber)) {
+        login.SetDUZ(userNumber);
+        login.SetPromptDivision(true);
+        return true;
+    }
+    RecordRefusal(component, SignonFailure::InvalidCodes);
+    return false;
+}
+
+bool ValidateApplicationHandle(TRPCLinkor& component) {
+    TMervoLogin& login = *component.LogIn();
+    CallWithLiterals(component, ServerProcedure::AvCode, {login.LogInHandle()});
+    const QString userNumber = Line(component, 0);
+    if (!userNumber.isEmpty() && QStringLiteral("123456789").contains(userNumber.at(0))) {
+        login.SetDUZ(userNumber);
+        login.SetPromptDivision(false);
+        return true;
+    }
+    RecordRefusal(component, SignonFailure::InvalidCodes);
+    return false;
+}
+
+bool ValidateTwoFactorToken(TRPCLinkor& component) {
+    TMervoLogin& login = *component.LogIn();
+    component.SetRemoteProcedure(ServerProcedure::EssoValidate);
+    TParamRecord* token = component.Param()[0];
+    token->SetPType(TParamType::global);
+    const AnsiCodePage& codePage = AnsiCodePage::Active();
+    const QByteArray bytes = codePage.Encode(login.LogInHandle());
+    for (qsizetype start = 0, k = 0; start < bytes.size(); start += TokenPieceLength, ++k) {
+        token->Mult()->SetFMultiple(QString::number(k),
+                                    codePage.Decode(bytes.mid(start, TokenPieceLength)));
+    }
+    component.Call();
+    const QString userNumber = Line(component, 0);
+    if (AcceptedAsUserNumber(userNumber)) {
+        login.SetDUZ(userNumber);
+        login.SetPromptDivision(true);
+        return true;
+    }
+    RecordRefusal(component, SignonFailure::InvalidTwoFactor);
+    return false;
+}
+
+void ReadUserInformation(TRPCLinkor& component) {
+    try {
+        CallWithLiterals(component, ServerProcedure::GetUserInfo);
+        TMervoUser& user = *component.User();
+        const QStringList& lines = component.Results();
+        using Setter = void (TMervoUser::*)(const QString&);
+        static constexpr Setter setters[] = {
+            &TMervoUser::SetDUZ,      &TMervoUser::SetName,  &TMervoUser::SetStandardName,
+            &TMervoUser::SetDivision, &TMervoUser::SetTitle, &TMervoUser::SetServiceSection,
+            &TMervoUser::SetLanguage, &TMervoUser::SetDTime};
+        if (lines.isEmpty()) {
+            return;
+        }
+        int n = 0;
+        for (Setter set : setters) {
+            if (n >= lines.size()) {
+                return;
+            }
+            (user.*set)(lines.at(n++));
+        }
+        user.SetZeid(lines.size() > 8 ? lines.at(8) : QString());
+    } catch (...) {
+        // The details are a courtesy; the sign-on does not fail for them.
+    }
+}
+
+bool PrepareSignOnWindow(SignonWindowLogic& window) {
+    TRPCLinkor& component = window.Component();
+    const QString identity = component.SecurityPhrase().isEmpty()
+                                 ? Encipher(GetAccountIdentifier())
+                                 : VisitorPhrasePrefix + Encipher(component.SecurityPhrase());
+    CallWithLiterals(component, ServerProcedure::SignonSetup, {identity, Accepted});
+    if (!component.RPCLError().isEmpty()) {
+        return true;
+    }
+    window.SetLabels(Line(component, 0), Line(component, 1), Line(component, 2),
+                     QString::number(component.ListenerPort()));
+    const bool show = !(component.Results().size() >= 6 && Line(component, 5) == Accepted);
+    ReadAccountKind(component);
+    return show;
+}
+
+QString GetAccountIdentifier() {
+#ifdef _WIN32
+    HANDLE token = nullptr;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+        if (GetLastError() != ERROR_NO_TOKEN ||
+            !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return QString();
+        }
+    }
+    QString text;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size > 0) {
+        QByteArray buffer(static_cast<qsizetype>(size), '\0');
+        if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+            LPSTR sidText = nullptr;
+            const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.constData());
+            if (ConvertSidToStringSidA(user->User.Sid, &sidText)) {
+                text = QString::fromLatin1(sidText);
+                LocalFree(sidText);
+            }
+        }
+    }
+    CloseHandle(token);
+    return text;
+#else
+    // The usual security-identifier form of a Unix user.
+    return QStringLiteral("S-1-22-1-") + QString::number(getuid());
+#endif
+}
+
+bool ReadDivisionList(TRPCLinkor& component) {
+    CallWithLiterals(component, ServerProcedure::DivisionGet);
+    const int count =
+        SignonCalls::ServerInteger(Line(component, 0), QStringLiteral("the division count"));
+    SetDivisionCount(count);
+    if (count < 1) {
+        return false;
+    }
+    TMervoLogin& login = *component.LogIn();
+    login.DivList() = component.Results();
+    login.SetMultiDivision(true);
+    return true;
+}
+
+bool ApplyDivision(const QString& division, TRPCLinkor& component) {
+    CallWithLiterals(component, ServerProcedure::DivisionSet, {division});
+    if (Line(component, 0) == Accepted) {
+        return true;
+    }
+    component.LogIn()->SetErrorText(SignonFailure::InvalidDivision);
+    return false;
+}
+
+void BindFederatedIdentity(TRPCLinkor& component) {
+    if (component.FedoSECID().isEmpty()) {
+        return;
+    }
+    try {
+        const QString secret = Decipher(
+            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue));
+        if (component.FedoADUPN().isEmpty()) {
+            CallWithLiterals(component, ServerProcedure::IamBindUser,
+                             {component.FedoSECID(), secret});
+        } else {
+            CallWithLiterals(component, ServerProcedure::IamBindUser,
+                             {component.FedoSECID(), secret, component.FedoADUPN()});
+        }
+    } catch (...) {
+        // The binding is best effort; the sign-on's outcome does not hang on it.
+    }
+}
