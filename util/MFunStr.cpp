@@ -30,6 +30,11 @@ QString GetPiece(const QString& S, const QString& Delim, int First, int Last) {
         } else {
             rest.clear();
         }
+        // Once the text is used up no later piece adds anything, not even a
+        // delimiter; stopping here also bounds a range that ends at INT_MAX.
+        if (rest.isEmpty()) {
+            break;
+        }
         ++piece;
     } while (piece <= Last);
     return result;
@@ -106,13 +111,21 @@ QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString&
 void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
                          const QString& Value) {
     auto settings = OpenKey(Root, Key);
+    // A tree that cannot be written is passed over. Asking first matters: a
+    // refused change would stay in Qt's shared cache of the tree, and later
+    // reads in this process would see a value that was never stored.
+    if (!settings->isWritable()) {
+        return;
+    }
     settings->setValue(Name, Value);
-    // A tree that cannot be written is passed over: sync() reports it in status().
     settings->sync();
 }
 
 void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name) {
     auto settings = OpenKey(Root, Key);
+    if (!settings->isWritable()) {
+        return;
+    }
     settings->remove(Name);
     settings->sync();
 }

@@ -1,6 +1,8 @@
 #include "wire/AnsiCodePage.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "util/MFunStr.h"
@@ -23,6 +25,27 @@ bool IsWindows1252(const QString& name) {
     return n.isEmpty() || n == u"windows-1252" || n == u"cp1252" || n == u"1252";
 }
 
+// Windows names its code pages by number ("1251"); the converters know them
+// as "windows-1251".
+QByteArray ConverterName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    bool isNumber = false;
+    trimmed.toUInt(&isNumber);
+    return (isNumber ? QStringLiteral("windows-") + trimmed : trimmed).toLatin1();
+}
+
+// The markers, digits and names of the wire are ASCII, so a page that does
+// not keep the printable ASCII bytes as themselves (EBCDIC, UTF-16) cannot
+// carry it.
+bool KeepsAscii(const char16_t (&toUnicode)[256]) {
+    for (int byte = 0x20; byte < 0x7F; ++byte) {
+        if (toUnicode[byte] != byte) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<AnsiCodePage>& ActivePage() {
     static std::unique_ptr<AnsiCodePage> page;
     return page;
@@ -36,15 +59,17 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
                                                        : static_cast<char16_t>(byte);
     }
     if (!IsWindows1252(name)) {
-        QStringDecoder decoder(name.toLatin1().constData());
-        if (decoder.isValid()) {
+        QStringDecoder decoder(ConverterName(name).constData());
+        char16_t named[256] = {};
+        for (int byte = 0; decoder.isValid() && byte < 256; ++byte) {
+            const char raw = static_cast<char>(byte);
+            const QString decoded = decoder.decode(QByteArrayView(&raw, 1));
+            named[byte] = decoded.size() == 1 ? decoded.at(0).unicode() : Unmapped;
+            decoder.resetState();
+        }
+        if (decoder.isValid() && KeepsAscii(named)) {
             name_ = name;
-            for (int byte = 0; byte < 256; ++byte) {
-                const char raw = static_cast<char>(byte);
-                const QString decoded = decoder.decode(QByteArrayView(&raw, 1));
-                toUnicode_[byte] = decoded.size() == 1 ? decoded.at(0).unicode() : Unmapped;
-                decoder.resetState();
-            }
+            std::copy(std::begin(named), std::end(named), std::begin(toUnicode_));
         }
     }
     std::fill(std::begin(fromUnicode_), std::end(fromUnicode_), '?');

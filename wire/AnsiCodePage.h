@@ -16,7 +16,8 @@ public:
     // Reads the machine setting again on the next Active().
     static void Reload();
 
-    // A code page by name; Windows-1252 when the name is empty or unknown.
+    // A code page by name, or by its Windows number; Windows-1252 when the
+    // name is empty, unknown, or names a page that does not keep ASCII.
     explicit AnsiCodePage(const QString& name);
 
     QByteArray Encode(QStringView text) const;

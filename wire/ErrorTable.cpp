@@ -149,7 +149,10 @@ int SocketErrorNumber(int osError) {
         case EDQUOT: return 10069;
         case ESTALE: return 10070;
         case EREMOTE: return 10071;
-        default: return 10000 + osError;
+        // Offsetting an unmapped number would borrow another failure's text
+        // (ENOSYS + 10000 reads as WSAENOTSOCK, EPROTO + 10000 as WSAEREMOTE),
+        // so it stays itself and shows as its decimal text.
+        default: return osError;
     }
 }
 
