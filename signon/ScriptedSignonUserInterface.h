@@ -15,17 +15,17 @@ class ScriptedSignonUserInterface : public SignonUserInterface {
   public:
     struct WindowAction {
         enum class Kind { Ok, Cancel, Close } kind = Kind::Close;
-        QString accessCode;
-        QString verifyCode;
-        bool changeVerifyCode = false;
+        QString accessCode{};
+        QString verifyCode{};
+        bool changeVerifyCode{false};
     };
     struct VerifyCodeAction {
         enum class Kind { Ok, Cancel, Close, Help } kind = Kind::Close;
-        VerifyCodeFields fields;  // the old code is ignored while it is locked
+        VerifyCodeFields fields{};  // the old code is ignored while it is locked
     };
     struct DivisionAction {
         enum class Kind { Choose, ChooseDefault, Cancel, Help } kind = Kind::Cancel;
-        QString entry;  // Choose: the display entry; an unknown one selects nothing
+        QString entry{};  // Choose: the display entry; an unknown one selects nothing
     };
 
     static WindowAction Ok(const QString& accessCode, const QString& verifyCode,

@@ -1,0 +1,108 @@
+#include "signon/SelDiv.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+#include "signon/DivisionSelection.h"
+#include "util/ModalSeam.h"
+#include "util/ZQRFont.h"
+
+namespace {
+
+// The System face is a bitmap face of a single size; its stand-in takes that
+// size whatever height is asked for, as the original face does.
+QFont SystemBoldFont() {
+    return NamedFont(QStringLiteral("System"), 12, true);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+}  // namespace
+
+TSelDivForm::TSelDivForm(DivisionChoice& choice, QWidget* owner)
+    : QDialog(owner), choice_(choice) {
+    setObjectName(QStringLiteral("SelDivForm"));
+    setWindowTitle(QStringLiteral("Select Division"));
+    setFont(NamedFont(QStringLiteral("MS Sans Serif"), 8, true));
+    setFixedSize(360, 173);
+    move(368, 193);
+
+    DivLabel1 = new QLabel(QStringLiteral("Must Select Division To Continue Signon!"), this);
+    DivLabel1->setObjectName(QStringLiteral("DivLabel1"));
+    DivLabel1->setFont(SystemBoldFont());
+    DivLabel1->setGeometry(8, 4, 268, 16);
+
+    DivListBox = new QListWidget(this);
+    DivListBox->setObjectName(QStringLiteral("DivListBox"));
+    DivListBox->setFont(SystemBoldFont());
+    DivListBox->setGeometry(7, 24, 346, 105);
+    DivListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), QRect(7, 136, 80, 30));
+    btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnOK->setDefault(true);
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), QRect(139, 136, 80, 30));
+    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    btnHelp = MakeButton(this, "btnHelp", QStringLiteral("&Help"), QRect(273, 136, 80, 30));
+    btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+
+    setTabOrder(DivListBox, btnOK);
+    setTabOrder(btnOK, btnCancel);
+    setTabOrder(btnCancel, btnHelp);
+    DivListBox->setFocus();
+
+    connect(btnOK, &QPushButton::clicked, this, &TSelDivForm::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TSelDivForm::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TSelDivForm::btnHelpClick);
+    connect(DivListBox, &QListWidget::itemDoubleClicked, this, &TSelDivForm::btnOKClick);
+
+    FormCreate();
+}
+
+void TSelDivForm::FormCreate() {
+    // The choice holds the entries already in the list box's order.
+    DivListBox->addItems(choice_.Entries());
+    if (choice_.DefaultIndex() >= 0) {
+        DivListBox->setCurrentRow(choice_.DefaultIndex());
+    }
+}
+
+void TSelDivForm::Enter() {
+    raise();
+    activateWindow();
+    ExecModal(*this);
+}
+
+void TSelDivForm::btnOKClick() {
+    const QList<QListWidgetItem*> selected = DivListBox->selectedItems();
+    const int index = selected.isEmpty() ? -1 : DivListBox->row(selected.constFirst());
+    if (choice_.Ok(index)) {
+        accept();
+    }
+}
+
+void TSelDivForm::btnCancelClick() {
+    reject();
+}
+
+void TSelDivForm::btnHelpClick() {
+    choice_.Help();
+}
+
+void TSelDivForm::reject() {
+    choice_.Cancel();
+    QDialog::reject();
+}
+
+void RunSelDivForm(DivisionChoice& choice) {
+    TSelDivForm form(choice);
+    form.Enter();
+}

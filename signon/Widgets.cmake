@@ -1,0 +1,4 @@
+# The windows of the sign-on that this folder holds in the windows layer.
+target_sources(linkor_widgets PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SelDiv.h ${CMAKE_CURRENT_LIST_DIR}/SelDiv.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frmSignonMessage.h ${CMAKE_CURRENT_LIST_DIR}/frmSignonMessage.cpp)

@@ -1,0 +1,217 @@
+#include "signon/frmSignonMessage.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "client/Trpcl.h"
+#include "signon/SignonNotification.h"
+#include "util/LinkorApplication.h"
+#include "util/MFunStr.h"
+#include "util/ModalSeam.h"
+#include "util/WindowMenu.h"
+#include "util/ZQRFont.h"
+#include "util/ZQRRich20.h"
+#include "util/fRPCLErrMsg.h"
+
+namespace {
+
+constexpr int DesignedWidth = 712;
+constexpr int DesignedHeight = 509;
+constexpr int Panel2Height = 79;
+// Panel1 keeps its designed distance to the right edge and to Panel2.
+constexpr int Panel1RightGap = 7;
+constexpr int Panel1BottomGap = 5;
+
+const QString LinkorKey = QStringLiteral("Software\\Mervo\\Linkor");
+const QString HelpFileName = QStringLiteral("\\novhelp.hlp");
+
+bool WantsLargeScreen(int screenWidth) {
+    const QString scheme = ReadRegistryStringOrDefault(
+        RegistryRoot::CurrentUser, QStringLiteral("Control Panel\\Appearance"),
+        QStringLiteral("Current"), QString());
+    return scheme.toUpper().contains(QStringLiteral("LARGE")) || screenWidth < 800;
+}
+
+// The intro text's point size on a large screen, by the screen's width.
+int LargeScreenFontSize(int screenWidth) {
+    if (screenWidth < 700) {
+        return 9;
+    }
+    if (screenWidth < 750) {
+        return 10;
+    }
+    if (screenWidth < 900) {
+        return 11;
+    }
+    if (screenWidth < 1100) {
+        return 15;
+    }
+    if (screenWidth < 1200) {
+        return 16;
+    }
+    if (screenWidth < 1900) {
+        return 19;
+    }
+    return 28;
+}
+
+QRect ScreenGeometry() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+TfrmSignonMsg::TfrmSignonMsg(SignonNotification& notification, QWidget* owner)
+    : QDialog(owner), notification_(notification), ownComponent_(new TRPCLinkor(this)) {
+    setObjectName(QStringLiteral("frmSignonMsg"));
+    setWindowTitle(QStringLiteral("System Use Notification"));
+    setFont(NamedFont(QStringLiteral("MS Sans Serif"), 11));
+    resize(DesignedWidth, DesignedHeight);
+
+    ownComponent_->setObjectName(QStringLiteral("RPCLinkor1"));
+    ownComponent_->SetLoading(true);
+    ownComponent_->SetListenerPort(9200);
+    ownComponent_->SetServer(QStringLiteral("LINKORSERVER"));
+    ownComponent_->Loaded();
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(0, 0, 705, 425);
+    // The border of 4 around the viewer, whose own sunken frame is the inner
+    // lowered bevel.
+    auto* panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(4, 4, 4, 4);
+
+    mmoMsg = new TZQRRichEdit(Panel1);
+    mmoMsg->setObjectName(QStringLiteral("mmoMsg"));
+    mmoMsg->setReadOnly(true);
+    mmoMsg->SetScrollBars(TScrollStyle::ssVertical);
+    mmoMsg->SetHideScrollBars(false);
+    mmoMsg->SetTabStop(false);
+    TFont introFont;
+    introFont.Name = QStringLiteral("Courier New");
+    introFont.Size = 10;
+    mmoMsg->SetFont(introFont);
+    panel1Layout->addWidget(mmoMsg);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::NoFrame);
+    Panel2->installEventFilter(this);
+
+    lblConnection = new QLabel(Panel2);
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    lblConnection->move(16, 56);
+
+    BitBtn1 = new QPushButton(QStringLiteral("&OK"), Panel2);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setFont(NamedFont(QStringLiteral("MS Sans Serif"), 13));
+    BitBtn1->setGeometry(296, 11, 121, 26);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmSignonMsg::BitBtn1Click);
+
+    Panel2->setGeometry(0, DesignedHeight - Panel2Height, DesignedWidth, Panel2Height);
+    FormCreate();
+}
+
+TfrmSignonMsg::~TfrmSignonMsg() = default;
+
+void TfrmSignonMsg::FormCreate() {
+    const QRect screen = ScreenGeometry();
+    if (WantsLargeScreen(screen.width())) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        TFont font = mmoMsg->Font();
+        font.Size = LargeScreenFontSize(screen.width());
+        mmoMsg->SetFont(font);
+    }
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    move(screen.center() - QPoint(width() / 2, height() / 2));
+    mmoMsg->SetURLDetect(true);
+    lblConnection->clear();
+}
+
+void TfrmSignonMsg::DescribeConnection() {
+    try {
+        const QString line = notification_.ConnectionLine();
+        if (!line.isEmpty()) {
+            lblConnection->setText(line);
+            lblConnection->adjustSize();
+        }
+    } catch (const std::exception&) {
+        // The connection line is a courtesy; the sign-on goes on without it.
+    }
+}
+
+void TfrmSignonMsg::FormShow() {
+    AppendSignonWindowMenu(*this, [this](int id) { WindowMenuCommand(id); });
+    const QStringList lines = notification_.IntroText();
+    mmoMsg->Lines().Clear();
+    mmoMsg->Lines().AddStrings(lines);
+    helpFileBefore_ = TLinkorApplication::HelpFile();
+    helpFileSwitched_ = true;
+    TLinkorApplication::SetHelpFile(
+        ReadRegistryString(RegistryRoot::LocalMachine, LinkorKey, QStringLiteral("LinkorDr")) +
+        HelpFileName);
+}
+
+void TfrmSignonMsg::ShowModal() {
+    FormShow();
+    raise();
+    activateWindow();
+    ExecModal(*this);
+}
+
+void TfrmSignonMsg::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmSignonMsg::FormClose() {
+    if (helpFileSwitched_) {
+        TLinkorApplication::SetHelpFile(helpFileBefore_);
+        helpFileSwitched_ = false;
+    }
+}
+
+void TfrmSignonMsg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Panel2->setGeometry(0, height() - Panel2Height, width(), Panel2Height);
+    Panel1->resize(std::max(0, width() - Panel1RightGap),
+                   std::max(0, height() - Panel2Height - Panel1BottomGap));
+}
+
+bool TfrmSignonMsg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel2 && event->type() == QEvent::Resize) {
+        Panel2Resize();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSignonMsg::Panel2Resize() {
+    BitBtn1->move((Panel2->width() - BitBtn1->width()) / 2, BitBtn1->y());
+}
+
+void TfrmSignonMsg::BitBtn1Click() {
+    accept();
+}
+
+void TfrmSignonMsg::WindowMenuCommand(int id) {
+    if (id == WindowMenuAbout) {
+        ShowAboutWindow(ownComponent_->LinkorVersion());
+    }
+}
+
+void RunSignonMessageWindow(SignonNotification& notification) {
+    TfrmSignonMsg form(notification);
+    form.DescribeConnection();
+    form.ShowModal();
+}

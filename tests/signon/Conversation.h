@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "tests/support/ScriptedServer.h"
+
+// One answer of a scripted server: the procedure the client is expected to
+// call (checked afterwards through the trace) and the reply it gets.
+struct Exchange {
+    QString procedure;
+    QStringList lines;
+    QByteArray security{};
+};
+
+// One parameter of a request as the server read it.
+struct RequestParam {
+    char type = 0;  // '0' literal, '1' reference, '2' list, '3' global, '4' empty, '5' stream
+    QString value;
+    QList<QPair<QString, QString>> list;
+};
+
+struct Request {
+    QString version;
+    QString procedure;
+    QList<RequestParam> params;
+};
+
+// Reads a call message; a command message gives its command name.
+Request DecodeRequest(const QByteArray& message);
+
+// A loopback server that accepts the handshake and then answers the given
+// exchanges in order, and the good-bye after them.
+class Conversation {
+  public:
+    explicit Conversation(const std::vector<Exchange>& exchanges);
+
+    int Port() const { return server_->Port(); }
+    // The requests after the handshake, decoded.
+    QList<Request> Requests() const;
+    // Their procedure names.
+    QStringList Trace() const;
+    // The request for the n-th occurrence (from 0) of a procedure.
+    Request RequestFor(const QString& procedure, int occurrence = 0) const;
+    ScriptedServer& Server() { return *server_; }
+
+    static QByteArray ReplyData(const QStringList& lines);
+
+  private:
+    std::unique_ptr<ScriptedServer> server_;
+};
+
+// A silent sign-on with a code pair, no divisions, and the empty context.
+std::vector<Exchange> SilentSignOn(const QString& keepAliveUnits = QStringLiteral("0"));
+// The nine lines of a user's details.
+QStringList UserDetails();
+
+// Appends the second list to the first.
+std::vector<Exchange> operator+(std::vector<Exchange> first, const std::vector<Exchange>& second);
