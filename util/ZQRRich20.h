@@ -30,7 +30,7 @@ using TRichEditProtectChange =
     std::function<void(QObject* Sender, int StartPos, int EndPos, bool& AllowChange)>;
 using TRichEditSaveClipboard =
     std::function<void(QObject* Sender, int NumObjects, int NumChars, bool& SaveClipboard)>;
-using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TRichEditNotifyEvent = std::function<void(QObject* Sender)>;
 
 // The library's rich-text control: a text view with line list, character and
 // paragraph formatting, search, printing, rich-text and plain-text streams and
@@ -108,8 +108,8 @@ class TZQRCustomRichEdit : public QTextEdit {
     const QList<TDetectedLink>& DetectedLinks() const { return links_; }
     int ScreenLogPixels() const { return FScreenLogPixels; }
 
-    TNotifyEvent OnChange;
-    TNotifyEvent OnSelectionChange;
+    TRichEditNotifyEvent OnChange;
+    TRichEditNotifyEvent OnSelectionChange;
     TRichEditResizeEvent OnResizeRequest;
     TRichEditProtectChange OnProtectChange;
     TRichEditSaveClipboard OnSaveClipboard;

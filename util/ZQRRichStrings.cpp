@@ -32,7 +32,7 @@ QString DecodePlain(const QByteArray& bytes) {
     if (bytes.startsWith(Utf8Mark)) {
         return QString::fromUtf8(bytes.sliced(Utf8Mark.size()));
     }
-    QStringDecoder utf8(QStringConverter::Utf8);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError()) {
         return text;

@@ -80,7 +80,7 @@ class Reader {
     QMap<int, QString> fonts_;
     int fontNumber_ = 0;
     QString fontName_;
-    QList<QColor> colors_{QColor()};
+    QList<QColor> colors_;  // entry 0 is the automatic colour
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
 
@@ -360,7 +360,7 @@ QTextCharFormat Reader::CharFormat(const CharState& chars) const {
     if (chars.strike) {
         format.setFontStrikeOut(true);
     }
-    if (chars.color > 0 && chars.color < colors_.size() && colors_.at(chars.color).isValid()) {
+    if (chars.color >= 0 && chars.color < colors_.size() && colors_.at(chars.color).isValid()) {
         format.setForeground(colors_.at(chars.color));
     }
     return format;

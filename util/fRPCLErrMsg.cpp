@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include "util/ForegroundHelper.h"
 #include "util/LinkorApplication.h"
@@ -14,8 +15,8 @@ void ShowErrorText(const QString& text) {
 
 TfrmErrMsg::TfrmErrMsg(QWidget* owner)
     : QDialog(owner),
-      mmoErrorMessage(new QPlainTextEdit(this)),
-      Button1(new QPushButton(QStringLiteral("OK"), this)) {
+      Button1(new QPushButton(QStringLiteral("OK"), this)),
+      mmoErrorMessage(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("frmErrMsg"));
     setWindowTitle(QStringLiteral("Error Encountered"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -34,7 +35,6 @@ TfrmErrMsg::TfrmErrMsg(QWidget* owner)
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    setTabOrder(Button1, mmoErrorMessage);
     Button1->setFocus();
 }
 
@@ -42,10 +42,17 @@ void TfrmErrMsg::RPCLShowException(QObject* /*Sender*/, const std::exception& E)
     ShowErrorText(TLinkorApplication::MessageOf(E));
 }
 
+void TfrmErrMsg::AddLine(const QString& line) {
+    QTextCursor cursor(mmoErrorMessage->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+}
+
 void ShowAboutWindow(const QString& versionText) {
     TfrmErrMsg about;
     about.setWindowTitle(QStringLiteral("About RPCLinkor"));
-    about.mmoErrorMessage->appendPlainText(QStringLiteral("RPCLinkor Version is ") + versionText);
+    about.AddLine(QStringLiteral("RPCLinkor Version is ") + versionText);
     ForceApplicationForeground();
     ExecModal(about);
 }

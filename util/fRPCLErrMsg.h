@@ -23,8 +23,12 @@ class TfrmErrMsg : public QDialog {
     // exception's message as ShowErrorText does; the sender is not used.
     static void RPCLShowException(QObject* Sender, const std::exception& E);
 
-    QPlainTextEdit* mmoErrorMessage;
+    // Adds a line below the text box's lines; it starts with one empty line.
+    void AddLine(const QString& line);
+
+    // Made in tab order: the button, then the text box.
     QPushButton* Button1;
+    QPlainTextEdit* mmoErrorMessage;
 };
 
 // The About command of the sign-on windows: the window captioned
