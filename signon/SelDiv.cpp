@@ -27,8 +27,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-TSelDivForm::TSelDivForm(DivisionChoice& choice, QWidget* owner)
-    : QDialog(owner), choice_(choice) {
+TSelDivForm::TSelDivForm(DivisionChoice& choice, QWidget* owner) : QDialog(owner), choice_(choice) {
     setObjectName(QStringLiteral("SelDivForm"));
     setWindowTitle(QStringLiteral("Select Division"));
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 8, true));

@@ -32,9 +32,9 @@ const QString LinkorKey = QStringLiteral("Software\\Mervo\\Linkor");
 const QString HelpFileName = QStringLiteral("\\novhelp.hlp");
 
 bool WantsLargeScreen(int screenWidth) {
-    const QString scheme = ReadRegistryStringOrDefault(
-        RegistryRoot::CurrentUser, QStringLiteral("Control Panel\\Appearance"),
-        QStringLiteral("Current"), QString());
+    const QString scheme = ReadRegistryStringOrDefault(RegistryRoot::CurrentUser,
+                                                       QStringLiteral("Control Panel\\Appearance"),
+                                                       QStringLiteral("Current"), QString());
     return scheme.toUpper().contains(QStringLiteral("LARGE")) || screenWidth < 800;
 }
 

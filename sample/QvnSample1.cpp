@@ -1,0 +1,26 @@
+#include <QCoreApplication>
+
+#include "client/ApplicationErrorHandler.h"
+#include "sample/SamplePhrases.h"
+#include "sample/fQvnSample1.h"
+#include "util/LinkorApplication.h"
+
+int main(int argc, char** argv) {
+    TLinkorApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QvnSample1"));
+    // Failures that no caller receives, such as a failing keep-alive pulse,
+    // reach the same handler as those of the window's buttons.
+    InstallApplicationErrorHandler(
+        [](const std::exception& error) { TLinkorApplication::HandleException(nullptr, error); });
+    try {
+        TForm1 Form1(ReadSamplePhrases(QCoreApplication::arguments()));
+        TLinkorApplication::SetMainForm(&Form1);
+        Form1.show();
+        return QCoreApplication::exec();
+    } catch (const std::exception& error) {
+        // The window could not be made, for one a machine setting that does
+        // not convert; there is nothing to run.
+        TLinkorApplication::HandleException(nullptr, error);
+        return 1;
+    }
+}
