@@ -81,13 +81,17 @@ QByteArray Conversation::ReplyData(const QStringList& lines) {
     return lines.join(QStringLiteral("\r\n")).toLatin1();
 }
 
-Conversation::Conversation(const std::vector<Exchange>& exchanges)
+Conversation::Conversation(const std::vector<Exchange>& exchanges, Conversation::Ending ending)
     : server_(std::make_unique<ScriptedServer>()) {
     server_->AcceptHandshake();
     for (const Exchange& exchange : exchanges) {
         server_->ExpectRequest().Reply(exchange.security, {}, ReplyData(exchange.lines));
     }
-    server_->ExpectRequest().Reply({}, {}, {});
+    if (ending == Ending::Drop) {
+        server_->ExpectRequest().Close();
+    } else {
+        server_->ExpectRequest().Reply({}, {}, {});
+    }
     server_->Start();
 }
 

@@ -35,10 +35,12 @@ struct Request {
 Request DecodeRequest(const QByteArray& message);
 
 // A loopback server that accepts the handshake and then answers the given
-// exchanges in order, and the good-bye after them.
+// exchanges in order, then the good-bye, or drops the connection when the
+// request after the exchanges arrives.
 class Conversation {
   public:
-    explicit Conversation(const std::vector<Exchange>& exchanges);
+    enum class Ending { Bye, Drop };
+    explicit Conversation(const std::vector<Exchange>& exchanges, Ending ending = Ending::Bye);
 
     int Port() const { return server_->Port(); }
     // The requests after the handshake, decoded.

@@ -1,0 +1,475 @@
+// The call component: its settings, the four call forms, the failure route,
+// the connection life cycle with shared connections, and the keep-alive.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QObject>
+
+#include "client/SharedConnections.h"
+#include "client/Trpcl.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/signon/Conversation.h"
+#include "tests/support/RegistrySandbox.h"
+#include "util/Exception.h"
+#include "util/MFunStr.h"
+#include "util/ZQRHash.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+using namespace ServerProcedure;
+
+namespace {
+
+const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
+const QString AppProc = QStringLiteral("APP PROC");
+
+QString Machine(const char* name) {
+    return ReadRegistryString(RegistryRoot::LocalMachine, MachineKey, QString::fromLatin1(name));
+}
+
+// Runs the event loop until the condition holds or five seconds pass.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+TEST(TrpclSettings, NewComponentHasTheDefaultsAndWritesTheMachineSettings) {
+    RegistrySandbox registry;
+    TRPCLinkor component;
+    EXPECT_EQ(component.RpcVersion(), QStringLiteral("0"));
+    EXPECT_EQ(component.RPCTimeLimit(), 30);
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_TRUE(component.KernelLogIn());
+    EXPECT_EQ(component.ShowErrorMsgs(), TShowErrorMsgs::semRaise);
+    EXPECT_EQ(component.LinkorVersion(), QStringLiteral("ZQR*1.1*65"));
+    EXPECT_EQ(component.Server(), QStringLiteral("LINKORSERVER"));
+    EXPECT_EQ(component.ListenerPort(), 9200);
+    EXPECT_TRUE(component.ClearParameters());
+    EXPECT_TRUE(component.ClearResults());
+    EXPECT_EQ(component.KeepAliveInterval(), 81000);
+    EXPECT_FALSE(component.KeepAliveActive());
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmAVCodes);
+    EXPECT_FALSE(component.LogIn()->PromptDivision());
+    EXPECT_TRUE(component.LogIn()->DivList().isEmpty());
+    EXPECT_TRUE(component.User()->Name().isEmpty());
+    EXPECT_FALSE(component.User()->VerifyCodeChngd());
+
+    EXPECT_EQ(Machine("ClearParameters"), QStringLiteral("1"));
+    EXPECT_EQ(Machine("ClearResults"), QStringLiteral("1"));
+    EXPECT_EQ(Machine("Server"), QStringLiteral("LINKORSERVER"));
+    EXPECT_EQ(Machine("ListenerPort"), QStringLiteral("9200"));
+}
+
+TEST(TrpclSettings, MachineSettingsAreReadAndBadNumbersRefused) {
+    RegistrySandbox registry;
+    WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, "ClearParameters", "0");
+    WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, "ClearResults", "0");
+    WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, "Server", "db.example");
+    WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, "ListenerPort", "9300");
+    {
+        TRPCLinkor component;
+        EXPECT_FALSE(component.ClearParameters());
+        EXPECT_FALSE(component.ClearResults());
+        EXPECT_EQ(component.Server(), QStringLiteral("db.example"));
+        EXPECT_EQ(component.ListenerPort(), 9300);
+    }
+    for (const char* bad : {"abc", "70000", "-1"}) {
+        WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, "ListenerPort", bad);
+        EXPECT_THROW(TRPCLinkor component, Exception) << bad;
+    }
+}
+
+TEST(TrpclSettings, WritersCarryTheirEffects) {
+    RegistrySandbox registry;
+    TRPCLinkor component;
+    const std::pair<int, int> limits[] = {{10, 30}, {45, 45}, {30, 30}, {-5, 30}};
+    for (const auto& [written, read] : limits) {
+        component.SetRPCTimeLimit(written);
+        EXPECT_EQ(component.RPCTimeLimit(), read) << written;
+    }
+    component.Param()[2]->SetValue(QStringLiteral("x"));
+    component.SetClearParameters(false);
+    EXPECT_EQ(component.Param().Count(), 3);
+    component.SetClearParameters(true);
+    EXPECT_EQ(component.Param().Count(), 0);
+    component.SetResults({QStringLiteral("a"), QStringLiteral("b")});
+    component.SetClearResults(false);
+    EXPECT_EQ(component.Results().size(), 2);
+    component.SetClearResults(true);
+    EXPECT_TRUE(component.Results().isEmpty());
+
+    component.SetLoading(true);
+    component.SetConnected(true);
+    component.Loaded();
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.Socket(), 0);
+}
+
+class Trpcl : public testing::Test {
+  protected:
+    void SetUp() override {
+        component.SetServer(QStringLiteral("127.0.0.1"));
+        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    }
+    void Use(Conversation& conversation) { component.SetListenerPort(conversation.Port()); }
+    void SetAppCall(const QString& value) {
+        component.SetRemoteProcedure(AppProc);
+        component.Param()[0]->SetPType(TParamType::literal);
+        component.Param()[0]->SetValue(value);
+    }
+
+    RegistrySandbox registry;
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TRPCLinkor component;
+};
+
+TEST_F(Trpcl, FirstCallConnectsSignsOnAndCreatesTheEmptyContextBeforeItIsSent) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{AppProc, {"one", "two", "", "four"}}});
+    Use(server);
+    SetAppCall(QStringLiteral("hello"));
+    QString seenParam;
+    std::vector<QString> procedures;
+    int calls = 0;
+    component.OnRPCCall = [&](TRPCLinkor& sender) {
+        procedures.push_back(sender.RemoteProcedure());
+        if (sender.RemoteProcedure() == AppProc) {
+            ++calls;
+            seenParam = sender.Param()[0]->Value();
+        }
+    };
+
+    component.Call();
+
+    EXPECT_EQ(server.Trace(), QStringList({SignonSetup, AvCode, DivisionGet, GetUserInfo,
+                                           GetLinkorInfo, CreateContext, AppProc}));
+    const Request call = server.RequestFor(AppProc);
+    EXPECT_EQ(call.version, QStringLiteral("0"));
+    EXPECT_EQ(call.params.value(0).value, QStringLiteral("hello"));
+    EXPECT_EQ(component.Results(), QStringList({"one", "two", "", "four"}));
+    // The sign-on's own calls fire the event too.
+    EXPECT_EQ(procedures.size(), 6u);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenParam, QStringLiteral("hello"));
+    EXPECT_EQ(component.OnCallResultStr(), QStringLiteral("one\r\ntwo\r\n\r\nfour"));
+    EXPECT_EQ(component.Param().Count(), 0);
+    EXPECT_EQ(component.RemoteProcedure(), AppProc);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(component.KeepAliveActive());
+    EXPECT_EQ(SharedConnections::UsersOf(component.Socket()), 1);
+}
+
+TEST_F(Trpcl, CallFormsSplitLinesAndResultsAccumulateWithoutClearResults) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"a", "b"}},
+                                                               {AppProc, {"c"}},
+                                                               {AppProc, {"x", "y"}},
+                                                               {AppProc, {"z"}}});
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+    component.SetClearResults(false);
+    component.Call();
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"a", "b", "c"}));
+    QStringList buffer{QStringLiteral("old")};
+    component.lstCall(buffer);
+    EXPECT_EQ(buffer, QStringList({"x", "y"}));
+    EXPECT_EQ(component.strCall(), QStringLiteral("z"));
+    EXPECT_EQ(component.Results(), QStringList({"a", "b", "c"}));
+}
+
+// A failure reported by the server in the security segment, on each route.
+enum class Route { Handler, Raise, Quiet };
+
+class FailureRoute : public Trpcl, public testing::WithParamInterface<Route> {};
+
+TEST_P(FailureRoute, ServerRefusal) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{AppProc, {"partial"}, "Access denied."}});
+    Use(server);
+    SetAppCall(QStringLiteral("x"));
+    int handled = 0;
+    if (GetParam() == Route::Handler) {
+        component.OnRPCLFailure = [&](TRPCLinkor&) { ++handled; };
+    }
+    if (GetParam() == Route::Quiet) {
+        component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    }
+    bool fired = false;
+    component.OnRPCCall = [&](TRPCLinkor&) { fired = true; };
+
+    QString result;
+    try {
+        result = component.strCall();
+        EXPECT_NE(GetParam(), Route::Raise);
+    } catch (const ELinkorError& error) {
+        EXPECT_EQ(GetParam(), Route::Raise);
+        EXPECT_EQ(error.Code(), 0);
+        EXPECT_EQ(error.Action(), QStringLiteral("Error Returned"));
+        EXPECT_EQ(error.Message(), QStringLiteral("Access denied."));
+    }
+    EXPECT_EQ(component.RPCLError(), QStringLiteral("Access denied."));
+    EXPECT_EQ(handled, GetParam() == Route::Handler ? 1 : 0);
+    EXPECT_EQ(result, GetParam() == Route::Quiet ? QStringLiteral("partial") : QString());
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(component.Param().Count(), 0);
+    EXPECT_TRUE(component.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, FailureRoute,
+                         testing::Values(Route::Handler, Route::Raise, Route::Quiet));
+
+TEST_F(Trpcl, DroppedConnectionLeavesTheComponentDisconnectedAndTheNextCallStartsAgain) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"first"}}},
+                        Conversation::Ending::Drop);
+    Use(server);
+    component.SetRemoteProcedure(AppProc);
+    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    EXPECT_EQ(component.strCall(), QStringLiteral("first"));
+    component.SetRemoteProcedure(AppProc);
+    component.Param()[0]->SetValue(QStringLiteral("lost"));
+    EXPECT_EQ(component.strCall(), QString());
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.KeepAliveActive());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_FALSE(SharedConnections::TableExists());
+    EXPECT_FALSE(component.RPCLError().isEmpty());
+    EXPECT_EQ(component.Param().Count(), 0);
+
+    // The next call connects and signs on from the start.
+    EXPECT_EQ(component.strCall(), QStringLiteral("first"));
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(server.Trace().count(SignonSetup), 2);
+}
+
+TEST_F(Trpcl, CreateContextRidesOnTheConnectionAndLeavesTheCallStateAlone) {
+    Conversation server(
+        SilentSignOn() +
+        std::vector<Exchange>{{CreateContext, {"1"}},
+                              {CreateContext, {""}, "User does not have access to option"},
+                              {CreateContext, {"0"}}});
+    Use(server);
+    component.SetConnected(true);
+    const int socket = component.Socket();
+    SetAppCall(QStringLiteral("kept"));
+    component.SetResults({QStringLiteral("result")});
+
+    EXPECT_TRUE(component.CreateContext(ExampleContext));
+    EXPECT_EQ(component.CurrentContext(), ExampleContext);
+    EXPECT_EQ(Decipher(server.RequestFor(CreateContext, 1).params.value(0).value), ExampleContext);
+    EXPECT_EQ(component.Socket(), socket);
+    EXPECT_EQ(SharedConnections::UsersOf(socket), 1);
+    EXPECT_TRUE(component.KeepAliveActive());
+    EXPECT_EQ(component.Param()[0]->Value(), QStringLiteral("kept"));
+    EXPECT_EQ(component.RemoteProcedure(), AppProc);
+    EXPECT_EQ(component.Results(), QStringList{QStringLiteral("result")});
+
+    EXPECT_FALSE(component.CreateContext(QStringLiteral("FORBIDDEN")));
+    EXPECT_TRUE(component.CurrentContext().isEmpty());
+    EXPECT_FALSE(component.CreateContext(QStringLiteral("REFUSED")));
+    EXPECT_TRUE(component.Connected());
+}
+
+TEST_F(Trpcl, WritingServerDisconnectsOnlyForAnotherText) {
+    Conversation server(SilentSignOn());
+    Use(server);
+    component.SetConnected(true);
+    component.SetServer(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(component.Connected());
+    component.SetServer(QStringLiteral("localhost"));
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+}
+
+TEST_F(Trpcl, RepeatedWritesOfConnectedChangeNothingButEmptyTheErrorTexts) {
+    Conversation server(SilentSignOn());
+    Use(server);
+    component.SetConnected(true);
+    const int socket = component.Socket();
+    component.SetRPCLError(QStringLiteral("old"));
+    component.LogIn()->SetErrorText(QStringLiteral("old"));
+    component.SetConnected(true);
+    EXPECT_EQ(component.Socket(), socket);
+    EXPECT_TRUE(component.RPCLError().isEmpty());
+    EXPECT_TRUE(component.LogIn()->ErrorText().isEmpty());
+    component.SetConnected(false);
+    component.SetRPCLError(QStringLiteral("old"));
+    component.SetConnected(false);
+    EXPECT_TRUE(component.RPCLError().isEmpty());
+    EXPECT_EQ(server.Trace().count(SessionCommand::Bye), 1);
+}
+
+TEST_F(Trpcl, KeepAliveIntervalFromTheServer) {
+    const std::pair<QString, int> cases[] = {
+        {"200", 90000}, {"14", 81000}, {"15", 6750}, {"abc", 81000}, {"", 81000}};
+    for (const auto& [units, interval] : cases) {
+        Conversation server(SilentSignOn(units));
+        TRPCLinkor fresh;
+        fresh.SetServer(QStringLiteral("127.0.0.1"));
+        fresh.SetListenerPort(server.Port());
+        fresh.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        fresh.SetConnected(true);
+        EXPECT_TRUE(fresh.Connected()) << qPrintable(units);
+        EXPECT_EQ(fresh.KeepAliveInterval(), interval) << qPrintable(units);
+    }
+}
+
+TEST_F(Trpcl, FailingServerInformationShowsAMessageAndTheSignOnGoesOn) {
+    std::vector<Exchange> exchanges = SilentSignOn();
+    exchanges[4].security = "No such procedure";
+    Conversation server(exchanges);
+    Use(server);
+    component.SetConnected(true);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(ui.WasShown(QStringLiteral(
+        "message: A problem was encountered getting Linkor information.  No such procedure")));
+    EXPECT_EQ(component.KeepAliveInterval(), 81000);
+}
+
+TEST_F(Trpcl, PulseOnTheTimerKeepsTheApplicationsCallState) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{ImHere, {"1"}}});
+    Use(server);
+    component.SetConnected(true);
+    SetAppCall(QStringLiteral("kept"));
+    component.SetClearParameters(false);
+    component.SetRpcVersion(QStringLiteral("3"));
+    component.SetKeepAliveInterval(20);
+
+    ASSERT_TRUE(WaitFor([&] { return server.Trace().contains(ImHere); }));
+    const Request pulse = server.RequestFor(ImHere);
+    EXPECT_EQ(pulse.version, KeepAliveVersion);
+    EXPECT_TRUE(pulse.params.isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return component.KeepAliveActive(); }));
+    EXPECT_EQ(component.RemoteProcedure(), AppProc);
+    EXPECT_EQ(component.RpcVersion(), QStringLiteral("3"));
+    EXPECT_FALSE(component.ClearParameters());
+    ASSERT_EQ(component.Param().Count(), 1);
+    EXPECT_EQ(component.Param()[0]->Value(), QStringLiteral("kept"));
+    component.SetKeepAliveInterval(60000);
+}
+
+TEST_F(Trpcl, FailingPulseGoesToOnPulseErrorAndTheStateIsRestored) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{ImHere, {""}, "Pulse refused."}});
+    Use(server);
+    component.SetConnected(true);
+    SetAppCall(QStringLiteral("kept"));
+    QString reported;
+    component.OnPulseError = [&](TRPCLinkor&, const QString& text) { reported = text; };
+    component.SendPulse();
+    EXPECT_EQ(reported, QStringLiteral("Pulse refused."));
+    EXPECT_EQ(component.RemoteProcedure(), AppProc);
+    EXPECT_EQ(component.Param()[0]->Value(), QStringLiteral("kept"));
+    EXPECT_TRUE(component.ClearParameters());
+}
+
+TEST_F(Trpcl, ConnectFailingAfterTheSocketOpenedClosesItAndCanConnectAgain) {
+    std::vector<Exchange> exchanges = SilentSignOn();
+    exchanges.back().security = "Context not registered";
+    Conversation server(exchanges);
+    Use(server);
+    int handled = 0;
+    component.OnRPCLFailure = [&](TRPCLinkor&) { ++handled; };
+    component.SetConnected(true);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(component.RPCLError(), QStringLiteral("Context not registered"));
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_FALSE(SharedConnections::TableExists());
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+
+    Conversation good(SilentSignOn());
+    Use(good);
+    component.SetConnected(true);
+    EXPECT_TRUE(component.Connected());
+}
+
+TEST_F(Trpcl, RefusedConnectIsRoutedAndAQuietCallSendsNothing) {
+    int port = 0;
+    {
+        Conversation closed({});
+        port = closed.Port();
+    }
+    component.SetListenerPort(port);
+    try {
+        component.SetConnected(true);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ELinkorError& error) {
+        EXPECT_EQ(error.Code(), SocketCode::ConnectionRefused);
+    }
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+
+    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    component.SetRemoteProcedure(AppProc);
+    EXPECT_EQ(component.strCall(), QString());
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAENOTCONN")));
+}
+
+TEST_F(Trpcl, HandshakeAnsweredConnectionLostFailsTheConnect) {
+    ScriptedServer server;
+    server.ExpectRequest().Reply({}, {}, QByteArrayLiteral("(connection lost)"));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    component.SetConnected(true);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("connection lost")));
+    EXPECT_EQ(server.Requests().size(), 1);
+}
+
+TEST_F(Trpcl, DebugModeShowsTheInstructionsAndStillConnects) {
+    Conversation server(SilentSignOn());
+    Use(server);
+    component.SetDebugMode(true);
+    component.SetConnected(true);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(ui.WasShown(
+        QStringLiteral("message: Control of debugging has been moved from the client to the "
+                       "server. To start a Debug session, do the following:\r\n\r\n1. On the "
+                       "server")));
+}
+
+TEST_F(Trpcl, ConnectingElsewhereEmptiesTheFederatedValues) {
+    Conversation first(SilentSignOn());
+    Use(first);
+    component.SetConnected(true);
+    component.SetFedoSECID(QStringLiteral("S"));
+    component.SetIPsecSecurity(2);
+    component.SetConnected(false);
+    component.SetConnected(true);
+    EXPECT_EQ(component.FedoSECID(), QStringLiteral("S"));
+    EXPECT_EQ(component.IPsecSecurity(), 2);
+    component.SetConnected(false);
+
+    Conversation second(SilentSignOn());
+    Use(second);
+    component.SetConnected(true);
+    EXPECT_TRUE(component.FedoSECID().isEmpty());
+    EXPECT_EQ(component.IPsecSecurity(), 0);
+    EXPECT_EQ(component.IPprotocol(), 4);
+}
+
+TEST_F(Trpcl, OwnerCaptionIsLeftAloneWithoutATunnel) {
+    QObject owner;
+    owner.setProperty("windowTitle", QStringLiteral("Sample"));
+    Conversation server(SilentSignOn());
+    TRPCLinkor child(&owner);
+    child.SetServer(QStringLiteral("127.0.0.1"));
+    child.SetListenerPort(server.Port());
+    child.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    child.SetConnected(true);
+    EXPECT_TRUE(child.Connected());
+    EXPECT_EQ(owner.property("windowTitle").toString(), QStringLiteral("Sample"));
+}
+
+}  // namespace
