@@ -1,0 +1,136 @@
+#include "server/Connection.h"
+
+#include "server/Procedures.h"
+#include "server/ServerCore.h"
+#include "wire/ServerProcedures.h"
+
+namespace {
+
+constexpr qint64 ReadChunk = 64 * 1024;
+// A client that leaves this much of its replies unread gets no more served
+// until it catches up.
+constexpr qint64 MaxUnsentBytes = 1024 * 1024;
+const QString HandshakeLost = QStringLiteral("(connection lost)");
+
+}  // namespace
+
+Responder::Responder(Connection* connection) : connection_(connection) {}
+
+void Responder::Send(const Reply& reply) const {
+    if (Connection* connection = connection_.data()) {
+        connection->Send(reply);
+    }
+}
+
+Session* Responder::LiveSession() const {
+    Connection* connection = connection_.data();
+    return connection != nullptr ? &connection->State() : nullptr;
+}
+
+Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject* parent)
+    : QObject(parent), socket_(socket), core_(core), full_(full) {
+    socket_->setParent(this);
+    socket_->setReadBufferSize(ReadChunk);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    session_.peerAddress = socket_->peerAddress().toString();
+    idle_.setSingleShot(true);
+    idle_.setInterval(core_.IdleTimeoutMs());
+    connect(&idle_, &QTimer::timeout, this, &Connection::Close);
+    connect(socket_, &QTcpSocket::readyRead, this, &Connection::ProcessPending);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::ProcessPending);
+    connect(socket_, &QTcpSocket::disconnected, this, &Connection::Close);
+    idle_.start();
+    ProcessPending();
+}
+
+void Connection::ProcessPending() {
+    if (busy_ || processing_ || closed_ || closeAfterReply_) {
+        return;
+    }
+    processing_ = true;
+    while (!busy_ && !closed_ && !closeAfterReply_ && socket_->bytesToWrite() <= MaxUnsentBytes) {
+        const RequestReader::Status status = reader_.Next();
+        if (status == RequestReader::Status::NeedMore) {
+            const QByteArray bytes = socket_->read(ReadChunk);
+            if (bytes.isEmpty()) {
+                break;
+            }
+            reader_.Feed(bytes);
+            continue;
+        }
+        if (status == RequestReader::Status::Broken) {
+            SendAndClose(ErrorReport(reader_.Reason()));
+            break;
+        }
+        busy_ = true;
+        idle_.stop();
+        if (status == RequestReader::Status::Refused) {
+            Send(ErrorReport(reader_.Reason()));
+            continue;
+        }
+        current_ = reader_.Request();
+        Handle(current_);
+    }
+    processing_ = false;
+}
+
+void Connection::Handle(const WireRequest& request) {
+    if (request.isCommand) {
+        HandleCommand(request);
+        return;
+    }
+    if (session_.state == Session::State::AwaitingHandshake) {
+        SendAndClose(ErrorReport(QStringLiteral("Connect with TCPConnect before calling.")));
+        return;
+    }
+    ProcedureCall call{request, session_, core_, Responder(this)};
+    Dispatch(call);
+}
+
+void Connection::HandleCommand(const WireRequest& request) {
+    if (request.name == SessionCommand::Connect) {
+        if (full_) {
+            SendAndClose(ResultLines({HandshakeLost}));
+            return;
+        }
+        if (session_.state == Session::State::AwaitingHandshake) {
+            session_.state = Session::State::Anonymous;
+        }
+        Send(ResultLines({QStringLiteral("accept")}));
+    } else if (request.name == SessionCommand::Bye) {
+        SendAndClose(ResultLines({SessionCommand::Bye}));
+    } else {
+        Send(ErrorReport(QStringLiteral("Unknown command \"%1\".").arg(request.name)));
+    }
+}
+
+void Connection::Send(const Reply& reply) {
+    if (closed_ || !busy_) {
+        return;
+    }
+    busy_ = false;
+    socket_->write(EncodeReply(reply));
+    if (closeAfterReply_) {
+        socket_->disconnectFromHost();
+        return;
+    }
+    idle_.start();
+    ProcessPending();
+}
+
+void Connection::SendAndClose(const Reply& reply) {
+    busy_ = true;
+    closeAfterReply_ = true;
+    Send(reply);
+}
+
+void Connection::Close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    idle_.stop();
+    socket_->abort();
+    emit Closed();
+    deleteLater();
+}

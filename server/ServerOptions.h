@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "server/HostPort.h"
+
+// The command line of qvn-sample-server.
+struct ServerOptions {
+    HostPort listen{QStringLiteral("127.0.0.1"), 9200};
+    QString database = QStringLiteral("qvn-sample-server.db");
+    QString seed;
+    std::optional<HostPort> authenticatingServer;
+    int idleTimeoutMs = 0;
+    QString cipherTable;
+};
+
+// Parses the arguments (without the program name). Empty optional with a
+// message in `error` on a mistake; `error` holds the usage text for --help.
+std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QString& error);

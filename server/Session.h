@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+// What the server knows about one connection.
+struct Session {
+    enum class State {
+        AwaitingHandshake,
+        Anonymous,
+        VerifyChangeDue,  // the code pair was right but the verify code must change first
+        SignedOn,
+    };
+
+    State state = State::AwaitingHandshake;
+    QString peerAddress;
+    qint64 duz = 0;
+    bool visitor = false;
+    QString division;
+    QString context;
+    QSet<QString> contextProcedures;
+    int failedSignOns = 0;
+    QString visitorRefusal;  // why the last visitor phrase was refused
+
+    bool SignedOn() const { return state == State::SignedOn; }
+};

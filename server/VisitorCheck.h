@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "server/Records.h"
+#include "wire/ReplyReader.h"
+
+// Asks an authenticating server, over the same wire protocol and without
+// blocking, whether a visitor token is genuine and whose it is. It reports
+// once, with the identity or with the reason it has none, then deletes
+// itself; with its parent it goes silently.
+class VisitorCheck : public QObject {
+    Q_OBJECT
+  public:
+    using Done = std::function<void(const std::optional<VisitorIdentity>&, const QString& reason)>;
+
+    struct Request {
+        QString host;
+        int port = 0;
+        QString token;
+        QString peerSecret;
+        int timeoutMs = 10000;
+    };
+
+    static void Start(const Request& request, QObject* parent, Done done);
+
+  private:
+    VisitorCheck(const Request& request, QObject* parent, Done done);
+
+    void OnConnected();
+    void OnReadyRead();
+    void OnReply(const QString& security, const QStringList& lines);
+    void Finish(const std::optional<VisitorIdentity>& identity, const QString& reason);
+    QString Where() const;
+
+    enum class Step { Connecting, Handshake, Check, Finished };
+
+    Request request_;
+    Done done_;
+    QTcpSocket socket_;
+    QTimer deadline_;
+    ReplyReader reader_;
+    Step step_ = Step::Connecting;
+};

@@ -1,0 +1,107 @@
+// qvn-sample-server: the demo server of the wire protocol.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "server/DemoServer.h"
+#include "server/Procedures.h"
+#include "server/SeedLoader.h"
+#include "server/ServerCore.h"
+#include "server/ServerOptions.h"
+#include "server/Store.h"
+#include "util/Exception.h"
+#include "util/ZQRHash.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop through a pipe, the one thing a
+// signal handler may safely do.
+bool QuitOnSignals(QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "qvn-sample-server: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool UseCipherTableFile(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read the cipher table %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    try {
+        UseCipherTable(ParseCipherTable(file.readAll()));
+    } catch (const Exception& e) {
+        error = QStringLiteral("The cipher table %1 is not valid: %2").arg(path, e.Message());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<ServerOptions> options = ParseServerOptions(app.arguments().mid(1), error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    if (!options->cipherTable.isEmpty() && !UseCipherTableFile(options->cipherTable, error)) {
+        return Fail(error);
+    }
+    Store store;
+    if (!store.Open(options->database, error)) {
+        return Fail(error);
+    }
+    if (store.IsEmpty() && !options->seed.isEmpty()) {
+        if (!LoadSeed(options->seed, store, ApplicationProcedureNames(), error)) {
+            return Fail(error);
+        }
+        std::fprintf(stderr, "qvn-sample-server: loaded the seed %s into %s\n",
+                     qPrintable(options->seed), qPrintable(options->database));
+    }
+    if (options->authenticatingServer &&
+        !store.RedirectAuthentication(options->authenticatingServer->host,
+                                      options->authenticatingServer->port)) {
+        return Fail(QStringLiteral("Cannot record the authenticating server."));
+    }
+    ServerCore core(store);
+    core.SetIdleTimeoutMs(options->idleTimeoutMs);
+    DemoServer server(core);
+    if (!server.Listen(options->listen, error)) {
+        return Fail(error);
+    }
+    if (!QuitOnSignals(app)) {
+        return Fail(QStringLiteral("Cannot install the signal handlers."));
+    }
+    std::printf("qvn-sample-server listening on %s\n", qPrintable(server.ListeningAddress()));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    std::fprintf(stderr, "qvn-sample-server: stopped\n");
+    return rc;
+}
