@@ -113,6 +113,13 @@ QString TMult::Subscript(int Position) const {
     return entries_[Position]->subscript;
 }
 
+QString TMult::ValueAt(int Position) const {
+    if (Position < 0 || Position >= Size()) {
+        return QString();
+    }
+    return entries_[Position]->value.Str;
+}
+
 QString TMult::Order(const QString& StartSubscript, int Direction) const {
     if (StartSubscript.isEmpty()) {
         return Direction > 0 ? First() : Last();

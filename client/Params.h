@@ -38,6 +38,9 @@ public:
 
     int Position(const QString& Subscript) const;
     QString Subscript(int Position) const;
+    // The value at a 0-based position; empty text outside the list. Lets a
+    // walk in list order read each entry without a lookup.
+    QString ValueAt(int Position) const;
     QString Order(const QString& StartSubscript, int Direction) const;
 
     void Assign(const TMult& Source);

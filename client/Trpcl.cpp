@@ -60,7 +60,7 @@ TRPCLinkor::TRPCLinkor(QObject* AOwner)
     : QObject(AOwner),
       FOwnLogIn(std::make_unique<TMervoLogin>()),
       FLogIn(FOwnLogIn.get()),
-      FParam(std::make_unique<TParams>()),
+      FParam(std::make_unique<TParams>(this)),
       FUser(std::make_unique<TMervoUser>()) {
     FKeepAlive.setInterval(InitialKeepAliveInterval);
     connect(&FKeepAlive, &QTimer::timeout, this, &TRPCLinkor::PulseFromTimer);

@@ -1,5 +1,8 @@
 #include "wire/MessageEncoding.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "client/Params.h"
 #include "util/Exception.h"
 #include "wire/AnsiCodePage.h"
@@ -15,37 +18,65 @@ QByteArray CommandHeader(int countWidth) {
     return "[ZQR]10" + QByteArray::number(countWidth) + "04";
 }
 
+void AppendLPack(const QString& text, int width, QByteArray& out) {
+    char digits[24];
+    const int length =
+        static_cast<int>(std::to_chars(std::begin(digits), std::end(digits), text.size()).ptr -
+                         digits);
+    if (length > width) {
+        throw Exception(QStringLiteral("In generation of message to server, call to LPack where "
+                                       "Length of string of %1 chars exceeds number of chars for "
+                                       "output length (%2)")
+                            .arg(length)
+                            .arg(width));
+    }
+    out.append(width - length, '0');
+    out.append(digits, length);
+    AnsiCodePage::Active().EncodeAppend(text, out);
+}
+
+// Walks the entries by position, which is list order, so that each costs no
+// lookup; like a walk by Order it ends before an empty subscript.
 void AppendListBody(TMult& mult, int width, QByteArray& out) {
     const QString emptyMarker(QChar(1));
-    QString subscript = mult.First();
-    if (subscript.isEmpty()) {
-        out += LPack(QString(), width);
-        return;
-    }
-    bool first = true;
-    while (!subscript.isEmpty()) {
-        if (!first) {
+    const int size = static_cast<int>(mult.Size());
+    bool written = false;
+    for (int position = 0; position < size; ++position) {
+        const QString subscript = mult.Subscript(position);
+        if (subscript.isEmpty()) {
+            break;
+        }
+        if (written) {
             out += 't';
         }
-        first = false;
-        QString value = mult.GetFMultiple(subscript);
+        written = true;
+        QString value = mult.ValueAt(position);
         if (value.isEmpty()) {
             value = emptyMarker;
             mult.SetFMultiple(subscript, value);
         }
-        out += LPack(subscript, width);
-        out += LPack(value, width);
-        subscript = mult.Order(subscript, 1);
+        AppendLPack(subscript, width, out);
+        AppendLPack(value, width, out);
     }
+    if (!written) {
+        AppendLPack(QString(), width, out);
+    }
+}
+
+// A parameter entry that carries one value: its type, the value, "f".
+void AppendValueEntry(char type, const QString& value, int width, QByteArray& out) {
+    out += type;
+    AppendLPack(value, width, out);
+    out += 'f';
 }
 
 void AppendEntry(TParamRecord& record, int width, QByteArray& out) {
     switch (record.PType()) {
         case TParamType::literal:
-            out += '0' + LPack(record.Value(), width) + 'f';
+            AppendValueEntry('0', record.Value(), width, out);
             break;
         case TParamType::reference:
-            out += '1' + LPack(record.Value(), width) + 'f';
+            AppendValueEntry('1', record.Value(), width, out);
             break;
         case TParamType::list:
         case TParamType::global:
@@ -57,7 +88,7 @@ void AppendEntry(TParamRecord& record, int width, QByteArray& out) {
             out += "4f";
             break;
         case TParamType::stream:
-            out += '5' + LPack(record.Value(), width) + 'f';
+            AppendValueEntry('5', record.Value(), width, out);
             break;
         case TParamType::undefined:
             break;
@@ -67,16 +98,8 @@ void AppendEntry(TParamRecord& record, int width, QByteArray& out) {
 }  // namespace
 
 QByteArray LPack(const QString& text, int width) {
-    const QByteArray digits = QByteArray::number(text.size());
-    if (digits.size() > width) {
-        throw Exception(QStringLiteral("In generation of message to server, call to LPack where "
-                                       "Length of string of %1 chars exceeds number of chars for "
-                                       "output length (%2)")
-                            .arg(digits.size())
-                            .arg(width));
-    }
-    QByteArray out = QByteArray(width - digits.size(), '0') + digits;
-    AnsiCodePage::Active().EncodeAppend(text, out);
+    QByteArray out;
+    AppendLPack(text, width, out);
     return out;
 }
 
@@ -111,7 +134,7 @@ QByteArray BuildConnectCommand(const QString& localAddress, const QString& local
                                int countWidth) {
     QByteArray message = CommandHeader(countWidth) + SPack(SessionCommand::Connect) + '5';
     for (const QString& value : {localAddress, QStringLiteral("0"), localName}) {
-        message += '0' + LPack(value, countWidth) + 'f';
+        AppendValueEntry('0', value, countWidth, message);
     }
     return message + EndOfMessage;
 }

@@ -95,6 +95,16 @@ const SectionCase SectionCases[] = {
      },
      QByteArray("520011001at0012001\x01"
                 "f")},
+    {"a list walk ends before an empty subscript",
+     [](TParams& p) {
+         SetList(p, 0, TParamType::list, {{"a", "1"}, {"", "2"}, {"b", "3"}});
+     },
+     "52001a0011f"},
+    {"a list that starts with an empty subscript",
+     [](TParams& p) {
+         SetList(p, 0, TParamType::list, {{"", "1"}, {"b", "2"}});
+     },
+     "52000f"},
     {"list without elements", [](TParams& p) { p[0]->SetPType(TParamType::list); }, "52000f"},
     {"global without elements", [](TParams& p) { p[0]->SetPType(TParamType::global); }, "53000f"},
     {"global in order of addition",

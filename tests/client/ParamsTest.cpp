@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "client/Params.h"
+#include "client/Trpcl.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RegistrySandbox.h"
+#include "util/Exception.h"
+#include "wire/ELinkorError.h"
+
+namespace {
+
+// The number of records a list holds; empty slots have none.
+qsizetype RecordCount(const TParams& params) {
+    return params.findChildren<TParamRecord*>(Qt::FindDirectChildrenOnly).size();
+}
+
+QStringList SubscriptsInOrder(const TMult& mult) {
+    QStringList subscripts;
+    for (int i = 0; i < mult.Size(); ++i) {
+        subscripts << mult.Subscript(i);
+    }
+    return subscripts;
+}
+
+// b, a and c in that order, each holding its upper-case letter.
+void FillBac(TMult& mult) {
+    mult.SetFMultiple(QStringLiteral("b"), QStringLiteral("B"));
+    mult.SetFMultiple(QStringLiteral("a"), QStringLiteral("A"));
+    mult.SetFMultiple(QStringLiteral("c"), QStringLiteral("C"));
+}
+
+QString UndefinedText(const TMult& mult, const QString& subscript) {
+    try {
+        mult.GetFMultiple(subscript);
+    } catch (const ELinkorError&) {
+        ADD_FAILURE() << "an undefined subscript is a general error, not a numbered one";
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    ADD_FAILURE() << "reading an undefined subscript did not raise";
+    return QString();
+}
+
+TEST(TParams, ReadingBeyondTheEndGrowsEmptySlotsAndOneUndefinedRecord) {
+    TParams params;
+    TParamRecord* record = params[3];
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->PType(), TParamType::undefined);
+    EXPECT_TRUE(record->Value().isEmpty());
+    EXPECT_EQ(record->Mult()->Count(), 0);
+    EXPECT_EQ(params.Count(), 4);
+    EXPECT_EQ(RecordCount(params), 1) << "slots 0 to 2 stay empty until read";
+    EXPECT_EQ(params.IndexOf(record), 3);
+
+    EXPECT_EQ(params[1]->PType(), TParamType::undefined);
+    EXPECT_EQ(RecordCount(params), 2);
+    EXPECT_EQ(params[3], record) << "a second read returns the same record";
+    EXPECT_EQ(params.Count(), 4);
+}
+
+TEST(TParams, ARecordOwnsItsMultNamedMult) {
+    TParams params;
+    TMult* mult = params[0]->Mult();
+    EXPECT_EQ(mult->objectName(), QStringLiteral("Mult"));
+    EXPECT_EQ(mult->parent(), params[0]);
+    EXPECT_EQ(params[0]->parent(), &params);
+}
+
+TEST(TParams, SetParameterTakesOverARecordOnlyForAnEmptySlot) {
+    TParams params;
+    params[0]->SetValue(QStringLiteral("old"));
+    TParamRecord* old = params[0];
+
+    auto offered = std::make_unique<TParamRecord>();
+    TParamRecord* offeredRaw = offered.get();
+    params.SetParameter(0, offered);
+    EXPECT_EQ(params[0], old);
+    EXPECT_EQ(params[0]->Value(), QStringLiteral("old"));
+    EXPECT_EQ(offered.get(), offeredRaw) << "a refused record stays with the caller";
+    EXPECT_EQ(offeredRaw->parent(), nullptr);
+
+    params.SetParameter(2, offered);
+    EXPECT_EQ(offered, nullptr);
+    EXPECT_EQ(params.Count(), 3);
+    EXPECT_EQ(params[2], offeredRaw);
+    EXPECT_EQ(offeredRaw->parent(), &params);
+    EXPECT_EQ(RecordCount(params), 2) << "slot 1 is still empty";
+}
+
+TEST(TParams, NegativeIndexIsAListErrorAndChangesNothing) {
+    TParams params;
+    params[1];
+    auto offered = std::make_unique<TParamRecord>();
+    EXPECT_THROW(params.GetParameter(-1), EListError);
+    EXPECT_THROW(params.SetParameter(-1, offered), EListError);
+    EXPECT_NE(offered, nullptr);
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(RecordCount(params), 1);
+}
+
+TEST(TParams, ClearEmptiesTheListAndTheNextReadIsFresh) {
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("x"));
+    params[0]->Mult()->SetFMultiple(QStringLiteral("s"), QStringLiteral("v"));
+    params[4];
+    params.Clear();
+    EXPECT_EQ(params.Count(), 0);
+    EXPECT_EQ(RecordCount(params), 0);
+    EXPECT_EQ(params[0]->PType(), TParamType::undefined);
+    EXPECT_TRUE(params[0]->Value().isEmpty());
+    EXPECT_EQ(params[0]->Mult()->Count(), 0);
+    EXPECT_EQ(params.Count(), 1);
+}
+
+TEST(TParams, AssignCopiesDeeplyAndFillsEmptySlots) {
+    TParams source;
+    source[0]->SetPType(TParamType::literal);
+    source[0]->SetValue(QStringLiteral("hello"));
+    source[2]->SetPType(TParamType::list);
+    source[2]->Mult()->SetSorted(true);
+    source[2]->Mult()->SetFMultiple(QStringLiteral("b"), QStringLiteral("2"));
+    source[2]->Mult()->SetFMultiple(QStringLiteral("a"), QStringLiteral("1"));
+
+    TParams target;
+    target[5]->SetValue(QStringLiteral("replaced"));
+    target.Assign(source);
+
+    EXPECT_EQ(target.Count(), 3);
+    EXPECT_EQ(target[0]->PType(), TParamType::literal);
+    EXPECT_EQ(target[0]->Value(), QStringLiteral("hello"));
+    EXPECT_EQ(target[1]->PType(), TParamType::undefined);
+    EXPECT_EQ(source.IndexOf(source[1]), 1) << "the empty source slot was read";
+    EXPECT_EQ(target[2]->PType(), TParamType::list);
+    EXPECT_EQ(SubscriptsInOrder(*target[2]->Mult()), (QStringList{"a", "b"}));
+    EXPECT_FALSE(target[2]->Mult()->Sorted()) << "the sort flag is not copied";
+
+    source[0]->SetValue(QStringLiteral("changed"));
+    source[2]->Mult()->SetFMultiple(QStringLiteral("a"), QStringLiteral("changed"));
+    EXPECT_EQ(target[0]->Value(), QStringLiteral("hello"));
+    EXPECT_EQ(target[2]->Mult()->GetFMultiple(QStringLiteral("a")), QStringLiteral("1"));
+
+    target.Assign(target);
+    EXPECT_EQ(target[0]->Value(), QStringLiteral("hello")) << "assigning to itself keeps all";
+}
+
+TEST(TParams, CountIsSixteenBitsAndRaisesARangeErrorBeyond) {
+    TParams params;
+    params[65534];
+    EXPECT_EQ(params.Count(), 65535);
+    params[65535];
+    EXPECT_THROW(params.Count(), ERangeError);
+    EXPECT_EQ(params.Size(), 65536);
+}
+
+TEST(TMult, CountIsSixteenBitsAndRaisesARangeErrorBeyond) {
+    TMult mult;
+    for (int i = 0; i < 65535; ++i) {
+        mult.SetFMultiple(QString::number(i), QString());
+    }
+    EXPECT_EQ(mult.Count(), 65535);
+    mult.SetFMultiple(QStringLiteral("one more"), QString());
+    try {
+        mult.Count();
+        ADD_FAILURE() << "no range error";
+    } catch (const ERangeError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("65536"))) << error.what();
+    }
+    EXPECT_EQ(mult.Size(), 65536);
+}
+
+TEST(TMult, WritingASubscriptAgainReplacesItsValueInPlace) {
+    TMult mult;
+    mult.SetFMultiple(QStringLiteral("a"), QStringLiteral("1"));
+    mult.SetFMultiple(QStringLiteral("b"), QStringLiteral("2"));
+    mult.SetFMultiple(QStringLiteral("a"), QStringLiteral("3"));
+    EXPECT_EQ(mult.Count(), 2);
+    EXPECT_EQ(mult.First(), QStringLiteral("a"));
+    EXPECT_EQ(mult.GetFMultiple(QStringLiteral("a")), QStringLiteral("3"));
+    EXPECT_EQ(mult.MultArray(QStringLiteral("b")), QStringLiteral("2"));
+}
+
+TEST(TMult, SubscriptsAreFoundWithoutRegardToCase) {
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        TMult mult;
+        mult.SetSorted(sorted);
+        mult.SetFMultiple(QStringLiteral("abc"), QStringLiteral("1"));
+        mult.SetFMultiple(QStringLiteral("Äpfel"), QStringLiteral("2"));
+        EXPECT_EQ(mult.GetFMultiple(QStringLiteral("ABC")), QStringLiteral("1"));
+        EXPECT_EQ(mult.GetFMultiple(QStringLiteral("äPFEL")), QStringLiteral("2"));
+        EXPECT_EQ(mult.Position(QStringLiteral("aBc")), mult.Position(QStringLiteral("abc")));
+
+        mult.SetFMultiple(QStringLiteral("ABC"), QStringLiteral("3"));
+        EXPECT_EQ(mult.Count(), 2);
+        EXPECT_EQ(mult.GetFMultiple(QStringLiteral("abc")), QStringLiteral("3"));
+        EXPECT_TRUE(SubscriptsInOrder(mult).contains(QStringLiteral("abc")))
+            << "the first spelling stays";
+    }
+}
+
+TEST(TMult, OrderWalksAnUnsortedListInOrderOfAddition) {
+    TMult mult;
+    FillBac(mult);
+    EXPECT_EQ(mult.First(), QStringLiteral("b"));
+    EXPECT_EQ(mult.Last(), QStringLiteral("c"));
+
+    struct Case {
+        const char* start;
+        int direction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"b", 1, "a"}, {"a", 1, "c"}, {"c", 1, ""},  {"c", -1, "a"}, {"b", -1, ""},
+        {"a", 0, ""},  {"", 1, "b"},  {"", 5, "b"},  {"", 0, "c"},   {"", -1, "c"},
+        {"x", 1, ""},  {"x", -1, ""}, {"A", 1, "c"}, {"C", -7, "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mult.Order(QString::fromUtf8(c.start), c.direction),
+                  QString::fromUtf8(c.expected))
+            << "from \"" << c.start << "\" in direction " << c.direction;
+    }
+}
+
+TEST(TMult, PositionAndSubscriptOutsideTheListAreEmpty) {
+    TMult mult;
+    EXPECT_TRUE(mult.First().isEmpty());
+    EXPECT_TRUE(mult.Last().isEmpty());
+    EXPECT_TRUE(mult.Order(QString(), 1).isEmpty());
+    FillBac(mult);
+    EXPECT_TRUE(mult.Subscript(-1).isEmpty());
+    EXPECT_TRUE(mult.Subscript(mult.Count()).isEmpty());
+    EXPECT_EQ(mult.Subscript(2), QStringLiteral("c"));
+    EXPECT_TRUE(mult.ValueAt(-1).isEmpty());
+    EXPECT_TRUE(mult.ValueAt(mult.Count()).isEmpty());
+    EXPECT_EQ(mult.ValueAt(2), QStringLiteral("C"));
+    EXPECT_EQ(mult.Position(QStringLiteral("a")), 1);
+    EXPECT_EQ(mult.Position(QStringLiteral("x")), -1);
+}
+
+TEST(TMult, SortedSortsAtOnceAndInsertsInPlace) {
+    TMult mult;
+    FillBac(mult);
+    mult.SetSorted(true);
+    EXPECT_EQ(mult.First(), QStringLiteral("a"));
+    EXPECT_EQ(mult.Last(), QStringLiteral("c"));
+
+    mult.SetFMultiple(QStringLiteral("BB"), QStringLiteral("x"));
+    mult.SetFMultiple(QStringLiteral("0"), QStringLiteral("x"));
+    mult.SetFMultiple(QStringLiteral("B"), QStringLiteral("new"));
+    EXPECT_EQ(SubscriptsInOrder(mult), (QStringList{"0", "a", "b", "BB", "c"}));
+    EXPECT_EQ(mult.GetFMultiple(QStringLiteral("b")), QStringLiteral("new"));
+    EXPECT_EQ(mult.Order(QStringLiteral("b"), 1), QStringLiteral("BB"));
+    EXPECT_EQ(mult.Position(QStringLiteral("c")), 4);
+}
+
+TEST(TMult, SwitchingSortedOffKeepsTheOrderAndFindsEverySubscript) {
+    TMult mult;
+    FillBac(mult);
+    mult.SetSorted(true);
+    mult.SetSorted(false);
+    mult.SetFMultiple(QStringLiteral("AA"), QStringLiteral("x"));
+    EXPECT_EQ(SubscriptsInOrder(mult), (QStringList{"a", "b", "c", "AA"}));
+    for (int i = 0; i < mult.Size(); ++i) {
+        EXPECT_EQ(mult.Position(mult.Subscript(i).toUpper()), i) << mult.Subscript(i).toStdString();
+    }
+    EXPECT_EQ(mult.GetFMultiple(QStringLiteral("B")), QStringLiteral("B"));
+}
+
+TEST(TMult, AssignFromTextLinesNumbersThemFromZero) {
+    TMult mult;
+    mult.SetFMultiple(QStringLiteral("old"), QStringLiteral("gone"));
+    mult.Assign(QStringList{"first", "second", "third"});
+    EXPECT_EQ(SubscriptsInOrder(mult), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(mult.GetFMultiple(QStringLiteral("2")), QStringLiteral("third"));
+    EXPECT_EQ(mult.Position(QStringLiteral("old")), -1);
+}
+
+TEST(TMult, AssignFromAMultCopiesInListOrderAndKeepsTheTargetsFlag) {
+    TMult source;
+    FillBac(source);
+
+    TMult unsorted;
+    unsorted.SetFMultiple(QStringLiteral("old"), QStringLiteral("gone"));
+    unsorted.Assign(source);
+    EXPECT_EQ(SubscriptsInOrder(unsorted), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(unsorted.Position(QStringLiteral("old")), -1);
+    source.SetFMultiple(QStringLiteral("a"), QStringLiteral("changed"));
+    EXPECT_EQ(unsorted.GetFMultiple(QStringLiteral("a")), QStringLiteral("A"));
+
+    TMult sorted;
+    sorted.SetSorted(true);
+    sorted.Assign(source);
+    EXPECT_TRUE(sorted.Sorted());
+    EXPECT_EQ(SubscriptsInOrder(sorted), (QStringList{"a", "b", "c"}));
+
+    unsorted.Assign(unsorted);
+    EXPECT_EQ(unsorted.Count(), 3) << "assigning to itself keeps all";
+}
+
+TEST(TMult, UndefinedSubscriptTextNamesTheEntry) {
+    TMult bare;
+    EXPECT_EQ(UndefinedText(bare, QStringLiteral("abc")),
+              QStringLiteral("TMult_instance[abc]\r\nis undefined"));
+    bare.setObjectName(QStringLiteral("Colours"));
+    EXPECT_EQ(UndefinedText(bare, QStringLiteral("abc")),
+              QStringLiteral("Colours[abc]\r\nis undefined"));
+    EXPECT_EQ(bare.Count(), 0) << "a failed read adds nothing";
+
+    TParams loose;
+    EXPECT_EQ(UndefinedText(*loose[0]->Mult(), QStringLiteral("abc")),
+              QStringLiteral("Mult[abc]\r\nis undefined"));
+
+    QObject notAComponent;
+    TParams ownedByOther(&notAComponent);
+    EXPECT_EQ(UndefinedText(*ownedByOther[0]->Mult(), QStringLiteral("abc")),
+              QStringLiteral("Mult[abc]\r\nis undefined"));
+}
+
+TEST(TMult, UndefinedSubscriptTextNamesTheComponentAndParameter) {
+    RegistrySandbox sandbox;
+    TRPCLinkor component;
+    component.setObjectName(QStringLiteral("RPCL"));
+    EXPECT_EQ(UndefinedText(*component.Param()[0]->Mult(), QStringLiteral("abc")),
+              QStringLiteral("RPCL.Param[0].Mult[abc]\r\nis undefined"));
+
+    TRPCLinkor unnamed;
+    EXPECT_EQ(UndefinedText(*unnamed.Param()[2]->Mult(), QStringLiteral("x y")),
+              QStringLiteral("TRPCLinkor_instance.Param[2].Mult[x y]\r\nis undefined"));
+}
+
+}  // namespace
