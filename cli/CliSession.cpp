@@ -1,0 +1,182 @@
+#include "cli/CliSession.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+
+#include "cli/ParamSyntax.h"
+#include "cli/ShellWords.h"
+#include "client/Trpcl.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+
+namespace {
+
+constexpr qsizetype InputChunk = 65536;
+constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
+
+QString Printable(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString MessageOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) {
+        return own->Message();
+    }
+    if (const auto* usage = dynamic_cast<const UsageError*>(&error)) {
+        return usage->Message();
+    }
+    return QString::fromLocal8Bit(error.what());
+}
+
+}  // namespace
+
+CliSession::CliSession(const CliOptions& options, const QString& codes)
+    : options_(options), component_(std::make_unique<TRPCLinkor>()) {
+    if (options.server) {
+        component_->SetServer(*options.server);
+    }
+    if (options.port) {
+        component_->SetListenerPort(*options.port);
+    }
+    if (options.timeLimit) {
+        component_->SetRPCTimeLimit(*options.timeLimit);
+    }
+    component_->LogIn()->SetDivision(options.division);
+    component_->SetAccessVerifyCodes(codes);
+    component_->SetShowErrorMsgs(TShowErrorMsgs::semRaise);
+}
+
+CliSession::~CliSession() {
+    component_->SetAccessVerifyCodes(QString());
+}
+
+void CliSession::Fail(const QString& text) {
+    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(Printable(text)));
+    std::fflush(stderr);
+}
+
+int CliSession::Connect() {
+    try {
+        component_->SetConnected(true);
+    } catch (const ELinkorError& error) {
+        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
+        return error.Code() == LinkorCode::SignOnNotCompleted ? ExitCode::SignOnNotCompleted
+                                                              : ExitCode::ConnectFailed;
+    } catch (const std::exception& error) {
+        Fail(MessageOf(error));
+        return ExitCode::ConnectFailed;
+    }
+    if (!options_.context.isEmpty()) {
+        try {
+            if (!component_->CreateContext(options_.context)) {
+                Fail(QStringLiteral("The server did not create the application context \"%1\".")
+                         .arg(options_.context));
+                return ExitCode::CallFailed;
+            }
+        } catch (const std::exception& error) {
+            Fail(MessageOf(error));
+            return ExitCode::CallFailed;
+        }
+    }
+    return ExitCode::Success;
+}
+
+int CliSession::Call(const QString& procedure, const QStringList& params) {
+    component_->Param().Clear();
+    for (int i = 0; i < params.size(); ++i) {
+        ApplyParam(params.at(i), *component_->Param()[i]);
+    }
+    component_->SetRemoteProcedure(procedure);
+    component_->SetRpcVersion(options_.rpcVersion);
+    QStringList lines;
+    try {
+        component_->lstCall(lines);
+    } catch (const ELinkorError& error) {
+        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
+        return ExitCode::CallFailed;
+    } catch (const std::exception& error) {
+        Fail(MessageOf(error));
+        return ExitCode::CallFailed;
+    }
+    for (const QString& line : lines) {
+        std::fprintf(stdout, "%s\n", qUtf8Printable(line));
+    }
+    std::fflush(stdout);
+    return ExitCode::Success;
+}
+
+int CliSession::RunCall() {
+    int code = ExitCode::Success;
+    try {
+        code = Call(options_.procedure, options_.params);
+    } catch (const UsageError& error) {
+        Fail(error.Message());
+        code = ExitCode::Usage;
+    }
+    component_->SetConnected(false);
+    return code;
+}
+
+void CliSession::StartShell() {
+    input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(input_.get(), &QSocketNotifier::activated, this, &CliSession::ReadInput);
+    if (isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "linkor> ");
+        std::fflush(stderr);
+    }
+}
+
+void CliSession::ReadInput() {
+    char buffer[InputChunk];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+    const bool ended = n <= 0;
+    if (!ended) {
+        pending_.append(buffer, n);
+    }
+    input_->setEnabled(false);
+    for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        RunLine(line);
+    }
+    if (pending_.size() > MaxLineLength) {
+        Fail(QStringLiteral("An input line is longer than 16 MiB; it is skipped."));
+        pending_.clear();
+        shellExitCode_ = ExitCode::CallFailed;
+    }
+    if (ended) {
+        if (!pending_.isEmpty()) {
+            RunLine(QString::fromUtf8(pending_));
+            pending_.clear();
+        }
+        component_->SetConnected(false);
+        QCoreApplication::quit();
+        return;
+    }
+    input_->setEnabled(true);
+    if (isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "linkor> ");
+        std::fflush(stderr);
+    }
+}
+
+void CliSession::RunLine(const QString& line) {
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) {
+        return;
+    }
+    try {
+        const QStringList words = SplitShellWords(trimmed);
+        if (Call(words.first(), words.mid(1)) != ExitCode::Success) {
+            shellExitCode_ = ExitCode::CallFailed;
+        }
+    } catch (const UsageError& error) {
+        Fail(error.Message());
+        shellExitCode_ = ExitCode::CallFailed;
+    }
+}

@@ -1,0 +1,181 @@
+#include "cli/TerminalSignonUserInterface.h"
+
+#include "cli/Terminal.h"
+#include "signon/DivisionSelection.h"
+#include "signon/SignonNotification.h"
+#include "signon/SignonWindowLogic.h"
+#include "signon/VCEdit.h"
+
+namespace {
+
+// Message texts use CR, CR LF or LF for their breaks.
+QString Lines(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out.endsWith(QLatin1Char('\n')) ? out : out + QLatin1Char('\n');
+}
+
+const QString NoTerminal = QStringLiteral(
+    "No terminal to sign on at: set LINKOR_ACCESS_VERIFY to ACCESS;VERIFY, or run linkor from a "
+    "terminal.");
+
+}  // namespace
+
+TerminalSignonUserInterface::TerminalSignonUserInterface(Terminal& terminal,
+                                                         const QString& presetDivision,
+                                                         bool changeVerifyCode)
+    : terminal_(terminal), presetDivision_(presetDivision), changeVerifyCode_(changeVerifyCode) {}
+
+void TerminalSignonUserInterface::Say(const QString& text) {
+    terminal_.Write(Lines(text));
+}
+
+void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
+    if (!terminal_.Available()) {
+        // The reason of an earlier road, if any, stays for the report.
+        Say(NoTerminal);
+        return;
+    }
+    const QStringList intro = window.IntroText();
+    Say(intro.join(QLatin1Char('\n')));
+    Say(QStringLiteral("Server: %1   Volume: %2   UCI: %3   Port: %4")
+            .arg(window.ServerLabel(), window.VolumeLabel(), window.UciLabel(),
+                 window.PortLabel()));
+    for (;;) {
+        const std::optional<QString> access =
+            terminal_.ReadLine(QStringLiteral("Access Code: "), false);
+        if (!access || access->isEmpty()) {
+            window.Cancel();
+            return;
+        }
+        QString verify;
+        if (!access->contains(QLatin1Char(';'))) {
+            const std::optional<QString> typed =
+                terminal_.ReadLine(QStringLiteral("Verify Code: "), false);
+            if (!typed) {
+                window.Cancel();
+                return;
+            }
+            verify = *typed;
+        }
+        if (window.Ok(*access, verify, changeVerifyCode_).close) {
+            return;
+        }
+    }
+}
+
+bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
+    if (!terminal_.Available()) {
+        Say(QStringLiteral("The verify code can only be changed at a terminal."));
+        return false;
+    }
+    Say(QStringLiteral("Change your verify code. Type ? for help; an empty new code cancels."));
+    QString oldCode = change.OldCodeLocked() ? change.OldVC() : QString();
+    QString previousNew;
+    for (;;) {
+        if (!change.OldCodeLocked() && oldCode.isEmpty()) {
+            const std::optional<QString> typed =
+                terminal_.ReadLine(QStringLiteral("Old verify code: "), false);
+            if (!typed) {
+                change.Cancel(QString());
+                return false;
+            }
+            oldCode = *typed;
+        }
+        const std::optional<QString> newCode =
+            terminal_.ReadLine(QStringLiteral("New verify code: "), false);
+        if (newCode && *newCode == QStringLiteral("?")) {
+            change.Help();
+            continue;
+        }
+        if (!newCode || newCode->isEmpty()) {
+            change.Cancel(oldCode);
+            return false;
+        }
+        change.NewCodeLeft(*newCode != previousNew);
+        previousNew = *newCode;
+        const std::optional<QString> confirm =
+            terminal_.ReadLine(QStringLiteral("Confirm new verify code: "), false);
+        if (!confirm) {
+            change.Cancel(oldCode);
+            return false;
+        }
+        const VerifyCodeOkAnswer answer = change.Ok({oldCode, *newCode, *confirm});
+        if (answer.changed) {
+            return true;
+        }
+        oldCode = answer.fields.oldCode;
+    }
+}
+
+void TerminalSignonUserInterface::ShowDivisionChoice(DivisionChoice& choice) {
+    const QStringList& entries = choice.Entries();
+    if (!presetDivision_.isEmpty()) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (DivisionChoice::DivisionNumber(entries.at(i)) == presetDivision_) {
+                choice.Ok(static_cast<int>(i));
+                return;
+            }
+        }
+        Say(QStringLiteral("Division %1 is not among the divisions offered.").arg(presetDivision_));
+    }
+    if (!terminal_.Available()) {
+        Say(QStringLiteral("Choose a division with --division N; offered: ") +
+            entries.join(QStringLiteral(", ")));
+        choice.Cancel();
+        return;
+    }
+    Say(QStringLiteral("Must Select Division To Continue Signon!"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        Say(QStringLiteral("%1%2) %3")
+                .arg(i == choice.DefaultIndex() ? QStringLiteral("* ") : QStringLiteral("  "))
+                .arg(i + 1)
+                .arg(entries.at(i)));
+    }
+    const QString hint = choice.DefaultIndex() >= 0
+                             ? QStringLiteral(" [Enter for %1, ? for help, q to cancel]: ")
+                                   .arg(choice.DefaultIndex() + 1)
+                             : QStringLiteral(" [? for help, q to cancel]: ");
+    for (;;) {
+        const std::optional<QString> typed = terminal_.ReadLine(QStringLiteral("Division") + hint);
+        if (!typed || typed->trimmed() == QStringLiteral("q")) {
+            choice.Cancel();
+            return;
+        }
+        const QString answer = typed->trimmed();
+        if (answer == QStringLiteral("?")) {
+            choice.Help();
+            continue;
+        }
+        bool ok = false;
+        const int number = answer.isEmpty() ? choice.DefaultIndex() + 1 : answer.toInt(&ok);
+        if (choice.Ok(answer.isEmpty() || ok ? number - 1 : -1)) {
+            return;
+        }
+    }
+}
+
+void TerminalSignonUserInterface::ShowSignonNotification(SignonNotification& notification) {
+    Say(notification.IntroText().join(QLatin1Char('\n')));
+    const QString line = notification.ConnectionLine();
+    if (!line.isEmpty()) {
+        Say(line);
+    }
+}
+
+void TerminalSignonUserInterface::ShowPostSignonMessage(const QStringList& lines) {
+    Say(lines.join(QLatin1Char('\n')));
+}
+
+void TerminalSignonUserInterface::ShowErrorText(const QString& text) {
+    Say(QStringLiteral("Error: ") + text);
+}
+
+void TerminalSignonUserInterface::ShowMessage(const QString& text) {
+    Say(text);
+}
+
+void TerminalSignonUserInterface::ShowWarning(const QString& text) {
+    Say(QStringLiteral("Warning: ") + text);
+}

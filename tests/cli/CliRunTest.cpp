@@ -1,0 +1,250 @@
+// The linkor command as a user runs it: codes from the environment, the
+// terminal sign-on on a pseudo-terminal, call and shell, exit codes.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include "tests/signon/Conversation.h"
+#include "tests/support/RegistrySandbox.h"
+#include "wire/ServerProcedures.h"
+
+using namespace ServerProcedure;
+
+namespace {
+
+const QString Echo = ExampleEchoString;
+
+// What the terminal user types when a prompt appears.
+struct Reply {
+    QByteArray prompt;
+    QByteArray typed;
+};
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QByteArray terminal;  // everything the program wrote to its terminal
+};
+
+class Linkor {
+  public:
+    // Runs linkor in a session of its own: without a terminal, or with a
+    // pseudo-terminal as its controlling terminal when replies are given.
+    static Outcome Start(const QStringList& arguments, const QString& codes,
+                         const std::vector<Reply>& replies = {}, const QByteArray& input = {},
+                         bool withTerminal = false) {
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        if (withTerminal && openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        const QByteArray slaveName(name);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
+        if (!codes.isNull()) {
+            environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), codes);
+        }
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([withTerminal, slaveName] {
+            setsid();
+            if (withTerminal) {
+                const int fd = ::open(slaveName.constData(), O_RDWR);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+        process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
+        if (!process.waitForStarted(10000)) {
+            ADD_FAILURE() << "linkor did not start";
+            return {};
+        }
+        if (slave >= 0) {
+            ::close(slave);
+        }
+        process.write(input);
+        process.closeWriteChannel();
+
+        Outcome run;
+        size_t next = 0;
+        QDeadlineTimer deadline(30000);
+        while (!process.waitForFinished(20) && !deadline.hasExpired()) {
+            ReadTerminal(master, run.terminal, next, replies);
+        }
+        ReadTerminal(master, run.terminal, next, replies);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "linkor did not finish; terminal: " << run.terminal.constData();
+        }
+        if (master >= 0) {
+            ::close(master);
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+  private:
+    static void ReadTerminal(int master, QByteArray& seen, size_t& next,
+                             const std::vector<Reply>& replies) {
+        if (master < 0) {
+            return;
+        }
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof(buffer));
+            if (n <= 0) {
+                return;
+            }
+            seen.append(buffer, n);
+        }
+        static qsizetype answeredUpTo = 0;
+        if (next == 0) {
+            answeredUpTo = 0;
+        }
+        if (next < replies.size()) {
+            const qsizetype at = seen.indexOf(replies[next].prompt, answeredUpTo);
+            if (at >= 0) {
+                answeredUpTo = at + replies[next].prompt.size();
+                const QByteArray typed = replies[next].typed + '\n';
+                (void)!::write(master, typed.constData(), static_cast<size_t>(typed.size()));
+                ++next;
+            }
+        }
+    }
+};
+
+QStringList At(const Conversation& server, const QStringList& more = {}) {
+    return QStringList{"--server", "127.0.0.1", "--port", QString::number(server.Port())} + more;
+}
+
+class LinkorCommand : public testing::Test {
+  protected:
+    RegistrySandbox registry;
+};
+
+TEST_F(LinkorCommand, CallWithCodesFromTheEnvironmentPrintsTheResultLines) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{CreateContext, {"1"}},
+                                                               {Echo, {"Hello", "second line"}}});
+    const Outcome run = Linkor::Start(
+        QStringList{"call"} + At(server, {"--context", ExampleContext, Echo, "Hello"}),
+        QStringLiteral("demoaccess;demoverify"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("Hello\nsecond line\n"));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+    EXPECT_EQ(server.RequestFor(Echo).params.value(0).value, QStringLiteral("Hello"));
+    for (const QByteArray& secret : {QByteArray("demoaccess"), QByteArray("demoverify")}) {
+        EXPECT_FALSE(run.out.contains(secret));
+        EXPECT_FALSE(run.err.contains(secret));
+    }
+}
+
+TEST_F(LinkorCommand, TerminalSignOnTakesCodesWithoutEchoAndOffersTheDivisions) {
+    Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}},
+                         {IntroMsg, {"Welcome to the demo server"}},
+                         {AvCode, {"0", "0", "0", "Not a valid ACCESS CODE/VERIFY CODE pair."}},
+                         {AvCode, {"42", "0", "0", ""}},
+                         {GetUserInfo, UserDetails()},
+                         {GetLinkorInfo, {"0"}},
+                         {DivisionGet, {"2", "1^MAIN^500^0", "2^ANNEX^612^1"}},
+                         {DivisionSet, {"1"}},
+                         {CreateContext, {"1"}},
+                         {Echo, {"Hi"}}});
+    const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo, "Hi"}), QString(),
+                                      {{"Access Code: ", "wrongacc"},
+                                       {"Verify Code: ", "wrongver"},
+                                       {"Access Code: ", "secretacc"},
+                                       {"Verify Code: ", "secretver"},
+                                       {"Division [", "1"}},
+                                      {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData() << run.terminal.constData();
+    EXPECT_EQ(run.out, QByteArray("Hi\n"));
+    EXPECT_TRUE(run.terminal.contains("Welcome to the demo server"));
+    EXPECT_TRUE(run.terminal.contains("Server: SRV   Volume: VOL   UCI: UCI   Port: "));
+    EXPECT_TRUE(run.terminal.contains("Error: Not a valid ACCESS CODE/VERIFY CODE pair."));
+    EXPECT_TRUE(run.terminal.contains("1) (500) MAIN"));
+    EXPECT_TRUE(run.terminal.contains("* 2) (612) ANNEX"));
+    for (const char* secret : {"wrongacc", "wrongver", "secretacc", "secretver"}) {
+        EXPECT_FALSE(run.terminal.contains(secret)) << secret;
+    }
+    EXPECT_EQ(server.RequestFor(DivisionSet).params.value(0).value, QStringLiteral("500"));
+}
+
+TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
+    {
+        const Outcome run = Linkor::Start({"call", "--port", "none", "X"}, QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains("--port takes a whole number"));
+    }
+    {
+        Conversation server({});
+        const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo}), QString());
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_TRUE(run.err.contains("LINKOR_ACCESS_VERIFY"));
+        EXPECT_TRUE(server.Requests().isEmpty());
+    }
+    int closedPort = 0;
+    {
+        Conversation closed({});
+        closedPort = closed.Port();
+    }
+    {
+        const Outcome run = Linkor::Start(
+            {"call", "--server", "127.0.0.1", "--port", QString::number(closedPort), Echo},
+            QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.contains("WSAECONNREFUSED")) << run.err.constData();
+    }
+    {
+        Conversation server(
+            {{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}}, {IntroMsg, {"Welcome"}}});
+        const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo}), QString(),
+                                          {{"Access Code: ", ""}}, {}, true);
+        EXPECT_EQ(run.exitCode, 4);
+        EXPECT_TRUE(run.err.contains("Sign-on was not completed.\nUser Cancelled Login Process"))
+            << run.err.constData();
+    }
+    {
+        Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {""}, "Not allowed."}});
+        const Outcome run =
+            Linkor::Start(QStringList{"call"} + At(server, {Echo, "x"}), QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(run.err, QByteArray("linkor: Not allowed.\n"));
+    }
+}
+
+TEST_F(LinkorCommand, ShellMakesOneCallPerLine) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"Hello"}},
+                                                               {Echo, {"two words"}},
+                                                               {Echo, {"last"}}});
+    const QByteArray input =
+        "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
+        "# a comment\n"
+        "\n"
+        "\"ZQR EXAMPLE ECHO STRING\" 'two words'\n"
+        "\"unterminated\n"
+        "\"ZQR EXAMPLE ECHO STRING\" literal:last";
+    const Outcome run =
+        Linkor::Start(QStringList{"shell"} + At(server), QStringLiteral("a;b"), {}, input);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.out, QByteArray("Hello\ntwo words\nlast\n"));
+    EXPECT_TRUE(run.err.contains("A double quote is not closed.")) << run.err.constData();
+    EXPECT_EQ(server.RequestFor(Echo, 1).params.value(0).value, QStringLiteral("two words"));
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+}
+
+}  // namespace
