@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -55,6 +56,25 @@ void BM_TMultFillAndRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entries);
 }
 
+// The same work on a bare case-folded hash, the floor under TMult: beyond the
+// processor's caches every lookup costs more, whatever holds the hash.
+void BM_FoldedHashBaseline(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    const QStringList subscripts = Subscripts(entries);
+    for (auto _ : state) {
+        QHash<QString, qsizetype> hash;
+        qsizetype position = 0;
+        for (const QString& subscript : subscripts) {
+            hash.insert(subscript.toCaseFolded(), position++);
+        }
+        for (const QString& subscript : subscripts) {
+            benchmark::DoNotOptimize(hash.value(subscript.toCaseFolded(), -1));
+        }
+    }
+    state.SetComplexityN(entries);
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     for (const int entries : {1000, 3000, 10000, 30000, 100000}) {
         benchmark->Arg(entries);
@@ -64,6 +84,7 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_BuildParList)->Apply(Sizes);
 BENCHMARK(BM_TMultFillAndRead)->Apply(Sizes);
+BENCHMARK(BM_FoldedHashBaseline)->Apply(Sizes);
 
 }  // namespace
 
