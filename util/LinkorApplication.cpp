@@ -1,9 +1,14 @@
 #include "util/LinkorApplication.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 #include <QWidget>
 
 #include "util/Exception.h"
+#include "util/MFunStr.h"
 #include "util/WidgetWaitCursor.h"
 #include "util/fRPCLErrMsg.h"
 
@@ -75,6 +80,23 @@ QString TLinkorApplication::HelpFile() {
 
 void TLinkorApplication::SetHelpFile(const QString& fileName) {
     State().helpFile = fileName;
+}
+
+QString TLinkorApplication::SignonHelpFile() {
+    const QString directory =
+        ReadRegistryString(RegistryRoot::LocalMachine, QStringLiteral("Software\\Mervo\\Linkor"),
+                           QStringLiteral("LinkorDr"));
+    // The directory is a path of this machine, so its separator is the native one.
+    return directory + QDir::separator() + QStringLiteral("novhelp.hlp");
+}
+
+bool TLinkorApplication::ShowHelp(int /*helpContext*/) {
+    // The help viewers here open a file as a whole; the topic is not passed on.
+    const QString file = HelpFile();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 QWidget* TLinkorApplication::MainForm() {

@@ -31,6 +31,12 @@ class TLinkorApplication : public QApplication {
 
     static QString HelpFile();
     static void SetHelpFile(const QString& fileName);
+    // The help file of the sign-on windows: "novhelp.hlp" in the directory
+    // that the machine value "LinkorDr" of "Software\Mervo\Linkor" names.
+    static QString SignonHelpFile();
+    // Opens the help file at a topic; false when it does not exist or cannot
+    // be opened.
+    static bool ShowHelp(int helpContext);
 
     // The application's main window, as the application set it (none before).
     static QWidget* MainForm();
