@@ -6,6 +6,10 @@
 #include "server/Connection.h"
 #include "server/ServerCore.h"
 
+namespace {
+constexpr int MaxBacklog = 1024;
+}
+
 DemoServer::DemoServer(ServerCore& core, QObject* parent) : QObject(parent), core_(core) {
     connect(&server_, &QTcpServer::newConnection, this, &DemoServer::OnNewConnection);
 }
@@ -19,6 +23,8 @@ bool DemoServer::Listen(const HostPort& address, QString& error) {
         return false;
     }
     server_.setMaxPendingConnections(core_.MaxConnections());
+    // Many clients may connect at the same moment.
+    server_.setListenBacklogSize(qMin(core_.MaxConnections(), MaxBacklog));
     if (!server_.listen(host, static_cast<quint16>(address.port))) {
         error = QStringLiteral("Cannot listen on %1:%2: %3")
                     .arg(address.host)

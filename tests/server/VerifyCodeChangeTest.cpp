@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "DemoServerProcess.h"
+#include "WinsockSession.h"
+
+namespace {
+
+QString CvcParameter(const QString& oldCode, const QString& newCode, const QString& confirm) {
+    return Encipher(oldCode) + "^" + Encipher(newCode) + "^" + Encipher(confirm);
+}
+
+class VerifyCodeChange : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server_.Start()) << server_.Error().toStdString(); }
+    WinsockSession Open() { return WinsockSession(server_.Host(), server_.Port()); }
+    DemoServerProcess server_;
+};
+
+TEST_F(VerifyCodeChange, RefusesChangesThatBreakTheRules) {
+    WinsockSession session = Open();
+    ASSERT_EQ(session.SignOn("CHANGE1", "CHANGEV1!").lines.value(0), "106");
+    struct Case {
+        const char* oldCode;
+        const char* newCode;
+        const char* confirm;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"WRONGOLD1!", "NEWVER1!", "NEWVER1!", "not correct"},
+        {"CHANGEV1!", "changev1!", "CHANGEV1!", "same as the current one"},
+        {"CHANGEV1!", "NEWVER1!", "NEWVER2!", "does not match"},
+        {"CHANGEV1!", "SHORT1!", "SHORT1!", "8 to 20 characters"},
+        {"CHANGEV1!", "NOPUNCT123", "NOPUNCT123", "mix letters"},
+    };
+    for (const Case& c : cases) {
+        const auto reply = session.Call(ServerProcedure::ChangeVerifyCode,
+                                        {CvcParameter(c.oldCode, c.newCode, c.confirm)});
+        EXPECT_EQ(reply.lines.value(0), "1") << c.reason;
+        EXPECT_TRUE(reply.lines.value(1).contains(c.reason)) << reply.lines.value(1).toStdString();
+    }
+    const auto malformed = session.Call(ServerProcedure::ChangeVerifyCode, {"plain^text"});
+    EXPECT_EQ(malformed.lines.value(0), "1");
+}
+
+TEST_F(VerifyCodeChange, AChangeSurvivesARestart) {
+    {
+        WinsockSession session = Open();
+        ASSERT_EQ(session.SignOn("CHANGE1", "CHANGEV1!").lines.value(0), "106");
+        const auto reply = session.Call(ServerProcedure::ChangeVerifyCode,
+                                        {CvcParameter("CHANGEV1!", "NEWVER9!", "NEWVER9!")});
+        ASSERT_EQ(reply.lines.value(0), "0") << reply.lines.value(1).toStdString();
+    }
+    ASSERT_TRUE(server_.Restart()) << server_.Error().toStdString();
+    WinsockSession before = Open();
+    EXPECT_EQ(before.SignOn("CHANGE1", "CHANGEV1!").lines.value(0), "0");
+    WinsockSession after = Open();
+    EXPECT_EQ(after.SignOn("CHANGE1", "NEWVER9!").lines.value(0), "106");
+}
+
+TEST_F(VerifyCodeChange, AnExpiredCodeMustChangeBeforeTheUserIsSignedOn) {
+    WinsockSession session = Open();
+    const auto expired = session.SignOn("EXPIRED1", "OLDVER1!");
+    ASSERT_EQ(expired.lines.value(2), "1");
+    EXPECT_FALSE(session.Call(ServerProcedure::GetUserInfo).security.isEmpty());
+    const auto changed = session.Call(ServerProcedure::ChangeVerifyCode,
+                                      {CvcParameter("OLDVER1!", "FRESHVER1!", "FRESHVER1!")});
+    ASSERT_EQ(changed.lines.value(0), "0") << changed.lines.value(1).toStdString();
+    const auto info = session.Call(ServerProcedure::GetUserInfo);
+    EXPECT_TRUE(info.security.isEmpty());
+    EXPECT_EQ(info.lines.value(0), "103");
+
+    WinsockSession again = Open();
+    const auto reply = again.SignOn("EXPIRED1", "FRESHVER1!");
+    EXPECT_EQ(reply.lines.value(0), "103");
+    EXPECT_EQ(reply.lines.value(2), "0");
+}
+
+TEST_F(VerifyCodeChange, NobodyChangesACodeWithoutSigningOn) {
+    WinsockSession session = Open();
+    const auto reply = session.Call(ServerProcedure::ChangeVerifyCode,
+                                    {CvcParameter("CHANGEV1!", "NEWVER1!", "NEWVER1!")});
+    EXPECT_EQ(reply.lines.value(0), "1");
+    EXPECT_TRUE(reply.lines.value(1).contains("not signed on"));
+}
+
+}  // namespace
