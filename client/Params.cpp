@@ -13,8 +13,8 @@ int CompareSubscripts(const QString& a, const QString& b) {
 
 std::uint16_t CheckedCount(qsizetype count) {
     if (count > std::numeric_limits<std::uint16_t>::max()) {
-        throw ERangeError(QStringLiteral("Range check error: %1 entries exceed the count of 65535.")
-                              .arg(count));
+        throw ERangeError(
+            QStringLiteral("Range check error: %1 entries exceed the count of 65535.").arg(count));
     }
     return static_cast<std::uint16_t>(count);
 }
@@ -84,11 +84,17 @@ void TMult::SetFMultiple(const QString& Index, const QString& value) {
     }
 }
 
-std::uint16_t TMult::Count() const { return CheckedCount(Size()); }
+std::uint16_t TMult::Count() const {
+    return CheckedCount(Size());
+}
 
-QString TMult::First() const { return entries_.empty() ? QString() : entries_.front()->subscript; }
+QString TMult::First() const {
+    return entries_.empty() ? QString() : entries_.front()->subscript;
+}
 
-QString TMult::Last() const { return entries_.empty() ? QString() : entries_.back()->subscript; }
+QString TMult::Last() const {
+    return entries_.empty() ? QString() : entries_.back()->subscript;
+}
 
 void TMult::SetSorted(bool sorted) {
     if (sorted == sorted_) {
@@ -104,7 +110,9 @@ void TMult::SetSorted(bool sorted) {
     RebuildIndex();
 }
 
-int TMult::Position(const QString& Subscript) const { return static_cast<int>(Find(Subscript)); }
+int TMult::Position(const QString& Subscript) const {
+    return static_cast<int>(Find(Subscript));
+}
 
 QString TMult::Subscript(int Position) const {
     if (Position < 0 || Position >= Size()) {
@@ -186,7 +194,9 @@ TParamRecord::TParamRecord(QObject* AOwner)
 
 TParams::TParams(QObject* AOwner) : QObject(AOwner) {}
 
-TParams::~TParams() { Clear(); }
+TParams::~TParams() {
+    Clear();
+}
 
 void TParams::Grow(int Index) {
     CheckIndex(Index);
@@ -214,7 +224,9 @@ void TParams::SetParameter(int Index, std::unique_ptr<TParamRecord>& Parameter) 
     }
 }
 
-std::uint16_t TParams::Count() const { return CheckedCount(Size()); }
+std::uint16_t TParams::Count() const {
+    return CheckedCount(Size());
+}
 
 int TParams::IndexOf(const TParamRecord* record) const {
     for (int i = 0; i < Size(); ++i) {
@@ -225,7 +237,9 @@ int TParams::IndexOf(const TParamRecord* record) const {
     return -1;
 }
 
-void TParams::Clear() { slots_.clear(); }
+void TParams::Clear() {
+    slots_.clear();
+}
 
 void TParams::Assign(TParams& Source) {
     if (&Source == this) {

@@ -21,7 +21,7 @@ struct TString {
 // Sorted is on. A case-folded index finds a subscript without scanning.
 class TMult : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TMult(QObject* AOwner = nullptr);
     ~TMult() override;
 
@@ -50,7 +50,7 @@ public:
     // The number of entries, without the 16-bit limit of Count.
     qsizetype Size() const { return static_cast<qsizetype>(entries_.size()); }
 
-private:
+  private:
     struct Entry {
         QString subscript;
         TString value;
@@ -71,7 +71,7 @@ private:
 // One parameter of a call.
 class TParamRecord : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TParamRecord(QObject* AOwner = nullptr);
 
     const QString& Value() const { return value_; }
@@ -80,7 +80,7 @@ public:
     void SetPType(TParamType ptype) { ptype_ = ptype; }
     TMult* Mult() const { return mult_.get(); }
 
-private:
+  private:
     QString value_;
     TParamType ptype_ = TParamType::undefined;
     std::unique_ptr<TMult> mult_;
@@ -89,7 +89,7 @@ private:
 // The ordered parameter list of a call: slots that grow on access.
 class TParams : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TParams(QObject* AOwner = nullptr);
     ~TParams() override;
 
@@ -111,7 +111,7 @@ public:
     void Clear();
     void Assign(TParams& Source);
 
-private:
+  private:
     void Grow(int Index);
 
     std::vector<std::unique_ptr<TParamRecord>> slots_;

@@ -66,16 +66,16 @@ CipherRows ParseCipherTable(const QByteArray& fileText) {
 }
 
 const CipherRows& BuiltInCipherTable() {
-    static const CipherRows rows = ParseCipherTable(
-        QByteArray(CipherTableData, static_cast<qsizetype>(CipherTableData_size)));
+    static const CipherRows rows =
+        ParseCipherTable(QByteArray(CipherTableData, static_cast<qsizetype>(CipherTableData_size)));
     return rows;
 }
 
 const CipherRows& CipherTable() {
     auto& table = ActiveTable();
     if (!table) {
-        const QString path = ReadRegistryString(RegistryRoot::LocalMachine, CipherTableKey,
-                                                CipherTableValue);
+        const QString path =
+            ReadRegistryString(RegistryRoot::LocalMachine, CipherTableKey, CipherTableValue);
         if (path.isEmpty()) {
             table = BuiltInCipherTable();
         } else {
@@ -84,15 +84,29 @@ const CipherRows& CipherTable() {
                 throw Exception(QStringLiteral("The cipher table file \"%1\" cannot be read: %2")
                                     .arg(path, file.errorString()));
             }
-            table = ParseCipherTable(file.read(64 * 1024));
+            // A table is under 2 KiB; anything much larger is not one.
+            constexpr qint64 MaxTableFileSize = 64 * 1024;
+            if (file.size() > MaxTableFileSize) {
+                throw Exception(
+                    QStringLiteral("The cipher table file \"%1\" is too large to be a table of "
+                                   "%2 lines of %3 characters.")
+                        .arg(path)
+                        .arg(CipherRowCount)
+                        .arg(CipherRowLength));
+            }
+            table = ParseCipherTable(file.readAll());
         }
     }
     return *table;
 }
 
-void ReloadCipherTable() { ActiveTable().reset(); }
+void ReloadCipherTable() {
+    ActiveTable().reset();
+}
 
-void UseCipherTable(const CipherRows& rows) { ActiveTable() = rows; }
+void UseCipherTable(const CipherRows& rows) {
+    ActiveTable() = rows;
+}
 
 QString Encipher(const QString& Text) {
     const CipherRows& rows = CipherTable();
@@ -102,8 +116,7 @@ QString Encipher(const QString& Text) {
     while (b == a) {
         b = static_cast<int>(random->bounded(CipherRowCount));
     }
-    return QChar(a + MarkerBase) + TranslateChars(Text, rows[a], rows[b]) +
-           QChar(b + MarkerBase);
+    return QChar(a + MarkerBase) + TranslateChars(Text, rows[a], rows[b]) + QChar(b + MarkerBase);
 }
 
 std::optional<QString> TryDecipher(const QString& Text) {
@@ -119,4 +132,6 @@ std::optional<QString> TryDecipher(const QString& Text) {
     return TranslateChars(Text.mid(1, Text.size() - 2), rows[b], rows[a]);
 }
 
-QString Decipher(const QString& Text) { return TryDecipher(Text).value_or(QString()); }
+QString Decipher(const QString& Text) {
+    return TryDecipher(Text).value_or(QString());
+}
