@@ -1,0 +1,205 @@
+// The component and the sign-on against the real demo server: each road with
+// the seeded demo users, divisions, the visitor phrase across two servers, and
+// the shared connection of the context call.
+#include <gtest/gtest.h>
+
+#include "DemoServerProcess.h"
+#include "client/SharedConnections.h"
+#include "client/Trpcl.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/RegistrySandbox.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+using namespace ServerProcedure;
+using WindowAction = ScriptedSignonUserInterface::WindowAction;
+using DivisionAction = ScriptedSignonUserInterface::DivisionAction;
+using VerifyAction = ScriptedSignonUserInterface::VerifyCodeAction;
+
+namespace {
+
+class EndToEnd : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        servers = new DemoServerPair;
+        if (!servers->Start()) {
+            startError = servers->Error();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete servers;
+        servers = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(startError.isEmpty()) << qPrintable(startError);
+        Aim(component, servers->authenticating);
+    }
+
+    static void Aim(TRPCLinkor& c, const DemoServerProcess& server) {
+        c.SetServer(server.Host());
+        c.SetListenerPort(server.Port());
+    }
+
+    std::optional<ELinkorError> Connect(TRPCLinkor& c) {
+        try {
+            c.SetConnected(true);
+        } catch (const ELinkorError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    QString Echo(TRPCLinkor& c, const QString& phrase) {
+        c.SetRemoteProcedure(ExampleEchoString);
+        c.Param()[0]->SetPType(TParamType::literal);
+        c.Param()[0]->SetValue(phrase);
+        return c.strCall();
+    }
+
+    static DemoServerPair* servers;
+    static QString startError;
+    RegistrySandbox registry;
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TRPCLinkor component;
+};
+
+DemoServerPair* EndToEnd::servers = nullptr;
+QString EndToEnd::startError;
+
+TEST_F(EndToEnd, CodePairSignsOnAndEchoesInTheExampleContext) {
+    component.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(component.User()->Name(), QStringLiteral("LINKOR,DEMO"));
+    EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("101"));
+    EXPECT_EQ(component.LogIn()->DomainName(), QStringLiteral("AUTH.QVN.SAMPLE"));
+    EXPECT_EQ(component.KeepAliveInterval(), 90000);
+    EXPECT_EQ(component.IPprotocol(), 4);
+    EXPECT_EQ(ui.SignonWindowsShown, 0);
+
+    ASSERT_TRUE(component.CreateContext(ExampleContext)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(component.CurrentContext(), ExampleContext);
+    EXPECT_EQ(SharedConnections::UsersOf(component.Socket()), 1);
+    EXPECT_EQ(Echo(component, QStringLiteral("Hello")), QStringLiteral("Hello"));
+    EXPECT_FALSE(component.CreateContext(QStringLiteral("QVN RESTRICTED EXAMPLE")));
+    EXPECT_TRUE(component.CurrentContext().isEmpty());
+
+    // A pulse leaves the call state as it was.
+    component.SetRemoteProcedure(QStringLiteral("APP PROC"));
+    component.SendPulse();
+    EXPECT_EQ(component.RemoteProcedure(), QStringLiteral("APP PROC"));
+    EXPECT_TRUE(component.Connected());
+}
+
+TEST_F(EndToEnd, RefusedCodesFallBackToTheWindowWhereTheUserTypesTheRightOnes) {
+    component.SetAccessVerifyCodes(QStringLiteral("DEMO1;WRONGVER1!"));
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "WRONGVER2!"));
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(ui.SignonWindowsShown, 1);
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("intro: Welcome to the Qvn Sample Server")));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("labels: QVN-AUTH|QVNA|AUTH|")));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("error: ")));
+    EXPECT_EQ(component.User()->DUZ(), QStringLiteral("101"));
+}
+
+TEST_F(EndToEnd, RefusalsEndInSignOnNotCompletedWithTheirReason) {
+    const struct {
+        QString codes;
+        WindowAction window;
+        QString reason;
+    } cases[] = {
+        {"DEMO1;WRONGVER1!", {WindowAction::Kind::Close}, "Invalid Access/Verify Codes"},
+        {"EXPIRED1;OLDVER1!", {WindowAction::Kind::Close}, "Expired Verify Code"},
+        {"", {WindowAction::Kind::Cancel}, "User Cancelled Login Process"},
+    };
+    for (const auto& c : cases) {
+        TRPCLinkor fresh;
+        Aim(fresh, servers->authenticating);
+        fresh.SetAccessVerifyCodes(c.codes);
+        ui.WindowScript = {c.window};
+        const auto error = Connect(fresh);
+        ASSERT_TRUE(error.has_value()) << qPrintable(c.codes);
+        EXPECT_EQ(error->Code(), LinkorCode::SignOnNotCompleted);
+        EXPECT_EQ(fresh.RPCLError(), error->Message() + QLatin1Char('\n') + c.reason);
+        EXPECT_FALSE(fresh.Connected());
+        EXPECT_EQ(fresh.Socket(), 0);
+    }
+}
+
+TEST_F(EndToEnd, ForcedVerifyCodeChangeInTheWindow) {
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("EXPIRED1", "OLDVER1!"));
+    ui.VerifyCodeScript.push_back({VerifyAction::Kind::Ok, {"", "NEWVER77!", "NEWVER78!"}});
+    ui.VerifyCodeScript.push_back({VerifyAction::Kind::Ok, {"", "NEWVER77!", "NEWVER77!"}});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("warning: You must change your VERIFY CODE")));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("message: Your VERIFY CODE has been changed")));
+    EXPECT_EQ(component.User()->DUZ(), QStringLiteral("103"));
+}
+
+TEST_F(EndToEnd, DivisionChosenThroughTheUserInterface) {
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
+    ui.DivisionScript.push_back({DivisionAction::Kind::Choose, QStringLiteral("(45) CLINIC")});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_TRUE(ui.WasShown(
+        QStringLiteral("divisions: (45) CLINIC|(500) MAIN CAMPUS|(612) ANNEX default 2")));
+    EXPECT_EQ(component.User()->Division(), QStringLiteral("45"));
+}
+
+// An application handle from "KMV GET TOKEN" signs a second component on;
+// its preset division is applied, or its absence fails the silent road.
+TEST_F(EndToEnd, ApplicationHandleWithAndWithoutAPresetDivision) {
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
+    ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    for (const QString& division : {QStringLiteral("500"), QString()}) {
+        component.SetRemoteProcedure(GetToken);
+        component.Call();
+        ASSERT_FALSE(component.Results().isEmpty());
+        TRPCLinkor second;
+        Aim(second, servers->authenticating);
+        second.SetKernelLogIn(false);
+        second.LogIn()->SetMode(TLoginMode::lmAppHandle);
+        second.LogIn()->SetLogInHandle(component.Results().at(0));
+        second.LogIn()->SetDivision(division);
+        ui.WindowScript = {{WindowAction::Kind::Close}};
+        const auto error = Connect(second);
+        if (division.isEmpty()) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_TRUE(second.RPCLError().endsWith(QStringLiteral("\nNo Division Selected")));
+        } else {
+            ASSERT_FALSE(error) << qPrintable(second.RPCLError());
+            EXPECT_EQ(second.User()->Name(), QStringLiteral("SAMPLE,THREE DIVISIONS"));
+            EXPECT_EQ(second.User()->Division(), QStringLiteral("500"));
+        }
+    }
+}
+
+TEST_F(EndToEnd, VisitorSignsOnAtTheRemoteServerWithThePhrase) {
+    component.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+    component.SetRemoteProcedure(SetVisitor);
+    component.Call();
+    ASSERT_EQ(component.Results().size(), 1) << qPrintable(component.RPCLError());
+    const QString token = component.Results().at(0);
+    component.SetConnected(false);
+
+    TRPCLinkor visitor;
+    Aim(visitor, servers->remote);
+    visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + token);
+    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    EXPECT_EQ(ui.SignonWindowsShown, 0);
+    EXPECT_EQ(visitor.LogIn()->DomainName(), QStringLiteral("REMOTE.QVN.SAMPLE"));
+    ASSERT_TRUE(visitor.CreateContext(ExampleContext)) << qPrintable(visitor.RPCLError());
+    EXPECT_EQ(Echo(visitor, QStringLiteral("visiting")), QStringLiteral("visiting"));
+
+    TRPCLinkor stranger;
+    Aim(stranger, servers->remote);
+    stranger.SetSecurityPhrase(QStringLiteral("Owls over Rome^not-a-token"));
+    ui.WindowScript = {{WindowAction::Kind::Cancel}};
+    const auto error = Connect(stranger);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Code(), LinkorCode::SignOnNotCompleted);
+}
+
+}  // namespace
