@@ -252,6 +252,10 @@ TEST(CipherTableFile, AnInvalidOrMissingFileIsRefusedWithAClearError) {
     const QString missingMessage = ErrorOf([] { CipherTable(); });
     EXPECT_TRUE(missingMessage.contains(missing)) << missingMessage.toStdString();
     EXPECT_TRUE(missingMessage.contains(QStringLiteral("cannot be read")));
+
+    NameTableFile(WriteFile(sandbox.Path(), QByteArray(100 * 1024, 'x')));
+    const QString largeMessage = ErrorOf([] { CipherTable(); });
+    EXPECT_TRUE(largeMessage.contains(QStringLiteral("too large"))) << largeMessage.toStdString();
 }
 
 }  // namespace
