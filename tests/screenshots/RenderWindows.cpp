@@ -1,0 +1,140 @@
+// Renders the windows of the windows layer with realistic content to PNG
+// files: render_windows OUTPUT_DIR [SEED_FILE]. The intro text comes from the
+// demo server's seed file when one is given.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "settings/RadioGroup.h"
+#include "settings/SgnonCnf.h"
+#include "settings/ZQRFontDialog.h"
+#include "settings/fSgnonDlg.h"
+#include "util/LinkorApplication.h"
+#include "util/MFunStr.h"
+#include "util/ZQRRich20.h"
+#include "util/fRPCLErrMsg.h"
+
+namespace {
+
+QStringList IntroLines(const QString& seedFile) {
+    QFile file(seedFile);
+    if (!seedFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        QStringList lines;
+        for (const QJsonValue& line :
+             QJsonDocument::fromJson(file.readAll()).object().value("intro").toArray()) {
+            lines.append(line.toString());
+        }
+        if (!lines.isEmpty()) {
+            return lines;
+        }
+    }
+    return {"Welcome to the Qvn Sample Server.", "",
+            "This is a demonstration system. Sign on with a demo code pair."};
+}
+
+bool Save(QWidget& widget, const QDir& out, const QString& name) {
+    widget.show();
+    QApplication::processEvents();
+    const QString path = out.filePath(name + ".png");
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    widget.hide();
+    return saved;
+}
+
+TZQRRichEdit* IntroViewer(QWidget& parent, const QStringList& lines, bool links) {
+    auto* viewer = new TZQRRichEdit(&parent);
+    viewer->setObjectName("introText");
+    viewer->setReadOnly(true);
+    viewer->SetScrollBars(TScrollStyle::ssVertical);
+    viewer->SetHideScrollBars(!links);
+    viewer->SetFont(TFont{"Courier New", 10, {}, clWindowText});
+    viewer->Lines().AddStrings(lines);
+    viewer->SetURLDetect(links);
+    return viewer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    TLinkorApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: render_windows OUTPUT_DIR [SEED_FILE]\n");
+        return 2;
+    }
+    // Rendering must not touch the user's settings.
+    QTemporaryDir registry;
+    qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const QStringList intro = IntroLines(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    bool ok = true;
+
+    QWidget introPanel;
+    introPanel.resize(761, 409);
+    auto* introLayout = new QVBoxLayout(&introPanel);
+    introLayout->setContentsMargins(4, 4, 4, 4);
+    introLayout->addWidget(IntroViewer(introPanel, intro, false));
+    ok &= Save(introPanel, out, "intro_viewer");
+
+    QWidget messagePanel;
+    messagePanel.resize(600, 300);
+    auto* messageLayout = new QVBoxLayout(&messagePanel);
+    messageLayout->setContentsMargins(4, 4, 4, 4);
+    QStringList message = intro;
+    message << ""
+            << "Help: www.example.org/linkor or mail help@example.org";
+    TZQRRichEdit* linked = IntroViewer(messagePanel, message, true);
+    messageLayout->addWidget(linked);
+    ok &= Save(messagePanel, out, "viewer_with_links");
+
+    TfrmErrMsg error;
+    error.AddLine("Error 10061: WSAECONNREFUSED - Connection refused.");
+    ok &= Save(error, out, "error_window");
+
+    TfrmErrMsg about;
+    about.setWindowTitle("About RPCLinkor");
+    about.AddLine("RPCLinkor Version is ZQR*1.1*65");
+    ok &= Save(about, out, "about_window");
+
+    QMessageBox box(QMessageBox::Critical, "Error", "Not a valid access/verify code pair.",
+                    QMessageBox::Ok);
+    ok &= Save(box, out, "error_box");
+
+    QMessageBox reset(QMessageBox::Warning, "Warning",
+                      "Are you sure you want to reset all settings to their defaults?",
+                      QMessageBox::Yes | QMessageBox::No);
+    ok &= Save(reset, out, "reset_question");
+
+    TfrmSignonConfig properties;
+    properties.rgrWindowPosition->SetItemIndex(1);
+    properties.rgrWindowSize->SetItemIndex(0);
+    properties.rgrIntroBackClr->SetItemIndex(0);
+    ok &= Save(properties, out, "signon_properties");
+
+    TfrmSignonDialog background;
+    ok &= Save(background, out, "question_background");
+    TfrmSignonDialog font;
+    font.Label1->setText("Do you want to use the Default Font face and size?");
+    ok &= Save(font, out, "question_font");
+
+    TZQRFontDialog fonts;
+    fonts.SetFont(TFont{"Courier New", 10, TFontStyle::fsBold, RGBToColor(0, 0, 128)});
+    ok &= Save(fonts, out, "font_dialog");
+
+    return ok ? 0 : 1;
+}
