@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Starts the sample's two demo servers: the authenticating one and the remote
+# one that checks visitor tokens with it. Prints their addresses, then runs
+# until SIGINT or SIGTERM, which stops both.
+#
+#   scripts/start-demo-servers.sh [--auth ADDR:PORT] [--remote ADDR:PORT] DATABASE_DIR
+#
+# Defaults: authenticating 127.0.0.1:9300, remote 127.0.0.1:9500 (the sample's
+# remote server). The databases are made (from the seeds in server/seeds) in
+# DATABASE_DIR on first start and reused afterwards. QVN_SAMPLE_SERVER names
+# the server program; otherwise the newest one in a build tree is used.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+auth=127.0.0.1:9300
+remote=127.0.0.1:9500
+dir=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --auth) auth=$2; shift 2 ;;
+        --remote) remote=$2; shift 2 ;;
+        -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+        *) dir=$1; shift ;;
+    esac
+done
+if [ -z "$dir" ]; then
+    echo "start-demo-servers: name a directory for the databases" >&2
+    exit 2
+fi
+mkdir -p "$dir"
+
+server=${QVN_SAMPLE_SERVER:-}
+if [ -z "$server" ]; then
+    server=$(ls -t "$root"/build*/server/qvn-sample-server 2>/dev/null | head -n 1 || true)
+fi
+if [ -z "$server" ] || [ ! -x "$server" ]; then
+    echo "start-demo-servers: no qvn-sample-server found; build it or set QVN_SAMPLE_SERVER" >&2
+    exit 1
+fi
+
+pids=()
+stop() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap 'stop; exit 0' INT TERM
+trap stop EXIT
+
+# start NAME OUTPUT ARGS...: starts a server and waits (at most 30 s) for its
+# listening line; sets `address` to the address it listens on.
+start() {
+    local name=$1 output=$2
+    shift 2
+    "$server" "$@" >"$output" 2>"$output.err" &
+    pids+=($!)
+    local pid=$! tries=0
+    until grep -q 'listening on' "$output" 2>/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 300 ]; then
+            echo "start-demo-servers: the $name server did not start:" >&2
+            cat "$output.err" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    address=$(sed -n 's/.*listening on //p' "$output" | head -n 1)
+}
+
+address=
+start authenticating "$dir/authenticating.out" --listen "$auth" \
+    --db "$dir/authenticating.db" --seed "$root/server/seeds/authenticating.json"
+auth_address=$address
+echo "authenticating $auth_address"
+start remote "$dir/remote.out" --listen "$remote" \
+    --db "$dir/remote.db" --seed "$root/server/seeds/remote.json" \
+    --authenticating-server "$auth_address"
+echo "remote $address"
+
+# Runs until a signal comes or a server ends.
+wait -n "${pids[@]}" || true
+echo "start-demo-servers: a server stopped; stopping the other" >&2
+exit 1
