@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "qvn-sample-server: loaded the seed %s into %s\n",
                      qPrintable(options->seed), qPrintable(options->database));
+    } else if (!options->seed.isEmpty()) {
+        std::fprintf(stderr,
+                     "qvn-sample-server: %s already holds data; the seed is not loaded again\n",
+                     qPrintable(options->database));
     }
     if (options->authenticatingServer &&
         !store.RedirectAuthentication(options->authenticatingServer->host,
