@@ -110,11 +110,12 @@ void Connection::Send(const Reply& reply) {
     }
     busy_ = false;
     socket_->write(EncodeReply(reply));
+    // Also bounds the wait of a closing connection whose client reads nothing.
+    idle_.start();
     if (closeAfterReply_) {
         socket_->disconnectFromHost();
         return;
     }
-    idle_.start();
     ProcessPending();
 }
 
