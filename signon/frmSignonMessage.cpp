@@ -11,6 +11,7 @@
 
 #include "client/Trpcl.h"
 #include "signon/SignonNotification.h"
+#include "util/ForegroundHelper.h"
 #include "util/LinkorApplication.h"
 #include "util/MFunStr.h"
 #include "util/ModalSeam.h"
@@ -27,9 +28,6 @@ constexpr int Panel2Height = 79;
 // Panel1 keeps its designed distance to the right edge and to Panel2.
 constexpr int Panel1RightGap = 7;
 constexpr int Panel1BottomGap = 5;
-
-const QString LinkorKey = QStringLiteral("Software\\Mervo\\Linkor");
-const QString HelpFileName = QStringLiteral("\\novhelp.hlp");
 
 bool WantsLargeScreen(int screenWidth) {
     const QString scheme = ReadRegistryStringOrDefault(RegistryRoot::CurrentUser,
@@ -123,7 +121,11 @@ TfrmSignonMsg::TfrmSignonMsg(SignonNotification& notification, QWidget* owner)
     FormCreate();
 }
 
-TfrmSignonMsg::~TfrmSignonMsg() = default;
+TfrmSignonMsg::~TfrmSignonMsg() {
+    if (SignonAppearanceWindow() == this) {
+        SetSignonAppearanceWindow(nullptr, nullptr);
+    }
+}
 
 void TfrmSignonMsg::FormCreate() {
     const QRect screen = ScreenGeometry();
@@ -134,9 +136,65 @@ void TfrmSignonMsg::FormCreate() {
         mmoMsg->SetFont(font);
     }
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    move(screen.center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen();
+    try {
+        ApplyStoredAppearance();
+    } catch (const std::exception& error) {
+        // A stored value that does not convert: the window keeps its designed
+        // look and the user learns why.
+        TLinkorApplication::HandleException(this, error);
+    }
+    // Without a sign-on window the appearance dialog acts on this one.
+    SetSignonAppearanceWindow(this, mmoMsg);
     mmoMsg->SetURLDetect(true);
     lblConnection->clear();
+}
+
+void TfrmSignonMsg::CentreOnScreen() {
+    move(ScreenGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TfrmSignonMsg::ApplyStoredAppearance() {
+    const TFont designedFont = mmoMsg->Font();
+    DefaultSignonConfiguration.SetBackColor(mmoMsg->Color());
+    DefaultSignonConfiguration.SetHeight(height());
+    DefaultSignonConfiguration.SetWidth(width());
+    DefaultSignonConfiguration.SetPosition(QStringLiteral("0"));
+    DefaultSignonConfiguration.SetSize(QStringLiteral("0"));
+    DefaultSignonConfiguration.SetLeft(x());
+    DefaultSignonConfiguration.SetTop(y());
+    DefaultSignonConfiguration.SetFont(designedFont);
+    DefaultSignonConfiguration.SetTextColor(designedFont.Color);
+    DefaultSignonConfiguration.SetFontStyles(designedFont.Style);
+    DefaultSignonValues().SetEqual(DefaultSignonConfiguration);
+
+    TSignonConfiguration configuration;
+    configuration.ReadRegistrySettings();
+    const TSignonValues& current = CurrentSignonValues();
+    if (current.Size() != QStringLiteral("0")) {
+        bool widthOk = false;
+        bool heightOk = false;
+        const int storedWidth = GetPiece(StoredSignonSiz(), PieceDelimiter, 2).toInt(&widthOk);
+        const int storedHeight = GetPiece(StoredSignonSiz(), PieceDelimiter, 3).toInt(&heightOk);
+        if (widthOk && heightOk && storedWidth > 0 && storedHeight > 0) {
+            resize(storedWidth, storedHeight);
+        }
+    }
+    if (current.Position() != QStringLiteral("0")) {
+        bool topOk = false;
+        bool leftOk = false;
+        const int storedTop = GetPiece(StoredSignonPos(), PieceDelimiter, 2).toInt(&topOk);
+        const int storedLeft = GetPiece(StoredSignonPos(), PieceDelimiter, 3).toInt(&leftOk);
+        if (topOk && leftOk) {
+            move(storedLeft, storedTop);
+        } else {
+            CentreOnScreen();
+        }
+    } else {
+        CentreOnScreen();
+    }
+    mmoMsg->SetColor(current.BackColor() != 0 ? current.BackColor() : clWindow);
+    mmoMsg->SetFont(current.Font());
 }
 
 void TfrmSignonMsg::DescribeConnection() {
@@ -158,9 +216,7 @@ void TfrmSignonMsg::FormShow() {
     mmoMsg->Lines().AddStrings(lines);
     helpFileBefore_ = TLinkorApplication::HelpFile();
     helpFileSwitched_ = true;
-    TLinkorApplication::SetHelpFile(
-        ReadRegistryString(RegistryRoot::LocalMachine, LinkorKey, QStringLiteral("LinkorDr")) +
-        HelpFileName);
+    TLinkorApplication::SetHelpFile(TLinkorApplication::SignonHelpFile());
 }
 
 void TfrmSignonMsg::ShowModal() {
@@ -176,6 +232,19 @@ void TfrmSignonMsg::done(int result) {
 }
 
 void TfrmSignonMsg::FormClose() {
+    const QString caret = PieceDelimiter;
+    if (GetPiece(StoredSignonSiz(), caret, 1) == QStringLiteral("2")) {
+        StoredSignonSiz() = QStringLiteral("2") + caret + QString::number(width()) + caret +
+                            QString::number(height());
+        WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonSiz"),
+                            StoredSignonSiz());
+    }
+    if (GetPiece(StoredSignonPos(), caret, 1) == QStringLiteral("2")) {
+        StoredSignonPos() =
+            QStringLiteral("2") + caret + QString::number(y()) + caret + QString::number(x());
+        WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonPos"),
+                            StoredSignonPos());
+    }
     if (helpFileSwitched_) {
         TLinkorApplication::SetHelpFile(helpFileBefore_);
         helpFileSwitched_ = false;
@@ -205,9 +274,26 @@ void TfrmSignonMsg::BitBtn1Click() {
 }
 
 void TfrmSignonMsg::WindowMenuCommand(int id) {
-    if (id == WindowMenuAbout) {
-        ShowAboutWindow(ownComponent_->LinkorVersion());
+    try {
+        if (id == WindowMenuProperties) {
+            ShowProperties();
+        } else if (id == WindowMenuAbout) {
+            ShowAboutWindow(ownComponent_->LinkorVersion());
+        }
+    } catch (const std::exception& error) {
+        TLinkorApplication::HandleException(this, error);
     }
+}
+
+void TfrmSignonMsg::ShowProperties() {
+    // Back to the normal state afterwards, also when the dialog failed.
+    struct NormalAfterwards {
+        QWidget& window;
+        ~NormalAfterwards() { window.setWindowState(window.windowState() & ~Qt::WindowMaximized); }
+    } normal{*this};
+    TSignonConfiguration configuration;
+    ForceApplicationForeground();
+    configuration.ShowModal();
 }
 
 void RunSignonMessageWindow(SignonNotification& notification) {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "settings/SgnonCnf.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,9 @@ class TfrmSignonMsg : public QDialog {
 
   private:
     void FormCreate();
+    void ApplyStoredAppearance();
+    void CentreOnScreen();
+    void ShowProperties();
     void FormShow();
     void FormClose();
     void Panel2Resize();
@@ -49,6 +54,8 @@ class TfrmSignonMsg : public QDialog {
 
     SignonNotification& notification_;
     TRPCLinkor* ownComponent_;
+    // The designed look, recorded as the defaults of the appearance settings.
+    TSignonValues DefaultSignonConfiguration;
     QString helpFileBefore_;
     bool helpFileSwitched_ = false;
 };

@@ -191,7 +191,8 @@ TEST_F(TokenSignOn, ShowsTheNoticeAndTheConnectionUntilAcknowledged) {
         EXPECT_FALSE(form.mmoMsg->DetectedLinks().isEmpty());
         EXPECT_EQ(form.lblConnection->text(),
                   QStringLiteral("JDOE has a connection to TEST.DOMAIN using IPv4."));
-        EXPECT_EQ(TLinkorApplication::HelpFile(), QStringLiteral("/opt/linkor\\novhelp.hlp"));
+        EXPECT_EQ(TLinkorApplication::HelpFile(), TLinkorApplication::SignonHelpFile());
+        EXPECT_TRUE(TLinkorApplication::HelpFile().startsWith(QStringLiteral("/opt/linkor")));
         QStringList entries;
         for (const QAction* action : form.actions()) {
             entries.append(action->text());

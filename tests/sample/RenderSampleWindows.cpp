@@ -1,0 +1,91 @@
+// Renders the sample window, the division selection window and the
+// notification window to PNG files: render_sample_windows OUTPUT_DIR
+// [SEED_FILE]. The notification text comes from the seed file when given.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "client/Trpcl.h"
+#include "sample/fQvnSample1.h"
+#include "signon/DivisionSelection.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "signon/SelDiv.h"
+#include "signon/SignonNotification.h"
+#include "signon/frmSignonMessage.h"
+#include "util/LinkorApplication.h"
+#include "util/MFunStr.h"
+#include "util/ZQRRich20.h"
+
+namespace {
+
+QStringList IntroLines(const QString& seedFile) {
+    QFile file(seedFile);
+    QStringList lines;
+    if (!seedFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        for (const QJsonValue& line :
+             QJsonDocument::fromJson(file.readAll()).object().value("intro").toArray()) {
+            lines.append(line.toString());
+        }
+    }
+    if (lines.isEmpty()) {
+        lines = QStringList{"Welcome to the Qvn Sample Server.", "",
+                            "Authorised use only; see https://example.org/policy"};
+    }
+    return lines;
+}
+
+bool Save(QWidget& widget, const QDir& out, const QString& name) {
+    widget.show();
+    QApplication::processEvents();
+    const QString path = out.filePath(name + ".png");
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    widget.hide();
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    TLinkorApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: render_sample_windows OUTPUT_DIR [SEED_FILE]\n");
+        return 2;
+    }
+    // Rendering must not touch the user's settings.
+    QTemporaryDir registry;
+    qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString seed = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    bool saved = true;
+
+    TForm1 sample(SamplePhrases{});
+    sample.AuthServer->setText(QStringLiteral("127.0.0.1"));
+    sample.AuthPort->setText(QStringLiteral("9300"));
+    sample.edtPhrase->setText(QStringLiteral("Hello from the sample"));
+    saved = Save(sample, out, QStringLiteral("QvnSample1")) && saved;
+
+    ScriptedSignonUserInterface ui;
+    DivisionChoice choice({"3", "1^MAIN CAMPUS^500^0", "2^ANNEX^612^1", "3^CLINIC^45^0"}, 3, ui);
+    TSelDivForm divisions(choice);
+    saved = Save(divisions, out, QStringLiteral("SelDiv")) && saved;
+
+    TRPCLinkor component;
+    component.SetFedoLogonName(QStringLiteral("JDOE"));
+    component.SetIPprotocol(4);
+    component.LogIn()->SetDomainName(QStringLiteral("TEST.DOMAIN"));
+    SignonNotification notification(component);
+    TfrmSignonMsg message(notification);
+    message.mmoMsg->Lines().AddStrings(IntroLines(seed));
+    message.DescribeConnection();
+    saved = Save(message, out, QStringLiteral("frmSignonMessage")) && saved;
+    return saved ? 0 : 1;
+}
