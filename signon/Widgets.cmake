@@ -2,3 +2,8 @@
 target_sources(linkor_widgets PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SelDiv.h ${CMAKE_CURRENT_LIST_DIR}/SelDiv.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frmSignonMessage.h ${CMAKE_CURRENT_LIST_DIR}/frmSignonMessage.cpp)
+target_sources(linkor_widgets PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/Loginfrm.h ${CMAKE_CURRENT_LIST_DIR}/Loginfrm.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fVCEdit.h ${CMAKE_CURRENT_LIST_DIR}/fVCEdit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtSignonUserInterface.h
+    ${CMAKE_CURRENT_LIST_DIR}/QtSignonUserInterface.cpp)
