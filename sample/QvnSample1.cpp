@@ -3,6 +3,7 @@
 #include "client/ApplicationErrorHandler.h"
 #include "sample/SamplePhrases.h"
 #include "sample/fQvnSample1.h"
+#include "signon/QtSignonUserInterface.h"
 #include "util/LinkorApplication.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     // reach the same handler as those of the window's buttons.
     InstallApplicationErrorHandler(
         [](const std::exception& error) { TLinkorApplication::HandleException(nullptr, error); });
+    // The sign-on opens its windows through this.
+    QtSignonUserInterface signonWindows;
+    ScopedSignonUserInterface installed(signonWindows);
     try {
         TForm1 Form1(ReadSamplePhrases(QCoreApplication::arguments()));
         TLinkorApplication::SetMainForm(&Form1);

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds the command-line client and the
-# demo server, starts the two seeded demo servers on loopback (authenticating
-# and remote), signs on to the authenticating one at the terminal and echoes a
-# phrase. The servers it started are stopped when it ends, however it ends.
+# The demo: installs what is missing, builds the demo server and the clients,
+# and starts the two seeded demo servers on loopback (authenticating and
+# remote). With a display it opens the sample QvnSample1 against them and says
+# what to type; without one (or with LINKOR_DEMO_TERMINAL=1) it signs on to the
+# authenticating server at the terminal and echoes a phrase. The servers it
+# started are stopped when it ends, however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 auth_port=${LINKOR_DEMO_AUTH_PORT:-9300}
-remote_port=${LINKOR_DEMO_REMOTE_PORT:-9200}
+remote_port=${LINKOR_DEMO_REMOTE_PORT:-9500}
 build=${LINKOR_BUILD_DIR:-build-demo}
+window=
+if [ -n "${DISPLAY:-}" ] && [ "${LINKOR_DEMO_TERMINAL:-0}" != 1 ]; then
+    window=1
+fi
 
 bash scripts/install-packages.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=OFF >/dev/null
-ninja -C "$build" linkor_cli qvn-sample-server
+ninja -C "$build" linkor_cli qvn-sample-server ${window:+QvnSample1}
 
 work=$(mktemp -d)
 pids=()
@@ -53,6 +59,37 @@ echo
 echo "Two demo servers run on this machine: the authenticating one on port $auth_port"
 echo "and the remote one on port $remote_port."
 echo
+
+if [ -n "$window" ]; then
+    # The sample's phrases are machine settings, provisioned here into the
+    # demo's own settings; they are the ones the remote server's seed knows.
+    mkdir -p "$LINKOR_REGISTRY_DIR"
+    cat >"$LINKOR_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini" <<'SETTINGS'
+[Software]
+Mervo\QvnSample1\TCPIPKeyPhrase=Owls over Rome
+Mervo\QvnSample1\M2MKeyPhrase=Rome over Owls
+Mervo\QvnSample1\HTTPSecurityPhrase=ROME OVER OWLS^ZQRHDL263-905172_0
+SETTINGS
+    echo "The sample window \"Ravelmark Sample1\" opens now. In it:"
+    echo "  1. Type 127.0.0.1 under \"Authenticating Server IP\" and $auth_port under its \"Port\"."
+    if [ "$remote_port" != 9500 ]; then
+        echo "     Type $remote_port under the \"Port\" of \"Remote Server IP\"."
+    fi
+    echo "  2. Press \"TCP/IP Connect\". The sign-on window of the authenticating server"
+    echo "     opens: Access Code DEMO1, Verify Code DEMOVER1!, then OK."
+    echo "  3. It shows the visitor token it got, then \"Signed  on to Remote Server\":"
+    echo "     you are a visitor on the remote server now."
+    echo "  4. Type a phrase under \"Phrase to Echo\" and press \"Echo\"; the remote server"
+    echo "     sends it back under \"Echoed\". \"Disconnect\" ends the connection."
+    echo "Also try \"M2M Connect\" (the same with the other key phrase), \"HTTP Connect\""
+    echo "(a fixed phrase, no sign-on at all), and the codes DIVS1 / DIVSVER1!, which"
+    echo "let you choose one of three divisions first. Close the window to end the demo."
+    mkdir -m 700 -p "$work/runtime"
+    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} "$build/sample/QvnSample1"
+    echo "The demo servers stop now."
+    exit 0
+fi
+
 if [ -t 0 ] && [ -z "${LINKOR_ACCESS_VERIFY:-}" ]; then
     echo "Sign on to the authenticating server now. Type the demo codes when asked:"
     echo "    Access Code: DEMO1"
