@@ -21,4 +21,12 @@ if command -v xvfb-run >/dev/null 2>&1 && [ "${QT_QPA_PLATFORM:-}" != offscreen 
 else
     QT_QPA_PLATFORM=offscreen "$build/tests/screenshots/render_windows" "$out" "$seed"
 fi
+# The sample's window and the division and notification windows.
+ninja -C "$build" render_sample_windows
+if command -v xvfb-run >/dev/null 2>&1 && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' \
+        "$build/tests/sample/render_sample_windows" "$out" "$seed"
+else
+    QT_QPA_PLATFORM=offscreen "$build/tests/sample/render_sample_windows" "$out" "$seed"
+fi
 echo "screenshots in $out"
