@@ -10,6 +10,17 @@
 #include "util/ModalSeam.h"
 #include "util/fRPCLErrMsg.h"
 
+namespace {
+
+// The messages break lines with carriage returns, which a label does not show.
+QString DisplayLines(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
 void QtSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
     RunSignonWindow(window);
 }
@@ -27,7 +38,10 @@ void QtSignonUserInterface::ShowSignonNotification(SignonNotification& notificat
 }
 
 void QtSignonUserInterface::ShowPostSignonMessage(const QStringList& lines) {
-    ShowMessage(lines.join(QLatin1Char('\n')));
+    // The server's word to the user who just signed on, in one box before the
+    // sign-on goes on.
+    ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Sign-on Message"),
+                   lines.join(QLatin1Char('\n')), QMessageBox::Ok);
 }
 
 void QtSignonUserInterface::ShowErrorText(const QString& text) {
@@ -35,11 +49,11 @@ void QtSignonUserInterface::ShowErrorText(const QString& text) {
 }
 
 void QtSignonUserInterface::ShowMessage(const QString& text) {
-    ShowMessageBox(nullptr, QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    ShowMessageBox(nullptr, QMessageBox::NoIcon, QString(), DisplayLines(text), QMessageBox::Ok);
 }
 
 void QtSignonUserInterface::ShowWarning(const QString& text) {
-    ShowMessageBox(nullptr, QMessageBox::Warning, QString(), text, QMessageBox::Ok);
+    ShowMessageBox(nullptr, QMessageBox::Warning, QString(), DisplayLines(text), QMessageBox::Ok);
 }
 
 void QtSignonUserInterface::ForceApplicationForeground() {

@@ -1,7 +1,175 @@
 #include "signon/fVCEdit.h"
 
-#include "signon/VCEdit.h"
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 
-bool RunVCEditWindow(TVCEdit&) {
-    return false;
+#include "signon/VCEdit.h"
+#include "util/ForegroundHelper.h"
+#include "util/LinkorApplication.h"
+#include "util/ModalSeam.h"
+#include "util/ZQRColor.h"
+#include "util/ZQRFont.h"
+
+namespace {
+
+const QString SansSerif = QStringLiteral("MS Sans Serif");
+
+QLineEdit* MakeCodeField(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(geometry);
+    field->setFont(NamedFont(SansSerif, 13, true));
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return field;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                  QLineEdit* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(NamedFont(SansSerif, 13, true));
+    label->setGeometry(geometry);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        QStyle::StandardPixmap icon, const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setGeometry(geometry);
+    // Enter presses OK only while OK is the default button.
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdit(change) {
+    setObjectName(QStringLiteral("frmVCEdit"));
+    setWindowTitle(QStringLiteral("Change Mervo Verify Code"));
+    setFont(NamedFont(SansSerif, 11));
+    setFixedSize(406, 126);
+    move(197, 197);
+
+    edtOldVC = MakeCodeField(this, "edtOldVC", QRect(184, 12, 110, 24));
+    edtNewVC = MakeCodeField(this, "edtNewVC", QRect(184, 48, 110, 24));
+    edtConfirmVC = MakeCodeField(this, "edtConfirmVC", QRect(184, 83, 110, 24));
+    lblOldVC = MakeLabel(this, "lblOldVC", QStringLiteral("&Old verify code:"),
+                         QRect(8, 12, 110, 16), edtOldVC);
+    lblNewVC = MakeLabel(this, "lblNewVC", QStringLiteral("&New verify code:"),
+                         QRect(7, 48, 116, 16), edtNewVC);
+    lblConfirmVC = MakeLabel(this, "lblConfirmVC", QStringLiteral("Con&firm new verify code:"),
+                             QRect(8, 84, 169, 16), edtConfirmVC);
+
+    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton,
+                       QRect(298, 7, 85, 26));
+    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"),
+                           QStyle::SP_DialogCancelButton, QRect(298, 48, 85, 26));
+    btnHelp = MakeButton(this, "btnHelp", QStringLiteral("&Help"), QStyle::SP_DialogHelpButton,
+                         QRect(298, 84, 85, 26));
+
+    setTabOrder(edtOldVC, edtNewVC);
+    setTabOrder(edtNewVC, edtConfirmVC);
+    setTabOrder(edtConfirmVC, btnOK);
+    setTabOrder(btnOK, btnCancel);
+    setTabOrder(btnCancel, btnHelp);
+
+    if (FVCEdit.OldCodeLocked()) {
+        QPalette greyed = edtOldVC->palette();
+        greyed.setColor(QPalette::Base, ColorToQColor(clBtnFace, greyed));
+        edtOldVC->setPalette(greyed);
+        edtOldVC->setEnabled(false);
+        edtOldVC->setText(FVCEdit.OldVC());
+        edtNewVC->setFocus();
+    } else {
+        edtOldVC->setFocus();
+    }
+
+    for (QLineEdit* field : {edtOldVC, edtNewVC, edtConfirmVC}) {
+        connect(field, &QLineEdit::textChanged, this, &TfrmVCEdit::edtOldVCChange);
+    }
+    edtNewVC->installEventFilter(this);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmVCEdit::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmVCEdit::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmVCEdit::btnHelpClick);
+    edtOldVCChange();
+}
+
+void TfrmVCEdit::btnOKClick() {
+    try {
+        const VerifyCodeOkAnswer answer =
+            FVCEdit.Ok({edtOldVC->text(), edtNewVC->text(), edtConfirmVC->text()});
+        edtOldVC->setText(answer.fields.oldCode);
+        edtNewVC->setText(answer.fields.newCode);
+        edtConfirmVC->setText(answer.fields.confirmCode);
+        if (answer.changed) {
+            accept();
+            return;
+        }
+        if (answer.focus == VerifyCodeFocus::NewCode) {
+            edtNewVC->setFocus();
+        } else if (answer.focus == VerifyCodeFocus::ConfirmCode) {
+            edtConfirmVC->setFocus();
+        }
+    } catch (const std::exception& error) {
+        // A failed call: the user learns why and the window stays open.
+        TLinkorApplication::HandleException(this, error);
+    }
+}
+
+void TfrmVCEdit::btnCancelClick() {
+    edtOldVC->setText(FVCEdit.Cancel(edtOldVC->text()));
+    reject();
+}
+
+void TfrmVCEdit::btnHelpClick() {
+    try {
+        FVCEdit.Help();
+    } catch (const std::exception& error) {
+        TLinkorApplication::HandleException(this, error);
+    }
+}
+
+void TfrmVCEdit::edtNewVCExit() {
+    FVCEdit.NewCodeLeft(edtNewVC->isModified());
+    edtNewVC->setModified(false);
+}
+
+void TfrmVCEdit::edtOldVCChange() {
+    btnOK->setDefault(
+        TVCEdit::OkIsDefault({edtOldVC->text(), edtNewVC->text(), edtConfirmVC->text()}));
+}
+
+void TfrmVCEdit::keyPressEvent(QKeyEvent* event) {
+    // Escape is the Cancel button; the title bar's close box only closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfrmVCEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtNewVC && event->type() == QEvent::FocusOut) {
+        edtNewVCExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool RunVCEditWindow(TVCEdit& change) {
+    const QPointer<QWidget> foreground = ForegroundWindow();
+    TfrmVCEdit form(change);
+    form.raise();
+    form.activateWindow();
+    const bool changed = ExecModal(form) == QDialog::Accepted;
+    RestoreForegroundWindow(foreground);
+    return changed;
 }
