@@ -226,9 +226,10 @@ TEST_P(FailureRoute, ServerRefusal) {
 INSTANTIATE_TEST_SUITE_P(Routes, FailureRoute,
                          testing::Values(Route::Handler, Route::Raise, Route::Quiet));
 
-TEST_F(Trpcl, DroppedConnectionLeavesTheComponentDisconnectedAndTheNextCallStartsAgain) {
-    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"first"}}},
-                        Conversation::Ending::Drop);
+class DroppedConnection : public Trpcl, public testing::WithParamInterface<Conversation::Ending> {};
+
+TEST_P(DroppedConnection, LeavesTheComponentDisconnectedAndTheNextCallStartsAgain) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"first"}}}, GetParam());
     Use(server);
     component.SetRemoteProcedure(AppProc);
     component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
@@ -240,7 +241,10 @@ TEST_F(Trpcl, DroppedConnectionLeavesTheComponentDisconnectedAndTheNextCallStart
     EXPECT_FALSE(component.KeepAliveActive());
     EXPECT_EQ(component.Socket(), 0);
     EXPECT_FALSE(SharedConnections::TableExists());
-    EXPECT_FALSE(component.RPCLError().isEmpty());
+    const QString reason = GetParam() == Conversation::Ending::Reset
+                               ? QStringLiteral("WSAECONNRESET - Connection reset by peer.")
+                               : QStringLiteral("Function was: connection lost");
+    EXPECT_TRUE(component.RPCLError().contains(reason)) << component.RPCLError().toStdString();
     EXPECT_EQ(component.Param().Count(), 0);
 
     // The next call connects and signs on from the start.
@@ -248,6 +252,9 @@ TEST_F(Trpcl, DroppedConnectionLeavesTheComponentDisconnectedAndTheNextCallStart
     EXPECT_TRUE(component.Connected());
     EXPECT_EQ(server.Trace().count(SignonSetup), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClosedOrReset, DroppedConnection,
+                         testing::Values(Conversation::Ending::Drop, Conversation::Ending::Reset));
 
 TEST_F(Trpcl, CreateContextRidesOnTheConnectionAndLeavesTheCallStateAlone) {
     Conversation server(

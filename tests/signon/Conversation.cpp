@@ -89,6 +89,8 @@ Conversation::Conversation(const std::vector<Exchange>& exchanges, Conversation:
     }
     if (ending == Ending::Drop) {
         server_->ExpectRequest().Close();
+    } else if (ending == Ending::Reset) {
+        server_->ExpectRequest().Reset();
     } else {
         server_->ExpectRequest().Reply({}, {}, {});
     }

@@ -39,7 +39,7 @@ Request DecodeRequest(const QByteArray& message);
 // request after the exchanges arrives.
 class Conversation {
   public:
-    enum class Ending { Bye, Drop };
+    enum class Ending { Bye, Drop, Reset };
     explicit Conversation(const std::vector<Exchange>& exchanges, Ending ending = Ending::Bye);
 
     int Port() const { return server_->Port(); }

@@ -105,6 +105,11 @@ ScriptedServer& ScriptedServer::Close() {
     return *this;
 }
 
+ScriptedServer& ScriptedServer::Reset() {
+    script_.push_back({Step::Kind::Reset, {}, 0});
+    return *this;
+}
+
 ScriptedServer& ScriptedServer::Hold() {
     script_.push_back({Step::Kind::Hold, {}, 0});
     return *this;
@@ -241,6 +246,11 @@ void ScriptedServer::Play(int client) {
             }
             case Step::Kind::Close:
                 return;
+            case Step::Kind::Reset: {
+                const linger abort{1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+                return;
+            }
             case Step::Kind::Hold: {
                 std::unique_lock lock(mutex_);
                 if (!releasedChanged_.wait_for(lock, std::chrono::milliseconds(StallLimitMs),

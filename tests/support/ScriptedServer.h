@@ -34,6 +34,8 @@ class ScriptedServer {
     // or the server is destroyed.
     ScriptedServer& Stall();
     ScriptedServer& Close();
+    // Closes with a reset, as a peer that crashed or was killed does.
+    ScriptedServer& Reset();
     // Waits until the test calls Release() (at most a minute).
     ScriptedServer& Hold();
     void Release();
@@ -57,7 +59,7 @@ class ScriptedServer {
 
   private:
     struct Step {
-        enum class Kind { Expect, Send, Stall, Close, Hold, AnswerEvery } kind;
+        enum class Kind { Expect, Send, Stall, Close, Reset, Hold, AnswerEvery } kind;
         QByteArray bytes;
         qsizetype chunkSize = 0;
     };
