@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <optional>
 
 #include "client/Trpcl.h"
+#include "settings/SgnonCnf.h"
 #include "signon/FederatedTokenSource.h"
 #include "signon/SignonNotification.h"
 #include "signon/frmSignonMessage.h"
@@ -19,6 +22,7 @@
 #include "tests/support/RegistrySandbox.h"
 #include "util/LinkorApplication.h"
 #include "util/MFunStr.h"
+#include "util/ModalSeam.h"
 #include "util/ZQRRich20.h"
 #include "wire/ELinkorError.h"
 #include "wire/ServerProcedures.h"
@@ -145,6 +149,113 @@ TEST_F(NotificationWindow, OkButtonStaysCentred) {
         EXPECT_EQ(form.BitBtn1->x(), size.buttonLeft) << size.windowWidth;
         EXPECT_EQ(form.Panel2->y(), 430);
     }
+}
+
+// The stored appearance of the sign-on windows, as this window opens with it.
+struct AppearanceCase {
+    const char* name;
+    QString signonPos;
+    QString signonSiz;
+    QString introFont;
+    QPoint position;  // (-1, -1): centred on the screen
+    QSize size;
+    int fontSize;
+    bool errorShown;
+};
+
+void PrintTo(const AppearanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoredAppearance : public NotificationWindow,
+                         public testing::WithParamInterface<AppearanceCase> {};
+
+TEST_P(StoredAppearance, OpensAsStored) {
+    const AppearanceCase& c = GetParam();
+    const auto store = [](const char* name, const QString& value) {
+        if (!value.isEmpty()) {
+            WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QString::fromLatin1(name),
+                                value);
+        }
+    };
+    store("SignonPos", c.signonPos);
+    store("SignonSiz", c.signonSiz);
+    store("IntroTextFont", c.introFont);
+    QStringList errors;
+    ModalScript script;
+    if (c.errorShown) {
+        script.Expect(MessageBoxObjectName, [&errors](QDialog& dialog) {
+            errors.append(static_cast<QMessageBox&>(dialog).text());
+            AnswerMessageBox(dialog, QMessageBox::Ok);
+        });
+    }
+
+    SignonNotification notification(component);
+    TfrmSignonMsg form(notification);
+    EXPECT_EQ(errors.size(), c.errorShown ? 1 : 0);
+    EXPECT_EQ(form.size(), c.size);
+    if (c.position.x() < 0) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Centres differ by rounding only.
+        EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 2);
+    } else {
+        EXPECT_EQ(form.pos(), c.position);
+    }
+    EXPECT_EQ(form.mmoMsg->Font().Size, c.fontSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, StoredAppearance,
+    testing::Values(
+        AppearanceCase{"Designed", "", "", "", {-1, -1}, {712, 509}, 10, false},
+        AppearanceCase{"RememberedSize", "", "2^900^700", "", {-1, -1}, {900, 700}, 10, false},
+        AppearanceCase{"RememberedPlace", "2^50^100", "0", "", {100, 50}, {712, 509}, 10, false},
+        AppearanceCase{"StoredFont", "", "", "Courier New^14", {-1, -1}, {712, 509}, 14, false},
+        AppearanceCase{
+            "SizeThatDoesNotConvert", "", "2^abc^700", "", {-1, -1}, {712, 509}, 10, true}),
+    [](const testing::TestParamInfo<AppearanceCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(NotificationWindow, ClosingRemembersPlaceAndSizeWhenAskedTo) {
+    WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonPos"),
+                        QStringLiteral("2^50^100"));
+    WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonSiz"),
+                        QStringLiteral("1^800^600"));
+    SignonNotification notification(component);
+    TfrmSignonMsg form(notification);
+    form.show();
+    form.move(120, 80);
+    form.resize(750, 520);
+    form.done(QDialog::Accepted);
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonPos")),
+              QStringLiteral("2^80^120"));
+    // Size "Current" keeps the saved size.
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonSiz")),
+              QStringLiteral("1^800^600"));
+}
+
+TEST_F(NotificationWindow, LargeAppearanceSchemeMaximisesWithALargerFont) {
+    WriteRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Control Panel\\Appearance"),
+                        QStringLiteral("Current"), QStringLiteral("Windows Standard (large)"));
+    SignonNotification notification(component);
+    TfrmSignonMsg form(notification);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    const int width = QGuiApplication::primaryScreen()->geometry().width();
+    const struct {
+        int widthBelow;
+        int fontSize;
+    } sizes[] = {{700, 9}, {750, 10}, {900, 11}, {1100, 15}, {1200, 16}, {1900, 19}};
+    int expected = 28;
+    for (const auto& size : sizes) {
+        if (width < size.widthBelow) {
+            expected = size.fontSize;
+            break;
+        }
+    }
+    // The designed look is recorded after the large-screen rule, so the stored
+    // appearance keeps the larger font.
+    EXPECT_EQ(form.mmoMsg->Font().Size, expected) << width;
 }
 
 class TokenSignOn : public NotificationWindow {
