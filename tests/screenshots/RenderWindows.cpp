@@ -7,16 +7,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "client/Trpcl.h"
 #include "settings/RadioGroup.h"
 #include "settings/SgnonCnf.h"
 #include "settings/ZQRFontDialog.h"
 #include "settings/fSgnonDlg.h"
+#include "signon/Loginfrm.h"
+#include "signon/SignonUserInterface.h"
+#include "signon/SignonWindowLogic.h"
+#include "signon/VCEdit.h"
+#include "signon/fVCEdit.h"
 #include "util/LinkorApplication.h"
 #include "util/MFunStr.h"
 #include "util/ZQRRich20.h"
@@ -135,6 +142,22 @@ int main(int argc, char** argv) {
     TZQRFontDialog fonts;
     fonts.SetFont(TFont{"Courier New", 10, TFontStyle::fsBold, RGBToColor(0, 0, 128)});
     ok &= Save(fonts, out, "font_dialog");
+
+    // The sign-on window as the demo server fills it, and the verify-code
+    // change being typed.
+    TRPCLinkor component;
+    SignonWindowLogic signonLogic(component, CurrentSignonUserInterface());
+    signonLogic.SetLabels("QVN-AUTH", "QVNA", "AUTH", "9300");
+    TfrmSignon signon(signonLogic);
+    signon.introText->Lines().AddStrings(intro);
+    signon.accessCode->setText("DEMO1");
+    ok &= Save(signon, out, "signon_window");
+
+    TVCEdit change;
+    TfrmVCEdit verifyCodeChange(change);
+    verifyCodeChange.edtOldVC->setText("OLDVER1!");
+    verifyCodeChange.edtNewVC->setText("NEWVER1!");
+    ok &= Save(verifyCodeChange, out, "verify_code_change");
 
     return ok ? 0 : 1;
 }
