@@ -178,6 +178,9 @@ QString TForm1::UsablePhrase(const SamplePhraseSetting& setting) {
 void TForm1::DoConnection(const QString& keyPhrase) {
     RPCL->SetServer(AuthServer->text());
     RPCL->SetListenerPort(PortNumber(AuthPort->text()));
+    // The authenticating server signs the user on in the ordinary way; the
+    // phrase of an earlier remote sign-on is not for it.
+    RPCL->SetSecurityPhrase(QString());
     RPCL->SetConnected(true);
     if (!RPCL->Connected()) {
         ShowMessage(QStringLiteral("Initial Sign-on Failed"));

@@ -124,6 +124,31 @@ INSTANTIATE_TEST_SUITE_P(Sample, VisitorFlow,
                              return std::string(info.param.name);
                          });
 
+TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {
+    Click(form.btnHTTP, 1);
+    Click(form.btnDisconnect, 0);
+    messages.clear();
+
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
+    QString phraseAtTheAuthenticatingServer = QStringLiteral("not asked");
+    ModalScript script;
+    script.Expect(MessageBoxObjectName, [&](QDialog& dialog) {
+        messages.append(static_cast<QMessageBox&>(dialog).text());
+        phraseAtTheAuthenticatingServer = form.RPCL->SecurityPhrase();
+        AnswerMessageBox(dialog, QMessageBox::Ok);
+    });
+    AnswerMessages(script, messages);
+    QTest::mouseClick(form.btnTCPIP, Qt::LeftButton);
+
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.at(1), SignedOn);
+    // The HTTP phrase of the first round did not go to the authenticating server.
+    EXPECT_TRUE(phraseAtTheAuthenticatingServer.isEmpty())
+        << phraseAtTheAuthenticatingServer.toStdString();
+    EXPECT_EQ(ui.SignonWindowsShown, 1);
+    EXPECT_EQ(StatesOf(form), AfterVisitorSignOn);
+}
+
 TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
     Click(form.btnHTTP, 1);
     EXPECT_EQ(messages, QStringList{SignedOn});
