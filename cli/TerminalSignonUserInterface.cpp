@@ -33,8 +33,11 @@ void TerminalSignonUserInterface::Say(const QString& text) {
 
 void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
     if (!terminal_.Available()) {
-        // The reason of an earlier road, if any, stays for the report.
-        Say(NoTerminal);
+        // The reason of an earlier road, if any, stays for the report; when
+        // codes were given and refused, asking for them again would mislead.
+        if (window.Component().LogIn()->ErrorText().isEmpty()) {
+            Say(NoTerminal);
+        }
         return;
     }
     const QStringList intro = window.IntroText();
