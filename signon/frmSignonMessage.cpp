@@ -2,18 +2,16 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "client/Trpcl.h"
 #include "signon/SignonNotification.h"
+#include "signon/SignonWindowLook.h"
 #include "util/ForegroundHelper.h"
 #include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
 #include "util/ModalSeam.h"
 #include "util/WindowMenu.h"
 #include "util/ZQRFont.h"
@@ -28,41 +26,6 @@ constexpr int Panel2Height = 79;
 // Panel1 keeps its designed distance to the right edge and to Panel2.
 constexpr int Panel1RightGap = 7;
 constexpr int Panel1BottomGap = 5;
-
-bool WantsLargeScreen(int screenWidth) {
-    const QString scheme = ReadRegistryStringOrDefault(RegistryRoot::CurrentUser,
-                                                       QStringLiteral("Control Panel\\Appearance"),
-                                                       QStringLiteral("Current"), QString());
-    return scheme.toUpper().contains(QStringLiteral("LARGE")) || screenWidth < 800;
-}
-
-// The intro text's point size on a large screen, by the screen's width.
-int LargeScreenFontSize(int screenWidth) {
-    if (screenWidth < 700) {
-        return 9;
-    }
-    if (screenWidth < 750) {
-        return 10;
-    }
-    if (screenWidth < 900) {
-        return 11;
-    }
-    if (screenWidth < 1100) {
-        return 15;
-    }
-    if (screenWidth < 1200) {
-        return 16;
-    }
-    if (screenWidth < 1900) {
-        return 19;
-    }
-    return 28;
-}
-
-QRect ScreenGeometry() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
 
 }  // namespace
 
@@ -128,7 +91,7 @@ TfrmSignonMsg::~TfrmSignonMsg() {
 }
 
 void TfrmSignonMsg::FormCreate() {
-    const QRect screen = ScreenGeometry();
+    const QRect screen = PrimaryScreenGeometry();
     if (WantsLargeScreen(screen.width())) {
         setWindowState(windowState() | Qt::WindowMaximized);
         TFont font = mmoMsg->Font();
@@ -136,9 +99,9 @@ void TfrmSignonMsg::FormCreate() {
         mmoMsg->SetFont(font);
     }
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    CentreOnScreen();
+    CentreOnScreen(*this);
     try {
-        ApplyStoredAppearance();
+        ApplyStoredSignonLook(*this, *mmoMsg, DefaultSignonConfiguration);
     } catch (const std::exception& error) {
         // A stored value that does not convert: the window keeps its designed
         // look and the user learns why.
@@ -148,53 +111,6 @@ void TfrmSignonMsg::FormCreate() {
     SetSignonAppearanceWindow(this, mmoMsg);
     mmoMsg->SetURLDetect(true);
     lblConnection->clear();
-}
-
-void TfrmSignonMsg::CentreOnScreen() {
-    move(ScreenGeometry().center() - QPoint(width() / 2, height() / 2));
-}
-
-void TfrmSignonMsg::ApplyStoredAppearance() {
-    const TFont designedFont = mmoMsg->Font();
-    DefaultSignonConfiguration.SetBackColor(mmoMsg->Color());
-    DefaultSignonConfiguration.SetHeight(height());
-    DefaultSignonConfiguration.SetWidth(width());
-    DefaultSignonConfiguration.SetPosition(QStringLiteral("0"));
-    DefaultSignonConfiguration.SetSize(QStringLiteral("0"));
-    DefaultSignonConfiguration.SetLeft(x());
-    DefaultSignonConfiguration.SetTop(y());
-    DefaultSignonConfiguration.SetFont(designedFont);
-    DefaultSignonConfiguration.SetTextColor(designedFont.Color);
-    DefaultSignonConfiguration.SetFontStyles(designedFont.Style);
-    DefaultSignonValues().SetEqual(DefaultSignonConfiguration);
-
-    TSignonConfiguration configuration;
-    configuration.ReadRegistrySettings();
-    const TSignonValues& current = CurrentSignonValues();
-    if (current.Size() != QStringLiteral("0")) {
-        bool widthOk = false;
-        bool heightOk = false;
-        const int storedWidth = GetPiece(StoredSignonSiz(), PieceDelimiter, 2).toInt(&widthOk);
-        const int storedHeight = GetPiece(StoredSignonSiz(), PieceDelimiter, 3).toInt(&heightOk);
-        if (widthOk && heightOk && storedWidth > 0 && storedHeight > 0) {
-            resize(storedWidth, storedHeight);
-        }
-    }
-    if (current.Position() != QStringLiteral("0")) {
-        bool topOk = false;
-        bool leftOk = false;
-        const int storedTop = GetPiece(StoredSignonPos(), PieceDelimiter, 2).toInt(&topOk);
-        const int storedLeft = GetPiece(StoredSignonPos(), PieceDelimiter, 3).toInt(&leftOk);
-        if (topOk && leftOk) {
-            move(storedLeft, storedTop);
-        } else {
-            CentreOnScreen();
-        }
-    } else {
-        CentreOnScreen();
-    }
-    mmoMsg->SetColor(current.BackColor() != 0 ? current.BackColor() : clWindow);
-    mmoMsg->SetFont(current.Font());
 }
 
 void TfrmSignonMsg::DescribeConnection() {
@@ -232,19 +148,7 @@ void TfrmSignonMsg::done(int result) {
 }
 
 void TfrmSignonMsg::FormClose() {
-    const QString caret = PieceDelimiter;
-    if (GetPiece(StoredSignonSiz(), caret, 1) == QStringLiteral("2")) {
-        StoredSignonSiz() = QStringLiteral("2") + caret + QString::number(width()) + caret +
-                            QString::number(height());
-        WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonSiz"),
-                            StoredSignonSiz());
-    }
-    if (GetPiece(StoredSignonPos(), caret, 1) == QStringLiteral("2")) {
-        StoredSignonPos() =
-            QStringLiteral("2") + caret + QString::number(y()) + caret + QString::number(x());
-        WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonPos"),
-                            StoredSignonPos());
-    }
+    RememberSignonPlacement(*this);
     if (helpFileSwitched_) {
         TLinkorApplication::SetHelpFile(helpFileBefore_);
         helpFileSwitched_ = false;

@@ -43,8 +43,6 @@ class TfrmSignonMsg : public QDialog {
 
   private:
     void FormCreate();
-    void ApplyStoredAppearance();
-    void CentreOnScreen();
     void ShowProperties();
     void FormShow();
     void FormClose();
