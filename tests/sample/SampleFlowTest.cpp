@@ -1,4 +1,4 @@
-// The sample's two-server flow through its window, the sign-on and the real
+// The sample's two-server flow through its window and the real sign-on,
 // division and notification windows, against an authenticating and a remote
 // demo server.
 #include <gtest/gtest.h>
@@ -11,12 +11,13 @@
 #include "DemoServerProcess.h"
 #include "client/Trpcl.h"
 #include "sample/fQvnSample1.h"
+#include "signon/QtSignonUserInterface.h"
 #include "tests/sample/SampleTesting.h"
-#include "tests/signon_widgets/WindowedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
 
 namespace {
 
+const QString SignonWindow = QStringLiteral("frmSignon");
 const QString SignedOn = QStringLiteral("Signed  on to Remote Server");
 
 struct ButtonStates {
@@ -37,6 +38,15 @@ ButtonStates StatesOf(const TForm1& form) {
 const ButtonStates AtStart{true, true, true, false, false};
 const ButtonStates AfterVisitorSignOn{false, false, true, true, true};
 const ButtonStates AfterHttpSignOn{false, false, false, true, true};
+
+// The user types the codes into the sign-on window and presses OK.
+void SignOn(ModalScript& script, const QString& accessCode, const QString& verifyCode) {
+    script.Expect(SignonWindow, [accessCode, verifyCode](QDialog& dialog) {
+        TypeInto(dialog, QStringLiteral("accessCode"), accessCode);
+        TypeInto(dialog, QStringLiteral("verifyCode"), verifyCode);
+        ClickButton(dialog, QStringLiteral("btnOk"));
+    });
+}
 
 class SampleFlow : public testing::Test {
   protected:
@@ -59,19 +69,16 @@ class SampleFlow : public testing::Test {
         form.RemotePort->setText(QString::number(servers->remote.Port()));
     }
 
-    // Clicks the button, answering every message box on the way with OK.
-    void Click(QPushButton* button, int messageCount) {
-        ModalScript script;
-        AnswerMessages(script, messages, messageCount);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     void EchoAndDisconnect() {
         TypeInto(form, QStringLiteral("edtPhrase"), QStringLiteral("Hello from the sample"));
-        Click(form.btnEcho, 0);
+        {
+            ModalScript none;
+            Press(form.btnEcho);
+            Press(form.btnDisconnect);
+        }
         EXPECT_EQ(form.edtReturned->text(), QStringLiteral("Hello from the sample"));
-
-        Click(form.btnDisconnect, 0);
         EXPECT_FALSE(form.RPCL->Connected());
         EXPECT_EQ(StatesOf(form), AtStart);
     }
@@ -80,7 +87,7 @@ class SampleFlow : public testing::Test {
     static QString startError;
 
     RegistrySandbox registry;
-    WindowedSignonUserInterface ui;
+    QtSignonUserInterface ui;
     ScopedSignonUserInterface installed{ui};
     TForm1 form{ReferencePhrases()};
     QStringList messages;
@@ -101,14 +108,18 @@ void PrintTo(const VisitorCase& c, std::ostream* os) {
 class VisitorFlow : public SampleFlow, public testing::WithParamInterface<VisitorCase> {};
 
 TEST_P(VisitorFlow, SignsOnTwiceEchoesAndDisconnects) {
-    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
-    Click(form.*(GetParam().button), 2);
-
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
+        AnswerMessages(script, messages, 2);
+        Press(form.*(GetParam().button));
+        // The remote sign-on needs no window: the security phrase does it.
+        EXPECT_EQ(script.Seen().count(SignonWindow), 1);
+    }
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Token: ")));
     EXPECT_GT(messages.at(0).size(), QStringLiteral("Token: ").size());
     EXPECT_EQ(messages.at(1), SignedOn);
-    EXPECT_EQ(ui.SignonWindowsShown, 1);
     EXPECT_TRUE(form.RPCL->Connected());
     EXPECT_EQ(form.RPCL->Server(), QStringLiteral("127.00.0.1"));
     EXPECT_EQ(form.RPCL->CurrentContext(), QStringLiteral("ZQR LINKOR EXAMPLE"));
@@ -124,56 +135,67 @@ INSTANTIATE_TEST_SUITE_P(Sample, VisitorFlow,
                              return std::string(info.param.name);
                          });
 
-TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {
-    Click(form.btnHTTP, 1);
-    Click(form.btnDisconnect, 0);
-    messages.clear();
-
-    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
-    QString phraseAtTheAuthenticatingServer = QStringLiteral("not asked");
-    ModalScript script;
-    script.Expect(MessageBoxObjectName, [&](QDialog& dialog) {
-        messages.append(static_cast<QMessageBox&>(dialog).text());
-        phraseAtTheAuthenticatingServer = form.RPCL->SecurityPhrase();
-        AnswerMessageBox(dialog, QMessageBox::Ok);
-    });
-    AnswerMessages(script, messages);
-    QTest::mouseClick(form.btnTCPIP, Qt::LeftButton);
-
-    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages.at(1), SignedOn);
-    // The HTTP phrase of the first round did not go to the authenticating server.
-    EXPECT_TRUE(phraseAtTheAuthenticatingServer.isEmpty())
-        << phraseAtTheAuthenticatingServer.toStdString();
-    EXPECT_EQ(ui.SignonWindowsShown, 1);
-    EXPECT_EQ(StatesOf(form), AfterVisitorSignOn);
-}
-
 TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
-    Click(form.btnHTTP, 1);
+    {
+        ModalScript script;
+        AnswerMessages(script, messages);
+        Press(form.btnHTTP);
+    }
     EXPECT_EQ(messages, QStringList{SignedOn});
-    EXPECT_EQ(ui.SignonWindowsShown, 0);
     EXPECT_EQ(StatesOf(form), AfterHttpSignOn);
 
     EchoAndDisconnect();
 }
 
-TEST_F(SampleFlow, UserWithDivisionsChoosesOneBeforeTheToken) {
-    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DIVS1", "DIVSVER1!"));
-    QStringList entries;
-    ModalScript script;
-    script.Expect(QStringLiteral("SelDivForm"), [&entries](QDialog& dialog) {
-        auto* list = FindChild<QListWidget>(dialog, QStringLiteral("DivListBox"));
-        ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->count(); ++i) {
-            entries.append(list->item(i)->text());
-        }
-        EXPECT_EQ(list->currentItem()->text(), QStringLiteral("(612) ANNEX"));
-        ClickButton(dialog, QStringLiteral("btnOK"));
-    });
-    AnswerMessages(script, messages, 2);
-    QTest::mouseClick(form.btnTCPIP, Qt::LeftButton);
+TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {
+    {
+        ModalScript script;
+        AnswerMessages(script, messages);
+        Press(form.btnHTTP);
+    }
+    {
+        ModalScript none;
+        Press(form.btnDisconnect);
+    }
+    messages.clear();
 
+    QString phraseAtTheAuthenticatingServer = QStringLiteral("not asked");
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
+        script.Expect(MessageBoxObjectName, [&](QDialog& dialog) {
+            messages.append(static_cast<QMessageBox&>(dialog).text());
+            phraseAtTheAuthenticatingServer = form.RPCL->SecurityPhrase();
+            AnswerMessageBox(dialog, QMessageBox::Ok);
+        });
+        AnswerMessages(script, messages);
+        Press(form.btnTCPIP);
+    }
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.at(1), SignedOn);
+    // The HTTP phrase of the first round did not go to the authenticating server.
+    EXPECT_TRUE(phraseAtTheAuthenticatingServer.isEmpty())
+        << phraseAtTheAuthenticatingServer.toStdString();
+    EXPECT_EQ(StatesOf(form), AfterVisitorSignOn);
+}
+
+TEST_F(SampleFlow, UserWithDivisionsChoosesOneBeforeTheToken) {
+    QStringList entries;
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("DIVS1"), QStringLiteral("DIVSVER1!"));
+        script.Expect(QStringLiteral("SelDivForm"), [&entries](QDialog& dialog) {
+            auto* list = FindChild<QListWidget>(dialog, QStringLiteral("DivListBox"));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) {
+                entries.append(list->item(i)->text());
+            }
+            EXPECT_EQ(list->currentItem()->text(), QStringLiteral("(612) ANNEX"));
+            ClickButton(dialog, QStringLiteral("btnOK"));
+        });
+        AnswerMessages(script, messages, 2);
+        Press(form.btnTCPIP);
+    }
     EXPECT_EQ(entries, QStringList({"(45) CLINIC", "(500) MAIN CAMPUS", "(612) ANNEX"}));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Token: ")));
@@ -184,9 +206,12 @@ TEST_F(SampleFlow, UserWithDivisionsChoosesOneBeforeTheToken) {
 TEST_F(SampleFlow, EmptyTokenStopsAfterSayingSo) {
     // The remote server issues no visitor tokens to its own users.
     form.AuthPort->setText(QString::number(servers->remote.Port()));
-    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("REMOTE1", "REMOTEV1!"));
-    Click(form.btnTCPIP, 1);
-
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("REMOTE1"), QStringLiteral("REMOTEV1!"));
+        AnswerMessages(script, messages);
+        Press(form.btnTCPIP);
+    }
     EXPECT_EQ(messages, QStringList{QStringLiteral("Token: ")});
     EXPECT_FALSE(form.RPCL->Connected());
     EXPECT_EQ(StatesOf(form), AtStart);
@@ -197,16 +222,21 @@ TEST_F(SampleFlow, RefusedVisitorReachesTheErrorHandler) {
     wrongPhrase.AuthServer->setText(form.AuthServer->text());
     wrongPhrase.AuthPort->setText(form.AuthPort->text());
     wrongPhrase.RemotePort->setText(form.RemotePort->text());
-    // The remote server refuses the phrase and offers its sign-on window,
-    // which the user closes.
-    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
-    Click(wrongPhrase.btnTCPIP, 2);
-
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
+        AnswerMessages(script, messages);
+        // The remote server refuses the phrase and offers its sign-on window,
+        // which the user cancels.
+        script.Expect(SignonWindow,
+                      [](QDialog& dialog) { ClickButton(dialog, QStringLiteral("btnCancel")); });
+        AnswerMessages(script, messages);
+        Press(wrongPhrase.btnTCPIP);
+    }
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Token: ")));
     EXPECT_TRUE(messages.at(1).contains(QStringLiteral("Sign-on was not completed.")))
         << messages.at(1).toStdString();
-    EXPECT_EQ(ui.SignonWindowsShown, 2);
     EXPECT_FALSE(wrongPhrase.RPCL->Connected());
     EXPECT_EQ(StatesOf(wrongPhrase), AtStart);
 }
