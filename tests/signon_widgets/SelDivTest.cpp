@@ -10,9 +10,9 @@
 
 #include "client/Trpcl.h"
 #include "signon/DivisionSelection.h"
+#include "signon/QtSignonUserInterface.h"
 #include "signon/SelDiv.h"
 #include "tests/signon/Conversation.h"
-#include "tests/signon_widgets/WindowedSignonUserInterface.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
 #include "util/ModalSeam.h"
@@ -74,7 +74,7 @@ class SelDivWindow : public testing::Test {
     }
 
     RegistrySandbox registry;
-    WindowedSignonUserInterface ui;
+    QtSignonUserInterface ui;
     ScopedSignonUserInterface installed{ui};
     QStringList messages;
 };

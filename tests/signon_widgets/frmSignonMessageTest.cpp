@@ -14,10 +14,10 @@
 #include "client/Trpcl.h"
 #include "settings/SgnonCnf.h"
 #include "signon/FederatedTokenSource.h"
+#include "signon/QtSignonUserInterface.h"
 #include "signon/SignonNotification.h"
 #include "signon/frmSignonMessage.h"
 #include "tests/signon/Conversation.h"
-#include "tests/signon_widgets/WindowedSignonUserInterface.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
 #include "util/LinkorApplication.h"
@@ -44,7 +44,7 @@ class FixedTokenSource : public FederatedTokenSource {
 class NotificationWindow : public testing::Test {
   protected:
     RegistrySandbox registry;
-    WindowedSignonUserInterface ui;
+    QtSignonUserInterface ui;
     ScopedSignonUserInterface installed{ui};
     TRPCLinkor component;
 };
