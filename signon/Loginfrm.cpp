@@ -271,14 +271,14 @@ void TfrmSignon::FormCreate() {
 }
 
 void TfrmSignon::FormShow() {
-    AppendSignonWindowMenu(*this, [this](int id) { WindowMenuCommand(id); });
+    AppendSignonWindowMenu(*this, [this](int id) {
+        RunSignonWindowMenuCommand(*this, id, ownComponent_->LinkorVersion());
+    });
     const QStringList lines = logic_.IntroText();
     introText->Lines().Clear();
     introText->Lines().AddStrings(lines);
     introText->moveCursor(QTextCursor::Start);
-    helpFileBefore_ = TLinkorApplication::HelpFile();
-    helpFileSwitched_ = true;
-    TLinkorApplication::SetHelpFile(TLinkorApplication::SignonHelpFile());
+    helpFile_.Switch();
 }
 
 void TfrmSignon::ShowModal() {
@@ -295,10 +295,7 @@ void TfrmSignon::done(int result) {
 
 void TfrmSignon::FormClose() {
     RememberSignonPlacement(*this);
-    if (helpFileSwitched_) {
-        TLinkorApplication::SetHelpFile(helpFileBefore_);
-        helpFileSwitched_ = false;
-    }
+    helpFile_.Restore();
 }
 
 void TfrmSignon::btnOkClick() {
@@ -340,29 +337,6 @@ void TfrmSignon::resizeEvent(QResizeEvent* event) {
     Panel7->setGeometry(0, height() - Panel7Height, width(), Panel7Height);
     Panel8->move(std::max(0, width() - Panel8Width), 0);
     Bevel1->resize(width(), Bevel1Height);
-}
-
-void TfrmSignon::WindowMenuCommand(int id) {
-    try {
-        if (id == WindowMenuProperties) {
-            ShowProperties();
-        } else if (id == WindowMenuAbout) {
-            ShowAboutWindow(ownComponent_->LinkorVersion());
-        }
-    } catch (const std::exception& error) {
-        TLinkorApplication::HandleException(this, error);
-    }
-}
-
-void TfrmSignon::ShowProperties() {
-    // Back to the normal state afterwards, also when the dialog failed.
-    struct NormalAfterwards {
-        QWidget& window;
-        ~NormalAfterwards() { window.setWindowState(window.windowState() & ~Qt::WindowMaximized); }
-    } normal{*this};
-    TSignonConfiguration configuration;
-    ForceApplicationForeground();
-    configuration.ShowModal();
 }
 
 void RunSignonWindow(SignonWindowLogic& window) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "settings/SgnonCnf.h"
+#include "signon/SignonWindowLook.h"
 
 class QCheckBox;
 class QFrame;
@@ -73,16 +74,13 @@ class TfrmSignon : public QDialog {
     void FormClose();
     void btnOkClick();
     void btnCancelClick();
-    void WindowMenuCommand(int id);
-    void ShowProperties();
 
     SignonWindowLogic& logic_;
     // Unconnected; the source of the version text in the About box.
     TRPCLinkor* ownComponent_;
     // The designed look, recorded as the defaults of the appearance settings.
     TSignonValues DefaultSignonConfiguration;
-    QString helpFileBefore_;
-    bool helpFileSwitched_ = false;
+    SignonHelpFileSwitch helpFile_;
 };
 
 // Opens the sign-on window over the logic and returns when it has closed; the

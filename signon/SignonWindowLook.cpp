@@ -5,8 +5,12 @@
 #include <QWidget>
 
 #include "settings/SgnonCnf.h"
+#include "util/ForegroundHelper.h"
+#include "util/LinkorApplication.h"
 #include "util/MFunStr.h"
+#include "util/WindowMenu.h"
 #include "util/ZQRRich20.h"
+#include "util/fRPCLErrMsg.h"
 
 namespace {
 
@@ -114,5 +118,39 @@ void RememberSignonPlacement(const QWidget& window) {
             Remember + caret + QString::number(window.y()) + caret + QString::number(window.x());
         WriteRegistryString(RegistryRoot::CurrentUser, SignonKey, QStringLiteral("SignonPos"),
                             StoredSignonPos());
+    }
+}
+
+void RunSignonWindowMenuCommand(QWidget& window, int id, const QString& linkorVersion) {
+    try {
+        if (id == WindowMenuProperties) {
+            // Back to the normal state afterwards, also when the dialog failed.
+            struct NormalAfterwards {
+                QWidget& window;
+                ~NormalAfterwards() {
+                    window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+                }
+            } normal{window};
+            TSignonConfiguration configuration;
+            ForceApplicationForeground();
+            configuration.ShowModal();
+        } else if (id == WindowMenuAbout) {
+            ShowAboutWindow(linkorVersion);
+        }
+    } catch (const std::exception& error) {
+        TLinkorApplication::HandleException(&window, error);
+    }
+}
+
+void SignonHelpFileSwitch::Switch() {
+    before_ = TLinkorApplication::HelpFile();
+    switched_ = true;
+    TLinkorApplication::SetHelpFile(TLinkorApplication::SignonHelpFile());
+}
+
+void SignonHelpFileSwitch::Restore() {
+    if (switched_) {
+        TLinkorApplication::SetHelpFile(before_);
+        switched_ = false;
     }
 }

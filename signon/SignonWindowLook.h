@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 class QWidget;
 class TSignonValues;
@@ -27,3 +28,21 @@ void ApplyStoredSignonLook(QWidget& window, TZQRRichEdit& introText, TSignonValu
 
 // Writes the window's size and place when the settings say to remember them.
 void RememberSignonPlacement(const QWidget& window);
+
+// Runs a window-menu command of a sign-on window: "&Properties..." opens the
+// appearance dialog and puts the window back to its normal state afterwards,
+// "&About RPCLinkor" shows the About window. Failures go to the application's
+// exception handler.
+void RunSignonWindowMenuCommand(QWidget& window, int id, const QString& linkorVersion);
+
+// The application's help file switched to the sign-on help while a sign-on
+// window is up, and put back however the window ends.
+class SignonHelpFileSwitch {
+  public:
+    void Switch();
+    void Restore();
+
+  private:
+    QString before_;
+    bool switched_ = false;
+};

@@ -10,13 +10,11 @@
 #include "client/Trpcl.h"
 #include "signon/SignonNotification.h"
 #include "signon/SignonWindowLook.h"
-#include "util/ForegroundHelper.h"
 #include "util/LinkorApplication.h"
 #include "util/ModalSeam.h"
 #include "util/WindowMenu.h"
 #include "util/ZQRFont.h"
 #include "util/ZQRRich20.h"
-#include "util/fRPCLErrMsg.h"
 
 namespace {
 
@@ -126,13 +124,13 @@ void TfrmSignonMsg::DescribeConnection() {
 }
 
 void TfrmSignonMsg::FormShow() {
-    AppendSignonWindowMenu(*this, [this](int id) { WindowMenuCommand(id); });
+    AppendSignonWindowMenu(*this, [this](int id) {
+        RunSignonWindowMenuCommand(*this, id, ownComponent_->LinkorVersion());
+    });
     const QStringList lines = notification_.IntroText();
     mmoMsg->Lines().Clear();
     mmoMsg->Lines().AddStrings(lines);
-    helpFileBefore_ = TLinkorApplication::HelpFile();
-    helpFileSwitched_ = true;
-    TLinkorApplication::SetHelpFile(TLinkorApplication::SignonHelpFile());
+    helpFile_.Switch();
 }
 
 void TfrmSignonMsg::ShowModal() {
@@ -149,10 +147,7 @@ void TfrmSignonMsg::done(int result) {
 
 void TfrmSignonMsg::FormClose() {
     RememberSignonPlacement(*this);
-    if (helpFileSwitched_) {
-        TLinkorApplication::SetHelpFile(helpFileBefore_);
-        helpFileSwitched_ = false;
-    }
+    helpFile_.Restore();
 }
 
 void TfrmSignonMsg::resizeEvent(QResizeEvent* event) {
@@ -175,29 +170,6 @@ void TfrmSignonMsg::Panel2Resize() {
 
 void TfrmSignonMsg::BitBtn1Click() {
     accept();
-}
-
-void TfrmSignonMsg::WindowMenuCommand(int id) {
-    try {
-        if (id == WindowMenuProperties) {
-            ShowProperties();
-        } else if (id == WindowMenuAbout) {
-            ShowAboutWindow(ownComponent_->LinkorVersion());
-        }
-    } catch (const std::exception& error) {
-        TLinkorApplication::HandleException(this, error);
-    }
-}
-
-void TfrmSignonMsg::ShowProperties() {
-    // Back to the normal state afterwards, also when the dialog failed.
-    struct NormalAfterwards {
-        QWidget& window;
-        ~NormalAfterwards() { window.setWindowState(window.windowState() & ~Qt::WindowMaximized); }
-    } normal{*this};
-    TSignonConfiguration configuration;
-    ForceApplicationForeground();
-    configuration.ShowModal();
 }
 
 void RunSignonMessageWindow(SignonNotification& notification) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "settings/SgnonCnf.h"
+#include "signon/SignonWindowLook.h"
 
 class QFrame;
 class QLabel;
@@ -43,19 +44,16 @@ class TfrmSignonMsg : public QDialog {
 
   private:
     void FormCreate();
-    void ShowProperties();
     void FormShow();
     void FormClose();
     void Panel2Resize();
     void BitBtn1Click();
-    void WindowMenuCommand(int id);
 
     SignonNotification& notification_;
     TRPCLinkor* ownComponent_;
     // The designed look, recorded as the defaults of the appearance settings.
     TSignonValues DefaultSignonConfiguration;
-    QString helpFileBefore_;
-    bool helpFileSwitched_ = false;
+    SignonHelpFileSwitch helpFile_;
 };
 
 // Opens the notification window over the notification and returns when the
