@@ -103,6 +103,11 @@ echo
 "$linkor" call --server 127.0.0.1 --port "$auth_port" --context "ZQR LINKOR EXAMPLE" \
     "ZQR EXAMPLE ECHO STRING" "Hello from the Linkor demo"
 echo
-echo "That line came back from the server. Try more calls, one per line, with:"
-echo "    $linkor shell --server 127.0.0.1 --port $auth_port --context \"ZQR LINKOR EXAMPLE\""
-echo "while the servers run (see $linkor --help). The demo servers stop now."
+echo "That line came back from the server."
+if [ -t 0 ]; then
+    echo "The servers keep running until you press Enter here. Meanwhile, in another"
+    echo "terminal, try more calls, one per line (see $linkor --help):"
+    echo "    $linkor shell --server 127.0.0.1 --port $auth_port --context \"ZQR LINKOR EXAMPLE\""
+    read -r _ || true
+fi
+echo "The demo servers stop now."
