@@ -46,6 +46,14 @@ void StartExchange() {
 
 TZQRWinsock::TZQRWinsock() = default;
 
+char* TZQRWinsock::ReceiveBuffer() {
+    if (!receiveBuffer_) {
+        // Left uninitialised: every byte is written by a receive before it is read.
+        receiveBuffer_ = std::make_unique_for_overwrite<char[]>(ReceiveBufferSize);
+    }
+    return receiveBuffer_.get();
+}
+
 void TZQRWinsock::NetError(const QString& Action, int ErrType) {
     SetDefaultCursor();
     int code = ErrType > 0 ? ErrType : 0;
@@ -153,7 +161,7 @@ QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer
 }
 
 QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
-    auto buffer = std::make_unique<char[]>(ReceiveBufferSize);
+    char* const buffer = ReceiveBuffer();
     if (xFlush) {
         // The abandoned reply is read away, for no longer than the call's own
         // limit, so that it cannot be taken for this call's reply.
@@ -164,7 +172,7 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
             CallTiming::CallStartTime + std::chrono::seconds(keptLimit > 0 ? keptLimit : 1);
         for (int round = 0; round < 1 << 16; ++round) {
             const qsizetype n =
-                SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize, false, drainEnd);
+                SocketLayer::Receive(hSocket, buffer, ReceiveBufferSize, false, drainEnd);
             if (n <= 0 || buffer[n - 1] == EndOfMessage) {
                 break;
             }
@@ -185,14 +193,14 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
         ReplyReader reader;
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
             const qsizetype n =
-                SocketLayer::Receive(hSocket, buffer.get(), ReceiveBufferSize, unbounded, deadline);
+                SocketLayer::Receive(hSocket, buffer, ReceiveBufferSize, unbounded, deadline);
             if (n < 0) {
                 NetError(QStringLiteral("recv"), 0);
             }
             if (n == 0) {
                 NetError(QStringLiteral("connection lost"), 0);
             }
-            if (reader.Feed(QByteArrayView(buffer.get(), n)) == ReplyReader::Status::TooLarge) {
+            if (reader.Feed(QByteArrayView(buffer, n)) == ReplyReader::Status::TooLarge) {
                 NetError(QStringLiteral("recv"), SocketCode::MessageTooLong);
             }
         }

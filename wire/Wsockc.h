@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 #include "wire/MessageEncoding.h"
 
@@ -50,4 +51,10 @@ class TZQRWinsock {
     QString ApplicationSegment;
     bool IsConnected = false;
     int IPprotocol = 0;
+
+  private:
+    // One receive buffer for the session's life, made on first use.
+    char* ReceiveBuffer();
+
+    std::unique_ptr<char[]> receiveBuffer_;
 };
