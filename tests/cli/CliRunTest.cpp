@@ -247,4 +247,32 @@ TEST_F(LinkorCommand, ShellMakesOneCallPerLine) {
     EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
 }
 
+TEST_F(LinkorCommand, ShellSendsKeepAlivePulsesWhileItWaitsForInput) {
+    // 15 units of 450 ms: the shortest interval a server can ask for.
+    Conversation server(SilentSignOn(QStringLiteral("15")) + std::vector<Exchange>{{ImHere, {}}});
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), QStringLiteral("a;b"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LINKOR_CLI_PATH), QStringList{"shell"} + At(server));
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    // The handshake, the six calls of the sign-on, then the pulse, with
+    // standard input still open and nothing typed.
+    const int untilPulse = 1 + static_cast<int>(SilentSignOn().size()) + 1;
+    const bool pulsed = server.Server().WaitForRequests(untilPulse, 20000);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(pulsed) << process.readAllStandardError().constData();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(server.Trace().value(6), ImHere);
+    EXPECT_EQ(server.RequestFor(ImHere).version, KeepAliveVersion);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+}
+
 }  // namespace
