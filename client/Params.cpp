@@ -31,56 +31,46 @@ TMult::TMult(QObject* AOwner) : QObject(AOwner) {}
 
 TMult::~TMult() = default;
 
-qsizetype TMult::Find(const QString& subscript) const {
-    if (!sorted_) {
-        return index_.value(subscript.toCaseFolded(), -1);
-    }
-    const qsizetype at = SortedInsertionPoint(subscript);
-    if (at < Size() && CompareSubscripts(entries_[at]->subscript, subscript) == 0) {
-        return at;
-    }
-    return -1;
+TMult::Entry* TMult::Find(const QString& subscript) const {
+    return index_.value(subscript.toCaseFolded(), nullptr);
 }
 
-qsizetype TMult::SortedInsertionPoint(const QString& subscript) const {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), subscript,
-                                     [](const std::unique_ptr<Entry>& entry, const QString& s) {
-                                         return CompareSubscripts(entry->subscript, s) < 0;
-                                     });
-    return it - entries_.begin();
-}
-
-void TMult::RebuildIndex() {
-    index_.clear();
-    if (sorted_) {
+void TMult::Settle() const {
+    if (settledCount_ == Size()) {
         return;
     }
-    index_.reserve(Size());
-    for (qsizetype i = 0; i < Size(); ++i) {
-        index_.insert(entries_[i]->subscript.toCaseFolded(), i);
+    if (sorted_) {
+        const auto before = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+            return CompareSubscripts(a->subscript, b->subscript) < 0;
+        };
+        const auto tail = entries_.begin() + settledCount_;
+        std::sort(tail, entries_.end(), before);
+        std::inplace_merge(entries_.begin(), tail, entries_.end(), before);
+        for (qsizetype i = 0; i < Size(); ++i) {
+            entries_[i]->position = i;
+        }
     }
+    settledCount_ = Size();
 }
 
 QString TMult::GetFMultiple(const QString& Index) const {
-    const qsizetype at = Find(Index);
-    if (at < 0) {
+    const Entry* entry = Find(Index);
+    if (entry == nullptr) {
         throw Exception(UndefinedSubscriptText(Index));
     }
-    return entries_[at]->value.Str;
+    return entry->value.Str;
 }
 
 void TMult::SetFMultiple(const QString& Index, const QString& value) {
-    const qsizetype at = Find(Index);
-    if (at >= 0) {
-        entries_[at]->value.Str = value;
+    if (Entry* entry = Find(Index)) {
+        entry->value.Str = value;
         return;
     }
-    auto entry = std::make_unique<Entry>(Entry{Index, TString{value}});
-    if (sorted_) {
-        entries_.insert(entries_.begin() + SortedInsertionPoint(Index), std::move(entry));
-    } else {
-        index_.insert(Index.toCaseFolded(), Size());
-        entries_.push_back(std::move(entry));
+    auto entry = std::make_unique<Entry>(Entry{Index, TString{value}, Size()});
+    index_.insert(Index.toCaseFolded(), entry.get());
+    entries_.push_back(std::move(entry));
+    if (!sorted_) {
+        settledCount_ = Size();
     }
 }
 
@@ -89,10 +79,12 @@ std::uint16_t TMult::Count() const {
 }
 
 QString TMult::First() const {
+    Settle();
     return entries_.empty() ? QString() : entries_.front()->subscript;
 }
 
 QString TMult::Last() const {
+    Settle();
     return entries_.empty() ? QString() : entries_.back()->subscript;
 }
 
@@ -100,24 +92,29 @@ void TMult::SetSorted(bool sorted) {
     if (sorted == sorted_) {
         return;
     }
+    // Leaving sorted keeps the sorted order; entering it sorts all entries.
+    Settle();
     sorted_ = sorted;
     if (sorted_) {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
-                             return CompareSubscripts(a->subscript, b->subscript) < 0;
-                         });
+        settledCount_ = 0;
+        Settle();
     }
-    RebuildIndex();
 }
 
 int TMult::Position(const QString& Subscript) const {
-    return static_cast<int>(Find(Subscript));
+    const Entry* entry = Find(Subscript);
+    if (entry == nullptr) {
+        return -1;
+    }
+    Settle();
+    return static_cast<int>(entry->position);
 }
 
 QString TMult::Subscript(int Position) const {
     if (Position < 0 || Position >= Size()) {
         return QString();
     }
+    Settle();
     return entries_[Position]->subscript;
 }
 
@@ -125,6 +122,7 @@ QString TMult::ValueAt(int Position) const {
     if (Position < 0 || Position >= Size()) {
         return QString();
     }
+    Settle();
     return entries_[Position]->value.Str;
 }
 
@@ -132,7 +130,7 @@ QString TMult::Order(const QString& StartSubscript, int Direction) const {
     if (StartSubscript.isEmpty()) {
         return Direction > 0 ? First() : Last();
     }
-    const qsizetype p = Find(StartSubscript);
+    const qsizetype p = Position(StartSubscript);
     if (p < 0) {
         return QString();
     }
@@ -148,6 +146,7 @@ QString TMult::Order(const QString& StartSubscript, int Direction) const {
 void TMult::Clear() {
     entries_.clear();
     index_.clear();
+    settledCount_ = 0;
 }
 
 void TMult::Assign(const TMult& Source) {
@@ -155,6 +154,7 @@ void TMult::Assign(const TMult& Source) {
         return;
     }
     Clear();
+    Source.Settle();
     for (const auto& entry : Source.entries_) {
         SetFMultiple(entry->subscript, entry->value.Str);
     }

@@ -18,7 +18,9 @@ struct TString {
 
 // A subscripted list value. Subscripts are unique without regard to letter
 // case. Entries keep their order of first addition, or stand sorted while
-// Sorted is on. A case-folded index finds a subscript without scanning.
+// Sorted is on. A case-folded index finds a subscript without scanning. While
+// sorted, additions go to the end and are merged into place when the order
+// is next read, so filling a sorted list stays O(n log n).
 class TMult : public QObject {
     Q_OBJECT
   public:
@@ -54,17 +56,19 @@ class TMult : public QObject {
     struct Entry {
         QString subscript;
         TString value;
+        qsizetype position = 0;  // valid once the order is settled
     };
 
-    // Position of a subscript, or -1.
-    qsizetype Find(const QString& subscript) const;
-    // Where a subscript belongs in the sorted order.
-    qsizetype SortedInsertionPoint(const QString& subscript) const;
-    void RebuildIndex();
+    // The entry of a subscript, or null.
+    Entry* Find(const QString& subscript) const;
+    // Merges the entries added since the order was last read into place.
+    void Settle() const;
     QString UndefinedSubscriptText(const QString& subscript) const;
 
-    std::vector<std::unique_ptr<Entry>> entries_;
-    QHash<QString, qsizetype> index_;  // case-folded subscript to position; unsorted only
+    // Mutable: reading the order of a sorted list settles it first.
+    mutable std::vector<std::unique_ptr<Entry>> entries_;
+    mutable qsizetype settledCount_ = 0;  // leading entries in their final order
+    QHash<QString, Entry*> index_;        // case-folded subscript to its entry
     bool sorted_ = false;
 };
 

@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,6 +59,26 @@ void BM_TMultFillAndRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entries);
 }
 
+// Filling a sorted list value with subscripts in descending order (each
+// belongs before all the others), then walking it in order.
+void BM_SortedTMultFillAndWalk(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    QStringList subscripts = Subscripts(entries);
+    std::sort(subscripts.begin(), subscripts.end(), std::greater<>());
+    for (auto _ : state) {
+        TMult mult;
+        mult.SetSorted(true);
+        for (const QString& subscript : subscripts) {
+            mult.SetFMultiple(subscript, subscript);
+        }
+        for (int position = 0; position < mult.Size(); ++position) {
+            benchmark::DoNotOptimize(mult.ValueAt(position));
+        }
+    }
+    state.SetComplexityN(entries);
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
 // The same work on a bare case-folded hash, the floor under TMult: beyond the
 // processor's caches every lookup costs more, whatever holds the hash.
 void BM_FoldedHashBaseline(benchmark::State& state) {
@@ -84,6 +107,7 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_BuildParList)->Apply(Sizes);
 BENCHMARK(BM_TMultFillAndRead)->Apply(Sizes);
+BENCHMARK(BM_SortedTMultFillAndWalk)->Apply(Sizes);
 BENCHMARK(BM_FoldedHashBaseline)->Apply(Sizes);
 
 }  // namespace

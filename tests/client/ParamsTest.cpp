@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -256,6 +257,39 @@ TEST(TMult, SortedSortsAtOnceAndInsertsInPlace) {
     EXPECT_EQ(mult.GetFMultiple(QStringLiteral("b")), QStringLiteral("new"));
     EXPECT_EQ(mult.Order(QStringLiteral("b"), 1), QStringLiteral("BB"));
     EXPECT_EQ(mult.Position(QStringLiteral("c")), 4);
+}
+
+TEST(TMult, SortedOrderHoldsWhateverMixOfAdditionsAndReads) {
+    // Additions to a sorted list are merged in when the order is next read:
+    // reads between additions, and additions of known subscripts, must see
+    // the same order as a list sorted after every addition.
+    TMult mult;
+    mult.SetSorted(true);
+    QMap<QString, QString> reference;  // keyed by the upper-case subscript
+    quint32 seed = 7;
+    for (int step = 0; step < 600; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const QString subscript = QStringLiteral("k%1").arg((seed >> 8) % 200);
+        const QString value = QString::number(step);
+        mult.SetFMultiple(step % 3 == 0 ? subscript.toUpper() : subscript, value);
+        reference[subscript.toUpper()] = value;
+        if (step % 7 == 0) {
+            const QString probe = QStringLiteral("K%1").arg((seed >> 16) % 200);
+            const int expected =
+                reference.contains(probe)
+                    ? static_cast<int>(std::distance(reference.begin(), reference.find(probe)))
+                    : -1;
+            ASSERT_EQ(mult.Position(probe), expected) << "step " << step;
+        }
+    }
+    ASSERT_EQ(mult.Size(), reference.size());
+    int position = 0;
+    for (auto it = reference.cbegin(); it != reference.cend(); ++it, ++position) {
+        EXPECT_EQ(mult.Subscript(position).toUpper(), it.key());
+        EXPECT_EQ(mult.ValueAt(position), it.value());
+    }
+    EXPECT_EQ(mult.Order(QString(), 1).toUpper(), reference.firstKey());
+    EXPECT_EQ(mult.Order(QString(), -1).toUpper(), reference.lastKey());
 }
 
 TEST(TMult, SwitchingSortedOffKeepsTheOrderAndFindsEverySubscript) {
