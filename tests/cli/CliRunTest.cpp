@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ struct Outcome {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-    QByteArray terminal;  // everything the program wrote to its terminal
+    QByteArray terminal;          // everything the program wrote to its terminal
+    bool terminalEchoes = false;  // the terminal's echo setting once it ended
 };
 
 class Linkor {
@@ -88,6 +90,9 @@ class Linkor {
             ADD_FAILURE() << "linkor did not finish; terminal: " << run.terminal.constData();
         }
         if (master >= 0) {
+            termios settings{};
+            run.terminalEchoes =
+                tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
             ::close(master);
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -182,6 +187,16 @@ TEST_F(LinkorCommand, TerminalSignOnTakesCodesWithoutEchoAndOffersTheDivisions) 
         EXPECT_FALSE(run.terminal.contains(secret)) << secret;
     }
     EXPECT_EQ(server.RequestFor(DivisionSet).params.value(0).value, QStringLiteral("500"));
+}
+
+TEST_F(LinkorCommand, InterruptAtAHiddenPromptLeavesTheTerminalEchoing) {
+    Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}},
+                         {IntroMsg, {"Welcome to the demo server"}}});
+    // The interrupt character, as Ctrl-C types it.
+    const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo, "Hi"}), QString(),
+                                      {{"Access Code: ", "\x03"}}, {}, true);
+    EXPECT_EQ(run.exitCode, -1) << "linkor was to end by the interrupt";
+    EXPECT_TRUE(run.terminalEchoes);
 }
 
 TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
