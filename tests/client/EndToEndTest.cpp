@@ -3,6 +3,8 @@
 // the shared connection of the context call.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DemoServerProcess.h"
 #include "client/SharedConnections.h"
 #include "client/Trpcl.h"
@@ -22,15 +24,12 @@ namespace {
 class EndToEnd : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        servers = new DemoServerPair;
+        servers = std::make_unique<DemoServerPair>();
         if (!servers->Start()) {
             startError = servers->Error();
         }
     }
-    static void TearDownTestSuite() {
-        delete servers;
-        servers = nullptr;
-    }
+    static void TearDownTestSuite() { servers.reset(); }
     void SetUp() override {
         ASSERT_TRUE(startError.isEmpty()) << qPrintable(startError);
         Aim(component, servers->authenticating);
@@ -57,7 +56,7 @@ class EndToEnd : public testing::Test {
         return c.strCall();
     }
 
-    static DemoServerPair* servers;
+    static std::unique_ptr<DemoServerPair> servers;
     static QString startError;
     RegistrySandbox registry;
     ScriptedSignonUserInterface ui;
@@ -65,7 +64,7 @@ class EndToEnd : public testing::Test {
     TRPCLinkor component;
 };
 
-DemoServerPair* EndToEnd::servers = nullptr;
+std::unique_ptr<DemoServerPair> EndToEnd::servers;
 QString EndToEnd::startError;
 
 TEST_F(EndToEnd, CodePairSignsOnAndEchoesInTheExampleContext) {

@@ -3,6 +3,8 @@
 // demo server.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,15 +53,12 @@ void SignOn(ModalScript& script, const QString& accessCode, const QString& verif
 class SampleFlow : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        servers = new DemoServerPair;
+        servers = std::make_unique<DemoServerPair>();
         if (!servers->Start()) {
             startError = servers->Error();
         }
     }
-    static void TearDownTestSuite() {
-        delete servers;
-        servers = nullptr;
-    }
+    static void TearDownTestSuite() { servers.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
@@ -83,7 +82,7 @@ class SampleFlow : public testing::Test {
         EXPECT_EQ(StatesOf(form), AtStart);
     }
 
-    static DemoServerPair* servers;
+    static std::unique_ptr<DemoServerPair> servers;
     static QString startError;
 
     RegistrySandbox registry;
@@ -93,7 +92,7 @@ class SampleFlow : public testing::Test {
     QStringList messages;
 };
 
-DemoServerPair* SampleFlow::servers = nullptr;
+std::unique_ptr<DemoServerPair> SampleFlow::servers;
 QString SampleFlow::startError;
 
 struct VisitorCase {

@@ -2,6 +2,8 @@
 // real client never would.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QDeadlineTimer>
 
 #include "DemoServerProcess.h"
@@ -16,19 +18,16 @@ constexpr int IdleTimeoutMs = 1500;
 class ServerWire : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = new DemoServerProcess();
+        server_ = std::make_unique<DemoServerProcess>();
         DemoServerProcess::Options options;
         options.extraArguments = {"--idle-timeout-ms", QString::number(IdleTimeoutMs)};
         ASSERT_TRUE(server_->Start(options)) << server_->Error().toStdString();
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static DemoServerProcess* server_;
+    static void TearDownTestSuite() { server_.reset(); }
+    static std::unique_ptr<DemoServerProcess> server_;
 };
 
-DemoServerProcess* ServerWire::server_ = nullptr;
+std::unique_ptr<DemoServerProcess> ServerWire::server_;
 
 TEST_F(ServerWire, AcceptsTheHandshakeAndClosesAfterTheGoodBye) {
     WireTestClient client;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QRegularExpression>
 
 #include "DemoServerProcess.h"
@@ -12,24 +14,21 @@ const QRegularExpression TokenForm(QStringLiteral("^ZQR[0-9A-F]{32}$"));
 class TokenAndContext : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server_ = new DemoServerProcess();
+        server_ = std::make_unique<DemoServerProcess>();
         ASSERT_TRUE(server_->Start()) << server_->Error().toStdString();
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
         session_ = std::make_unique<WinsockSession>(server_->Host(), server_->Port());
         ASSERT_EQ(session_->SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
     }
     static WinsockSession Open() { return WinsockSession(server_->Host(), server_->Port()); }
 
-    static DemoServerProcess* server_;
+    static std::unique_ptr<DemoServerProcess> server_;
     std::unique_ptr<WinsockSession> session_;
 };
 
-DemoServerProcess* TokenAndContext::server_ = nullptr;
+std::unique_ptr<DemoServerProcess> TokenAndContext::server_;
 
 TEST_F(TokenAndContext, ContextsOpenOnlyWhereTheUserMay) {
     WinsockSession& s = *session_;

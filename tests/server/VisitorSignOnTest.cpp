@@ -1,6 +1,8 @@
 // The sample's visitor sign-on across the two seeded servers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
 
@@ -15,13 +17,10 @@ QStringList SignonSetupLines(WinsockSession& session, const QString& securityPhr
 class VisitorSignOn : public testing::TestWithParam<const char*> {
   protected:
     static void SetUpTestSuite() {
-        pair_ = new DemoServerPair();
+        pair_ = std::make_unique<DemoServerPair>();
         ASSERT_TRUE(pair_->Start()) << pair_->Error().toStdString();
     }
-    static void TearDownTestSuite() {
-        delete pair_;
-        pair_ = nullptr;
-    }
+    static void TearDownTestSuite() { pair_.reset(); }
     static QString VisitorToken() {
         WinsockSession auth(pair_->authenticating.Host(), pair_->authenticating.Port());
         EXPECT_EQ(auth.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
@@ -30,10 +29,10 @@ class VisitorSignOn : public testing::TestWithParam<const char*> {
     static WinsockSession OpenRemote() {
         return WinsockSession(pair_->remote.Host(), pair_->remote.Port());
     }
-    static DemoServerPair* pair_;
+    static std::unique_ptr<DemoServerPair> pair_;
 };
 
-DemoServerPair* VisitorSignOn::pair_ = nullptr;
+std::unique_ptr<DemoServerPair> VisitorSignOn::pair_;
 
 TEST_P(VisitorSignOn, AKeyPhraseAndATokenSignTheVisitorOnOnce) {
     const QString token = VisitorToken();
