@@ -17,6 +17,7 @@ namespace SocketCode {
 inline constexpr int Interrupted = 10004;
 inline constexpr int MessageTooLong = 10040;
 inline constexpr int NetworkDown = 10050;
+inline constexpr int ConnectionAborted = 10053;
 inline constexpr int ConnectionReset = 10054;
 inline constexpr int NotConnected = 10057;
 inline constexpr int Shutdown = 10058;

@@ -20,6 +20,9 @@ constexpr qsizetype ReceiveBufferSize = 32767;
 constexpr int HandshakeTimeLimit = 30;
 constexpr int MaxSendAttempts = 4;
 constexpr auto ConnectByNameLimit = std::chrono::seconds(5);
+// How long anything waits on a connection whose reply was given up.
+constexpr int StalledWaitSeconds = 1;
+constexpr int MaxDrainReceives = 1 << 16;
 const QByteArray IncompleteRead = QByteArrayLiteral("U411");
 const QString Accepted = QStringLiteral("accept");
 const QString HandshakeLost = QStringLiteral("(connection lost)");
@@ -74,6 +77,7 @@ void TZQRWinsock::NetError(const QString& Action, int ErrType) {
 
 int TZQRWinsock::NetworkConnect(bool ForegroundM, const QString& Server, int ListenerPort, int) {
     xFlush = false;
+    givenUp_ = false;
     IsConnected = false;
     int hSocket = SocketLayer::InvalidHandle;
     if (NetStart(ForegroundM, Server, ListenerPort, hSocket) == 0) {
@@ -160,28 +164,48 @@ QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer
     return data;
 }
 
-QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
+void TZQRWinsock::AdoptReplyState(const TZQRWinsock& other) {
+    xFlush = other.xFlush;
+    givenUp_ = other.givenUp_;
+}
+
+bool TZQRWinsock::DrainAbandonedReply(int hSocket) {
     char* const buffer = ReceiveBuffer();
-    if (xFlush) {
-        // The abandoned reply is read away, for no longer than the call's own
-        // limit, so that it cannot be taken for this call's reply.
-        const int keptLimit = CallTiming::CallTimeLimit;
-        CallTiming::CallTimeLimit = 0;
-        StartExchange();
-        const auto drainEnd =
-            CallTiming::CallStartTime + std::chrono::seconds(keptLimit > 0 ? keptLimit : 1);
-        for (int round = 0; round < 1 << 16; ++round) {
-            const qsizetype n =
-                SocketLayer::Receive(hSocket, buffer, ReceiveBufferSize, false, drainEnd);
-            if (n <= 0 || buffer[n - 1] == EndOfMessage) {
-                break;
-            }
+    const int keptLimit = CallTiming::CallTimeLimit;
+    CallTiming::CallTimeLimit = 0;
+    StartExchange();
+    const auto drainEnd = CallTiming::CallStartTime + std::chrono::seconds(StalledWaitSeconds);
+    bool ended = false;
+    for (int round = 0; round < MaxDrainReceives && !ended; ++round) {
+        const qsizetype n =
+            SocketLayer::Receive(hSocket, buffer, ReceiveBufferSize, false, drainEnd);
+        if (n <= 0) {
+            break;
         }
+        ended = buffer[n - 1] == EndOfMessage;
+    }
+    CallTiming::CallTimeLimit = keptLimit;
+    return ended;
+}
+
+QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
+    if (givenUp_) {
+        NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
+    }
+    if (xFlush) {
+        // The given-up reply must not be taken for this call's. A server that
+        // has not finished it within a second is not answering this
+        // connection: the call fails at once instead of waiting a limit again.
+        const bool drained = DrainAbandonedReply(hSocket);
         xFlush = false;
-        CallTiming::CallTimeLimit = keptLimit;
+        if (!drained) {
+            givenUp_ = true;
+            NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
+        }
     }
     SocketLayer::DiscardPending(hSocket);
 
+    char* const buffer = ReceiveBuffer();
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     for (int attempt = 1; attempt <= MaxSendAttempts; ++attempt) {
         StartExchange();
@@ -221,21 +245,48 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
 }
 
 void TZQRWinsock::NetworkDisconnect(int hSocket) {
+    const bool stalled = Stalled();
     xFlush = false;
     if (!IsConnected) {
+        givenUp_ = false;
         return;
     }
     try {
-        NetStop(hSocket);
+        Stop(hSocket, stalled);
     } catch (const ELinkorError&) {
-        // NetStop closed the socket on its way out; a second close could hit
+        // Stop closed the socket on its way out; a second close could hit
         // a handle that the system has given to someone else since.
         IsConnected = false;
         SocketError = SocketLayer::ReleaseLibrary() ? 0 : SocketLayer::LastSocketError();
     }
+    xFlush = false;
+    givenUp_ = false;
 }
 
 void TZQRWinsock::NetStop(int hSocket) {
+    Stop(hSocket, Stalled());
+}
+
+void TZQRWinsock::SayGoodBye(int hSocket, bool stalled) {
+    if (givenUp_) {
+        return;
+    }
+    if (!stalled) {
+        NetCall(hSocket, BuildByeCommand(FCountWidth));
+        return;
+    }
+    // After a time-out the good-bye is a courtesy to a server that may not
+    // answer: it is not worth another whole limit.
+    struct RestoreLimit {
+        int limit;
+        ~RestoreLimit() { CallTiming::CallTimeLimit = limit; }
+    } restoreLimit{CallTiming::CallTimeLimit};
+    xFlush = false;
+    CallTiming::CallTimeLimit = StalledWaitSeconds;
+    NetCall(hSocket, BuildByeCommand(FCountWidth));
+}
+
+void TZQRWinsock::Stop(int hSocket, bool stalled) {
     if (!IsConnected) {
         return;
     }
@@ -249,7 +300,7 @@ void TZQRWinsock::NetStop(int hSocket) {
             int handle;
             ~CloseOnExit() { SocketLayer::Close(handle); }
         } closeOnExit{hSocket};
-        NetCall(hSocket, BuildByeCommand(FCountWidth));
+        SayGoodBye(hSocket, stalled);
         if (!SocketLayer::SetLingerZero(hSocket)) {
             NetError(QStringLiteral("setsockopt (connect)"), 0);
         }

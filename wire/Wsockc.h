@@ -40,6 +40,14 @@ class TZQRWinsock {
     int NetStart(bool ForegroundM, const QString& Server, int ListenerPort, int& hSocket);
     void NetStop(int hSocket);
 
+    // A reply was given up after a time-out (or an interrupted call) on this
+    // connection and has not been read away since: whatever waits on the
+    // connection now waits a second at most.
+    bool Stalled() const { return xFlush || givenUp_; }
+    // Takes over another session's state of the same socket's replies (a
+    // component riding on a connection carries it in and back out).
+    void AdoptReplyState(const TZQRWinsock& other);
+
     // Raises the ELinkorError for a failing step; ErrType 0 takes the socket
     // library's last error (or 10060 after the call's time limit).
     [[noreturn]] void NetError(const QString& Action, int ErrType);
@@ -55,6 +63,13 @@ class TZQRWinsock {
   private:
     // One receive buffer for the session's life, made on first use.
     char* ReceiveBuffer();
+    // Reads away the reply given up after a time-out; false when its end
+    // does not come within a second.
+    bool DrainAbandonedReply(int hSocket);
+    void Stop(int hSocket, bool stalled);
+    void SayGoodBye(int hSocket, bool stalled);
 
     std::unique_ptr<char[]> receiveBuffer_;
+    // The given-up reply never ended: the connection carries nothing more.
+    bool givenUp_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+
 #include "client/Params.h"
 #include "tests/support/ScriptedServer.h"
 #include "wire/ELinkorError.h"
@@ -224,6 +226,62 @@ TEST_F(TransportTest, StallPastTheLimitTimesOutThenTheNextCallDrains) {
     server.Release();
     EXPECT_EQ(CallEcho(handle, QStringLiteral("second")), u"second");
     EXPECT_FALSE(session.xFlush);
+}
+
+// Milliseconds that `step` takes.
+template <typename Step>
+long long MillisecondsOf(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// A call limit well above the second that a stalled connection is still
+// waited on, so that a wait of a whole limit shows.
+constexpr int StallLimit = 3;
+constexpr long long StalledWaitBoundMs = 2000;
+
+TEST_F(TransportTest, AGivenUpReplyThatNeverEndsFailsLaterCallsAsALostConnection) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(RaisedBy([&] { CallEcho(handle, QStringLiteral("first"), StallLimit); }).Code(),
+              10060);
+    EXPECT_TRUE(session.Stalled());
+
+    ELinkorError second({}, {}, -1, {});
+    EXPECT_LT(MillisecondsOf([&] {
+                  second =
+                      RaisedBy([&] { CallEcho(handle, QStringLiteral("second"), StallLimit); });
+              }),
+              StalledWaitBoundMs);
+    EXPECT_EQ(second.Action(), u"connection lost");
+    EXPECT_EQ(second.Code(), 10053);
+
+    // Nothing more goes over it: the next call and the close don't wait at all.
+    ELinkorError third({}, {}, -1, {});
+    EXPECT_LT(MillisecondsOf([&] {
+                  third = RaisedBy([&] { CallEcho(handle, QStringLiteral("third"), StallLimit); });
+                  session.NetworkDisconnect(handle);
+              }),
+              500);
+    EXPECT_EQ(third.Action(), u"connection lost");
+    EXPECT_FALSE(session.IsConnected);
+    EXPECT_FALSE(session.Stalled());
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+}
+
+TEST_F(TransportTest, TheGoodByeAfterATimeOutWaitsASecondAtMost) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Stall();
+    const int handle = Connect(server);
+    EXPECT_EQ(RaisedBy([&] { CallEcho(handle, QStringLiteral("x"), StallLimit); }).Code(), 10060);
+    EXPECT_LT(MillisecondsOf([&] { session.NetworkDisconnect(handle); }), StalledWaitBoundMs);
+    EXPECT_FALSE(session.IsConnected);
+    EXPECT_FALSE(session.Stalled());
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs)) << "the socket was left open";
 }
 
 TEST_F(TransportTest, GarbageAfterTheEndByteInTheSameReceiveTimesOut) {
