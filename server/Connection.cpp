@@ -10,6 +10,8 @@ constexpr qint64 ReadChunk = 64 * 1024;
 // A client that leaves this much of its replies unread gets no more served
 // until it catches up.
 constexpr qint64 MaxUnsentBytes = 1024 * 1024;
+// The slowest rate a request may arrive at, beyond its base time.
+constexpr qint64 MinRequestBytesPerSecond = 16 * 1024;
 const QString HandshakeLost = QStringLiteral("(connection lost)");
 
 }  // namespace
@@ -35,12 +37,30 @@ Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject*
     session_.peerAddress = socket_->peerAddress().toString();
     idle_.setSingleShot(true);
     idle_.setInterval(core_.IdleTimeoutMs());
+    handshake_.setSingleShot(true);
+    requestProgress_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, &Connection::Close);
+    connect(&handshake_, &QTimer::timeout, this, &Connection::Close);
+    connect(&requestProgress_, &QTimer::timeout, this, &Connection::CheckRequestProgress);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::ProcessPending);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::ProcessPending);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::OnBytesWritten);
     connect(socket_, &QTcpSocket::disconnected, this, &Connection::Close);
     idle_.start();
+    handshake_.start(core_.HandshakeTimeoutMs());
     ProcessPending();
+}
+
+Connection::~Connection() {
+    core_.AddHeldReplyBytes(-held_);
+}
+
+bool Connection::MayRead() const {
+    if (held_ > MaxUnsentBytes) {
+        return false;
+    }
+    // Past the bound for all connections, the ones holding replies wait for
+    // their clients to take them.
+    return held_ == 0 || core_.HeldReplyBytes() < ServerCore::HeldRepliesLimit;
 }
 
 void Connection::ProcessPending() {
@@ -48,7 +68,7 @@ void Connection::ProcessPending() {
         return;
     }
     processing_ = true;
-    while (!busy_ && !closed_ && !closeAfterReply_ && socket_->bytesToWrite() <= MaxUnsentBytes) {
+    while (!busy_ && !closed_ && !closeAfterReply_ && MayRead()) {
         const RequestReader::Status status = reader_.Next();
         if (status == RequestReader::Status::NeedMore) {
             const QByteArray bytes = socket_->read(ReadChunk);
@@ -72,6 +92,40 @@ void Connection::ProcessPending() {
         Handle(current_);
     }
     processing_ = false;
+    if (!closed_) {
+        WatchRequestProgress();
+    }
+}
+
+// A request that has begun to arrive must go on arriving at a sane rate,
+// so a client cannot hold its place by trickling bytes.
+void Connection::WatchRequestProgress() {
+    const bool waitingForClient = !busy_ && !closeAfterReply_ && MayRead() && reader_.Pending() > 0;
+    if (!waitingForClient) {
+        requestProgress_.stop();
+        return;
+    }
+    if (!requestProgress_.isActive()) {
+        requestStarted_.start();
+        requestProgress_.start(core_.RequestTimeoutMs());
+    }
+}
+
+void Connection::CheckRequestProgress() {
+    const qint64 allowedMs =
+        core_.RequestTimeoutMs() + reader_.Pending() * 1000 / MinRequestBytesPerSecond;
+    const qint64 elapsedMs = requestStarted_.elapsed();
+    if (elapsedMs >= allowedMs) {
+        Close();
+        return;
+    }
+    requestProgress_.start(static_cast<int>(allowedMs - elapsedMs));
+}
+
+void Connection::OnBytesWritten(qint64 bytes) {
+    held_ -= bytes;
+    core_.AddHeldReplyBytes(-bytes);
+    ProcessPending();
 }
 
 void Connection::Handle(const WireRequest& request) {
@@ -95,6 +149,7 @@ void Connection::HandleCommand(const WireRequest& request) {
         }
         if (session_.state == Session::State::AwaitingHandshake) {
             session_.state = Session::State::Anonymous;
+            handshake_.stop();
         }
         Send(ResultLines({QStringLiteral("accept")}));
     } else if (request.name == SessionCommand::Bye) {
@@ -109,7 +164,11 @@ void Connection::Send(const Reply& reply) {
         return;
     }
     busy_ = false;
-    socket_->write(EncodeReply(reply));
+    const qint64 written = socket_->write(EncodeReply(reply));
+    if (written > 0) {
+        held_ += written;
+        core_.AddHeldReplyBytes(written);
+    }
     // Also bounds the wait of a closing connection whose client reads nothing.
     idle_.start();
     if (closeAfterReply_) {
@@ -131,7 +190,11 @@ void Connection::Close() {
     }
     closed_ = true;
     idle_.stop();
+    handshake_.stop();
+    requestProgress_.stop();
     socket_->abort();
+    core_.AddHeldReplyBytes(-held_);
+    held_ = 0;
     emit Closed();
     deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,13 +15,17 @@ class ServerCore;
 // One client's connection: reads its requests one at a time, hands each to
 // its procedure and writes the reply. It reads nothing more while a reply is
 // pending or the client is slow to take its replies, so one client's bytes
-// never pile up in the server; a silent client is closed after the idle time.
+// never pile up in the server. A silent client is closed after the idle
+// time, one that has not sent its handshake after the handshake time, and
+// one that trickles a request slower than a sane rate as soon as it falls
+// behind.
 class Connection : public QObject {
     Q_OBJECT
   public:
-    // Takes over the socket. `full`: the server has no room; the handshake
-    // is answered "(connection lost)".
+    // Takes over the socket. `full`: the server (or this client address) has
+    // no room; the handshake is answered "(connection lost)".
     Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject* parent);
+    ~Connection() override;
 
     Session& State() { return session_; }
 
@@ -32,6 +37,10 @@ class Connection : public QObject {
 
   private:
     void ProcessPending();
+    bool MayRead() const;
+    void WatchRequestProgress();
+    void CheckRequestProgress();
+    void OnBytesWritten(qint64 bytes);
     void Handle(const WireRequest& request);
     void HandleCommand(const WireRequest& request);
     void SendAndClose(const Reply& reply);
@@ -43,7 +52,11 @@ class Connection : public QObject {
     RequestReader reader_;
     WireRequest current_;
     QTimer idle_;
+    QTimer handshake_;
+    QTimer requestProgress_;
+    QElapsedTimer requestStarted_;
     Session session_;
+    qint64 held_ = 0;  // reply bytes written to the socket, not yet sent
     bool busy_ = false;
     bool processing_ = false;
     bool closeAfterReply_ = false;

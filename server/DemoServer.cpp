@@ -8,10 +8,17 @@
 
 namespace {
 constexpr int MaxBacklog = 1024;
-}
+// How long the listener rests after running out of descriptors; clients
+// wait in the backlog meanwhile.
+constexpr int AcceptPauseMs = 100;
+}  // namespace
 
 DemoServer::DemoServer(ServerCore& core, QObject* parent) : QObject(parent), core_(core) {
     connect(&server_, &QTcpServer::newConnection, this, &DemoServer::OnNewConnection);
+    connect(&server_, &QTcpServer::acceptError, this, &DemoServer::OnAcceptError);
+    resumeAccepting_.setSingleShot(true);
+    resumeAccepting_.setInterval(AcceptPauseMs);
+    connect(&resumeAccepting_, &QTimer::timeout, &server_, &QTcpServer::resumeAccepting);
 }
 
 bool DemoServer::Listen(const HostPort& address, QString& error) {
@@ -45,9 +52,40 @@ QString DemoServer::ListeningAddress() const {
 
 void DemoServer::OnNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        const bool full = connections_ >= core_.MaxConnections();
-        auto* connection = new Connection(socket, core_, full, this);
-        ++connections_;
-        connect(connection, &Connection::Closed, this, [this] { --connections_; });
+        const QString address = socket->peerAddress().toString();
+        int& fromAddress = perAddress_[address];
+        // Past twice its share an address is not even answered, so refused
+        // connections cannot pile up either.
+        if (fromAddress >= 2 * core_.MaxConnectionsPerAddress()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const bool admitted =
+            connections_ < core_.MaxConnections() && fromAddress < core_.MaxConnectionsPerAddress();
+        ++fromAddress;
+        if (admitted) {
+            ++connections_;
+        }
+        auto* connection = new Connection(socket, core_, !admitted, this);
+        connect(connection, &Connection::Closed, this,
+                [this, address, admitted] { OnConnectionClosed(address, admitted); });
     }
+}
+
+void DemoServer::OnConnectionClosed(const QString& address, bool admitted) {
+    if (admitted) {
+        --connections_;
+    }
+    const auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --*it <= 0) {
+        perAddress_.erase(it);
+    }
+}
+
+// Out of descriptors (or another failed accept): the listener stops itself;
+// it rests a moment and tries again, rather than giving up or spinning.
+void DemoServer::OnAcceptError(QAbstractSocket::SocketError) {
+    server_.pauseAccepting();
+    resumeAccepting_.start();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "server/HostPort.h"
 
 class ServerCore;
 
-// The listener: one Connection per client, all on this thread.
+// The listener: one Connection per client, all on this thread. Each client
+// address may hold only a share of the connections, and when the process
+// runs out of descriptors the listener pauses instead of spinning.
 class DemoServer : public QObject {
     Q_OBJECT
   public:
@@ -20,8 +24,12 @@ class DemoServer : public QObject {
 
   private:
     void OnNewConnection();
+    void OnAcceptError(QAbstractSocket::SocketError error);
+    void OnConnectionClosed(const QString& address, bool admitted);
 
     ServerCore& core_;
     QTcpServer server_;
-    int connections_ = 0;
+    QTimer resumeAccepting_;
+    int connections_ = 0;  // admitted connections, the ones the limit counts
+    QHash<QString, int> perAddress_;
 };

@@ -3,12 +3,20 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "server/AddressLockout.h"
+#include "server/HashGate.h"
+
 class Store;
 
-// What every connection of one server shares: the store and the settings
-// that the command line may override.
+// What every connection of one server shares: the store, the settings
+// that the command line may override, and the bounds kept across all
+// connections.
 class ServerCore {
   public:
+    // Replies written but not yet taken by their clients, over all
+    // connections. Past it, only connections that hold none read on.
+    static constexpr qint64 HeldRepliesLimit = qint64(64) * 1024 * 1024;
+
     explicit ServerCore(Store& store) : store_(store) {}
 
     Store& GetStore() { return store_; }
@@ -20,12 +28,34 @@ class ServerCore {
     int IdleTimeoutMs() const;
     void SetIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
 
+    // How long a new connection has to send TCPConnect.
+    int HandshakeTimeoutMs() const { return handshakeTimeoutMs_; }
+    void SetHandshakeTimeoutMs(int ms) { handshakeTimeoutMs_ = ms; }
+    // How long a started request may take to arrive, before the allowance
+    // for its size.
+    int RequestTimeoutMs() const { return requestTimeoutMs_; }
+    void SetRequestTimeoutMs(int ms) { requestTimeoutMs_ = ms; }
+
     int MaxConnections() const;
+    int MaxConnectionsPerAddress() const { return maxConnectionsPerAddress_; }
+    void SetMaxConnectionsPerAddress(int count) { maxConnectionsPerAddress_ = count; }
     int PeerTimeoutMs() const;
+
+    qint64 HeldReplyBytes() const { return heldReplyBytes_; }
+    void AddHeldReplyBytes(qint64 delta) { heldReplyBytes_ += delta; }
+
+    HashGate& Hashing() { return hashing_; }
+    AddressLockout& Lockout() { return lockout_; }
 
     static qint64 Now();
 
   private:
     Store& store_;
     int idleTimeoutMs_ = 0;
+    int handshakeTimeoutMs_ = 5000;
+    int requestTimeoutMs_ = 10000;
+    int maxConnectionsPerAddress_ = 64;
+    qint64 heldReplyBytes_ = 0;
+    HashGate hashing_;
+    AddressLockout lockout_;
 };

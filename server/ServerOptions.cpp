@@ -3,6 +3,7 @@
 namespace {
 
 constexpr int MaxIdleTimeoutMs = 24 * 60 * 60 * 1000;
+constexpr int MaxConnectionsPerAddress = 100000;
 
 const QString Usage = QStringLiteral(
     "Usage: qvn-sample-server [options]\n"
@@ -14,7 +15,23 @@ const QString Usage = QStringLiteral(
     "                                  where the remote applications check visitor tokens\n"
     "  --idle-timeout-ms N             close silent connections after N ms (default: twice\n"
     "                                  the announced keep-alive interval)\n"
-    "  --cipher-table FILE             the cipher table of this deployment\n");
+    "  --cipher-table FILE             the cipher table of this deployment\n"
+    "  --handshake-timeout-ms N        close connections that have not sent TCPConnect\n"
+    "                                  within N ms (default 5000)\n"
+    "  --request-timeout-ms N          close connections whose request has not arrived\n"
+    "                                  within N ms plus 1 s per 16 KiB (default 10000)\n"
+    "  --max-connections-per-address N connections one client address may hold (default 64)\n");
+
+// A whole number from 1 to `max`, or nothing with a message naming the option.
+std::optional<int> Bounded(const QString& name, const QString& value, int max, QString& error) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < 1 || number > max) {
+        error = QStringLiteral("%1 needs a number from 1 to %2.").arg(name).arg(max);
+        return std::nullopt;
+    }
+    return number;
+}
 
 }  // namespace
 
@@ -49,14 +66,24 @@ std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QS
                             .arg(value);
                 return std::nullopt;
             }
-        } else if (name == QLatin1String("--idle-timeout-ms")) {
-            bool ok = false;
-            options.idleTimeoutMs = value.toInt(&ok);
-            if (!ok || options.idleTimeoutMs < 1 || options.idleTimeoutMs > MaxIdleTimeoutMs) {
-                error = QStringLiteral("--idle-timeout-ms needs a number from 1 to %1.")
-                            .arg(MaxIdleTimeoutMs);
+        } else if (name == QLatin1String("--idle-timeout-ms") ||
+                   name == QLatin1String("--handshake-timeout-ms") ||
+                   name == QLatin1String("--request-timeout-ms")) {
+            const std::optional<int> ms = Bounded(name, value, MaxIdleTimeoutMs, error);
+            if (!ms) {
                 return std::nullopt;
             }
+            int& field = name == QLatin1String("--idle-timeout-ms") ? options.idleTimeoutMs
+                         : name == QLatin1String("--handshake-timeout-ms")
+                             ? options.handshakeTimeoutMs
+                             : options.requestTimeoutMs;
+            field = *ms;
+        } else if (name == QLatin1String("--max-connections-per-address")) {
+            const std::optional<int> count = Bounded(name, value, MaxConnectionsPerAddress, error);
+            if (!count) {
+                return std::nullopt;
+            }
+            options.maxConnectionsPerAddress = *count;
         } else if (name == QLatin1String("--cipher-table")) {
             options.cipherTable = value;
         } else {

@@ -14,6 +14,9 @@ struct ServerOptions {
     std::optional<HostPort> authenticatingServer;
     int idleTimeoutMs = 0;
     QString cipherTable;
+    int handshakeTimeoutMs = 5000;
+    int requestTimeoutMs = 10000;
+    int maxConnectionsPerAddress = 64;
 };
 
 // Parses the arguments (without the program name). Empty optional with a

@@ -13,8 +13,6 @@ constexpr int DefaultLockAfter = 5;
 constexpr int DefaultLockSeconds = 600;
 
 const QString InvalidPair = QStringLiteral("Not a valid ACCESS CODE/VERIFY CODE pair.");
-const QString TooManyAttempts =
-    QStringLiteral("Too many failed sign-on attempts on this connection.");
 const QString MustChange = QStringLiteral("VERIFY CODE must be changed before continued use.");
 
 // A fixed hash to check against when the access code is unknown, so that an
@@ -28,17 +26,22 @@ void SendLines(const Responder& respond, const QStringList& lines) {
     respond.Send(ResultLines(lines));
 }
 
-void RefuseAttempt(Session& session, const Store& store, const Responder& respond,
+void RefuseAttempt(Session& session, ServerCore& core, const Responder& respond,
                    const QString& reason) {
-    const bool final = SignOnReplies::CountFailure(session, store);
-    SendLines(respond, SignOnReplies::Refusal(final ? TooManyAttempts : reason, final));
+    const bool final = SignOnReplies::CountAttemptFailure(session, core);
+    SendLines(respond,
+              SignOnReplies::Refusal(final ? SignOnReplies::TooManyAttempts : reason, final));
 }
 
 struct PairCheck {
+    QString accessKey;
     std::optional<qint64> duz;
     bool verifyMatches = false;
 };
 
+// Whether or not a user has the access code, a wrong pair is answered and
+// counted the same way, after the same work: the answer goes out before the
+// failure is written, so the write's time says nothing either.
 void FinishCodePair(ServerCore& core, const Responder& respond, const PairCheck& check) {
     Session* session = respond.LiveSession();
     if (session == nullptr) {
@@ -47,23 +50,23 @@ void FinishCodePair(ServerCore& core, const Responder& respond, const PairCheck&
     Store& store = core.GetStore();
     const qint64 now = ServerCore::Now();
     const std::optional<UserRecord> user = check.duz ? store.User(*check.duz) : std::nullopt;
-    if (!user) {
-        RefuseAttempt(*session, store, respond, InvalidPair);
+    // A locked code stays locked even when the pair is right.
+    const qint64 lockedUntil =
+        qMax(store.AccessLockedUntil(check.accessKey), user ? user->lockedUntil : 0);
+    if (lockedUntil > now) {
+        SendLines(respond,
+                  SignOnReplies::Refusal(SignOnReplies::LockedText(lockedUntil, now), true));
         return;
     }
-    // A locked pair stays locked even when the codes are right.
-    if (user->lockedUntil > now) {
-        SendLines(respond, SignOnReplies::Refusal(SignOnReplies::Barrier(*user, now), true));
-        return;
-    }
-    if (!check.verifyMatches) {
-        store.RecordFailure(
-            user->duz, store.IntSetting(QStringLiteral("lockout_failures"), DefaultLockAfter),
-            now + store.IntSetting(QStringLiteral("lockout_seconds"), DefaultLockSeconds));
-        RefuseAttempt(*session, store, respond, InvalidPair);
+    if (!user || !check.verifyMatches) {
+        RefuseAttempt(*session, core, respond, InvalidPair);
+        store.RecordAccessFailure(
+            check.accessKey, store.IntSetting(QStringLiteral("lockout_failures"), DefaultLockAfter),
+            store.IntSetting(QStringLiteral("lockout_seconds"), DefaultLockSeconds), now);
         return;
     }
     store.ClearFailures(user->duz);
+    store.ClearAccessFailures(check.accessKey);
     const QString barrier = SignOnReplies::Barrier(*user, now);
     if (!barrier.isEmpty()) {
         SendLines(respond, SignOnReplies::Refusal(barrier, true));
@@ -79,48 +82,58 @@ void FinishCodePair(ServerCore& core, const Responder& respond, const PairCheck&
     SendLines(respond, SignOnReplies::Accepted(*user));
 }
 
+void HashCodePair(ServerCore* core, const Responder& respond, const HashGate::TicketPtr& ticket,
+                  const QString& access, const QString& verify) {
+    core->Hashing().Run(
+        ticket, respond,
+        [access, salt = core->GetStore().DatabaseSalt()] {
+            return CodeHash::LookupKey(access, salt);
+        },
+        [core, respond, ticket, verify](const QString& accessKey) {
+            const std::optional<qint64> duz = core->GetStore().UserByAccessKey(accessKey);
+            const std::optional<UserRecord> user = duz ? core->GetStore().User(*duz) : std::nullopt;
+            const QString hash = user ? user->verifyHash : DecoyHash();
+            core->Hashing().Run(
+                ticket, respond,
+                [accessKey, hash, verify, duz] {
+                    return PairCheck{accessKey, duz, CodeHash::Verify(hash, verify)};
+                },
+                [core, respond](const PairCheck& check) { FinishCodePair(*core, respond, check); });
+        });
+}
+
 void CheckCodePair(ProcedureCall& call, const QString& pair) {
     const qsizetype separator = pair.indexOf(QLatin1Char(';'));
     const QString access = CodeRules::Normalized(pair.left(separator));
     const QString verify = CodeRules::Normalized(pair.mid(separator + 1));
     if (!CodeRules::IsWellFormedCode(access) || !CodeRules::IsWellFormedCode(verify)) {
-        RefuseAttempt(call.session, call.core.GetStore(), call.respond, InvalidPair);
+        RefuseAttempt(call.session, call.core, call.respond, InvalidPair);
         return;
     }
-    Store& store = call.core.GetStore();
     ServerCore* core = &call.core;
-    Responder respond = call.respond;
-    RunOffThread(
-        respond,
-        [access, salt = store.DatabaseSalt()] { return CodeHash::LookupKey(access, salt); },
-        [core, respond, verify](const QString& accessKey) {
-            if (respond.LiveSession() == nullptr) {
-                return;
-            }
-            const std::optional<qint64> duz = core->GetStore().UserByAccessKey(accessKey);
-            const std::optional<UserRecord> user = duz ? core->GetStore().User(*duz) : std::nullopt;
-            const QString hash = user ? user->verifyHash : DecoyHash();
-            RunOffThread(
-                respond,
-                [hash, verify, duz] {
-                    return PairCheck{duz, CodeHash::Verify(hash, verify)};
-                },
-                [core, respond](const PairCheck& check) { FinishCodePair(*core, respond, check); });
-        });
+    const Responder respond = call.respond;
+    const bool admitted =
+        core->Hashing().Enter(call.session.peerAddress,
+                              [core, respond, access, verify](const HashGate::TicketPtr& ticket) {
+                                  HashCodePair(core, respond, ticket, access, verify);
+                              });
+    if (!admitted) {
+        SendLines(call.respond, SignOnReplies::Refusal(SignOnReplies::BusyText()));
+    }
 }
 
 void CheckHandle(ProcedureCall& call, const QString& handle) {
     Store& store = call.core.GetStore();
     const qint64 now = ServerCore::Now();
     if (handle.isEmpty() || handle.size() > MaxHandleLength) {
-        RefuseAttempt(call.session, store, call.respond, InvalidPair);
+        RefuseAttempt(call.session, call.core, call.respond, InvalidPair);
         return;
     }
     const std::optional<TokenRecord> token = store.TakeToken(
         CodeHash::TokenDigest(handle), {QStringLiteral("handoff"), QStringLiteral("ccow")}, now);
     const std::optional<UserRecord> user = token ? store.User(token->duz) : std::nullopt;
     if (!user) {
-        RefuseAttempt(call.session, store, call.respond,
+        RefuseAttempt(call.session, call.core, call.respond,
                       QStringLiteral("Not a valid application handle, or it has expired."));
         return;
     }
@@ -138,14 +151,14 @@ void CheckHandle(ProcedureCall& call, const QString& handle) {
 namespace Procedures {
 
 void AvCode(ProcedureCall& call) {
-    Store& store = call.core.GetStore();
     if (call.session.SignedOn()) {
         SendLines(call.respond, SignOnReplies::Refusal(
                                     QStringLiteral("This connection is already signed on."), true));
         return;
     }
-    if (call.session.failedSignOns >= store.IntSetting(QStringLiteral("signon_attempts"), 3)) {
-        SendLines(call.respond, SignOnReplies::Refusal(TooManyAttempts, true));
+    const QString barrier = SignOnReplies::AttemptBarrier(call.session, call.core);
+    if (!barrier.isEmpty()) {
+        SendLines(call.respond, SignOnReplies::Refusal(barrier, true));
         return;
     }
     const QString parameter = call.request.Value(0);

@@ -1,5 +1,6 @@
 #include "server/SignOnReplies.h"
 
+#include "server/ServerCore.h"
 #include "server/Session.h"
 #include "server/Store.h"
 
@@ -7,6 +8,8 @@ namespace {
 const QString Zero = QStringLiteral("0");
 const QString One = QStringLiteral("1");
 constexpr int DefaultAttempts = 3;
+constexpr int DefaultAddressFailures = 20;
+constexpr int DefaultLockSeconds = 600;
 constexpr qint64 SecondsPerMinute = 60;
 }  // namespace
 
@@ -28,11 +31,45 @@ QString Barrier(const UserRecord& user, qint64 now) {
         return QStringLiteral("Sign-on is not permitted for this user. Ask your system manager.");
     }
     if (user.lockedUntil > now) {
-        const qint64 minutes = (user.lockedUntil - now + SecondsPerMinute - 1) / SecondsPerMinute;
+        return LockedText(user.lockedUntil, now);
+    }
+    return QString();
+}
+
+QString LockedText(qint64 until, qint64 now) {
+    const qint64 minutes = (until - now + SecondsPerMinute - 1) / SecondsPerMinute;
+    return QStringLiteral(
+               "This code pair is locked after repeated failed attempts; try again"
+               " in %1 minute(s).")
+        .arg(minutes);
+}
+
+QString BusyText() {
+    return QStringLiteral(
+        "Too many sign-on attempts from this address at once; try again in 1 minute(s).");
+}
+
+bool CountAttemptFailure(Session& session, ServerCore& core) {
+    const Store& store = core.GetStore();
+    core.Lockout().RecordFailure(
+        session.peerAddress, ServerCore::Now(),
+        store.IntSetting(QStringLiteral("address_lockout_failures"), DefaultAddressFailures),
+        store.IntSetting(QStringLiteral("lockout_seconds"), DefaultLockSeconds));
+    return CountFailure(session, store);
+}
+
+QString AttemptBarrier(const Session& session, ServerCore& core) {
+    if (session.failedSignOns >=
+        core.GetStore().IntSetting(QStringLiteral("signon_attempts"), DefaultAttempts)) {
+        return TooManyAttempts;
+    }
+    const qint64 now = ServerCore::Now();
+    const qint64 seconds = core.Lockout().LockedFor(session.peerAddress, now);
+    if (seconds > 0) {
         return QStringLiteral(
-                   "This code pair is locked after repeated failed attempts; try again"
-                   " in %1 minute(s).")
-            .arg(minutes);
+                   "Too many failed sign-on attempts from this address; try again in %1"
+                   " minute(s).")
+            .arg((seconds + SecondsPerMinute - 1) / SecondsPerMinute);
     }
     return QString();
 }

@@ -4,6 +4,7 @@
 
 #include "server/Records.h"
 
+class ServerCore;
 class Store;
 struct Session;
 
@@ -28,5 +29,24 @@ void SignOn(Session& session, Store& store, const UserRecord& user);
 // Counts a failed attempt on the connection; true when the connection has
 // used up its attempts.
 bool CountFailure(Session& session, const Store& store);
+
+// Counts a failed sign-on attempt (code pair, handle or visitor phrase) on
+// the connection and for its client address; true when the connection has
+// used up its attempts.
+bool CountAttemptFailure(Session& session, ServerCore& core);
+
+// Why the connection may make no more sign-on attempts (its own are used
+// up, or its client address is locked out), or the empty text.
+QString AttemptBarrier(const Session& session, ServerCore& core);
+
+// The lock-out text for a code pair locked until `until`.
+QString LockedText(qint64 until, qint64 now);
+
+// The refusal when a client address already has as much sign-on work
+// waiting as it may.
+QString BusyText();
+
+inline const QString TooManyAttempts =
+    QStringLiteral("Too many failed sign-on attempts on this connection.");
 
 }  // namespace SignOnReplies

@@ -11,6 +11,29 @@
 namespace {
 
 const QString SaltKey = QStringLiteral("lookup_salt");
+// Written last, in the same transaction as the schema, the salt and the seed:
+// a database without it was never finished and is made again.
+const QString CreatedKey = QStringLiteral("database_created");
+
+const char* const Tables[] = {
+    "settings",
+    "users",
+    "divisions",
+    "contexts",
+    "context_procedures",
+    "user_contexts",
+    "remote_applications",
+    "peers",
+    "tokens",
+    "identity_bindings",
+    "access_failures",
+};
+
+// Failed code pairs by access lookup key, whether or not a user has the
+// code, so that a lock-out says nothing about which codes exist.
+constexpr const char* AccessFailuresTable =
+    "CREATE TABLE IF NOT EXISTS access_failures (access_key TEXT PRIMARY KEY,"
+    " failures INTEGER NOT NULL, last_failure INTEGER NOT NULL, locked_until INTEGER NOT NULL)";
 
 const char* const Schema[] = {
     "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -34,6 +57,7 @@ const char* const Schema[] = {
     " expires INTEGER NOT NULL, single_use INTEGER NOT NULL)",
     "CREATE TABLE identity_bindings (duz INTEGER NOT NULL, secid TEXT NOT NULL, adupn TEXT,"
     " PRIMARY KEY (duz, secid))",
+    AccessFailuresTable,
 };
 
 QSqlQuery Prepared(const QSqlDatabase& db, const QString& sql) {
@@ -81,7 +105,6 @@ Store::~Store() {
 }
 
 bool Store::Open(const QString& path, QString& error) {
-    const bool existed = QFile::exists(path) && QFile(path).size() > 0;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(path);
     if (!db_.open()) {
@@ -93,8 +116,13 @@ bool Store::Open(const QString& path, QString& error) {
     QSqlQuery pragma(db_);
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    empty_ = !existed || !db_.tables().contains(QStringLiteral("settings"));
+    empty_ = !IsFinished();
     if (empty_ && !CreateSchema(error)) {
+        return false;
+    }
+    // Databases made before this table existed get it now.
+    if (!empty_ && !QSqlQuery(db_).exec(QString::fromLatin1(AccessFailuresTable))) {
+        error = QStringLiteral("Cannot update the database %1.").arg(path);
         return false;
     }
     LoadSettings();
@@ -106,27 +134,73 @@ bool Store::Open(const QString& path, QString& error) {
     return true;
 }
 
+bool Store::IsFinished() const {
+    if (!db_.tables().contains(QStringLiteral("settings"))) {
+        return false;
+    }
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT key FROM settings"))) {
+        return false;
+    }
+    int rows = 0;
+    while (q.next()) {
+        if (q.value(0).toString() == CreatedKey) {
+            return true;
+        }
+        ++rows;
+    }
+    // Made before the marker existed: a finished one holds more than the salt.
+    return rows > 1;
+}
+
 bool Store::CreateSchema(QString& error) {
-    Begin();
+    QSqlQuery begin(db_);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error = QStringLiteral("Cannot create the database: %1").arg(begin.lastError().text());
+        return false;
+    }
+    creating_ = true;
+    QStringList statements;
+    for (const char* table : Tables) {
+        statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    }
     for (const char* statement : Schema) {
+        statements.append(QString::fromLatin1(statement));
+    }
+    for (const QString& statement : statements) {
         QSqlQuery query(db_);
-        if (!query.exec(QString::fromLatin1(statement))) {
+        if (!query.exec(statement)) {
             error = QStringLiteral("Cannot create the database: %1").arg(query.lastError().text());
-            db_.rollback();
             return false;
         }
     }
-    return Commit();
+    return true;
 }
 
+bool Store::FinishCreation(QString& error) {
+    if (!creating_) {
+        return true;
+    }
+    QSqlQuery commit(db_);
+    if (!SetSetting(CreatedKey, QStringLiteral("1")) || !commit.exec(QStringLiteral("COMMIT"))) {
+        error = QStringLiteral("Cannot finish the new database: %1").arg(commit.lastError().text());
+        return false;
+    }
+    creating_ = false;
+    empty_ = false;
+    return true;
+}
+
+// Savepoints, so that a step can be undone inside the creation transaction too.
 bool Store::Begin() {
-    return db_.transaction();
+    return QSqlQuery(db_).exec(QStringLiteral("SAVEPOINT step"));
 }
 bool Store::Commit() {
-    return db_.commit();
+    return QSqlQuery(db_).exec(QStringLiteral("RELEASE step"));
 }
 void Store::Rollback() {
-    db_.rollback();
+    QSqlQuery(db_).exec(QStringLiteral("ROLLBACK TO step"));
+    QSqlQuery(db_).exec(QStringLiteral("RELEASE step"));
 }
 
 void Store::LoadSettings() {
@@ -267,6 +341,47 @@ void Store::RecordFailure(qint64 duz, int lockAfter, qint64 lockUntil) {
     q.exec();
 }
 
+void Store::RecordAccessFailure(const QString& accessKey, int lockAfter, qint64 windowSeconds,
+                                qint64 now) {
+    Begin();
+    QSqlQuery prune =
+        Prepared(db_, QStringLiteral("DELETE FROM access_failures"
+                                     " WHERE last_failure <= ? AND locked_until <= ?"));
+    prune.addBindValue(now - windowSeconds);
+    prune.addBindValue(now);
+    prune.exec();
+    QSqlQuery q = Prepared(
+        db_, QStringLiteral("INSERT INTO access_failures VALUES (?, 1, ?, CASE WHEN 1 >= ? THEN ?"
+                            " ELSE 0 END) ON CONFLICT (access_key) DO UPDATE SET"
+                            " failures = failures + 1, last_failure = excluded.last_failure,"
+                            " locked_until = CASE WHEN failures + 1 >= ? THEN ?"
+                            " ELSE locked_until END"));
+    q.addBindValue(accessKey);
+    q.addBindValue(now);
+    q.addBindValue(lockAfter);
+    q.addBindValue(now + windowSeconds);
+    q.addBindValue(lockAfter);
+    q.addBindValue(now + windowSeconds);
+    if (q.exec()) {
+        Commit();
+    } else {
+        Rollback();
+    }
+}
+
+qint64 Store::AccessLockedUntil(const QString& accessKey) const {
+    QSqlQuery q = Prepared(
+        db_, QStringLiteral("SELECT locked_until FROM access_failures WHERE access_key = ?"));
+    q.addBindValue(accessKey);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void Store::ClearAccessFailures(const QString& accessKey) {
+    QSqlQuery q = Prepared(db_, QStringLiteral("DELETE FROM access_failures WHERE access_key = ?"));
+    q.addBindValue(accessKey);
+    q.exec();
+}
+
 void Store::ClearFailures(qint64 duz) {
     QSqlQuery q = Prepared(
         db_, QStringLiteral("UPDATE users SET failures = 0, locked_until = 0 WHERE duz = ?"));
@@ -274,12 +389,17 @@ void Store::ClearFailures(qint64 duz) {
     q.exec();
 }
 
-bool Store::SetVerifyHash(qint64 duz, const QString& hash, qint64 expiresAt) {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("UPDATE users SET verify_hash = ?, verify_expires = ? WHERE duz = ?"));
+bool Store::SetVerifyHash(qint64 duz, const QString& oldHash, const QString& hash,
+                          qint64 expiresAt) {
+    // Only over the code the change was checked against: of two changes at
+    // once, the second finds the code already changed.
+    QSqlQuery q =
+        Prepared(db_, QStringLiteral("UPDATE users SET verify_hash = ?, verify_expires = ?"
+                                     " WHERE duz = ? AND verify_hash = ?"));
     q.addBindValue(hash);
     q.addBindValue(expiresAt);
     q.addBindValue(duz);
+    q.addBindValue(oldHash);
     return q.exec() && q.numRowsAffected() == 1;
 }
 

@@ -20,9 +20,14 @@ class Store {
 
     // Opens (and on first use creates) the database. False with a reason on failure.
     bool Open(const QString& path, QString& error);
-    // Whether Open found no data yet, so a seed may be loaded.
+    // Whether Open found no data yet, so a seed may be loaded. A new
+    // database stays in one transaction, schema and salt included, until
+    // FinishCreation: a start that is interrupted or fails leaves nothing,
+    // and the next start makes it anew.
     bool IsEmpty() const { return empty_; }
+    bool FinishCreation(QString& error);
 
+    // One step that is stored whole or not at all (nests in the creation).
     bool Begin();
     bool Commit();
     void Rollback();
@@ -41,8 +46,17 @@ class Store {
     // A visitor made from an identity of another server: found again by its origin.
     std::optional<qint64> UpsertVisitor(const QString& origin, const VisitorIdentity& identity);
     void RecordFailure(qint64 duz, int lockAfter, qint64 lockUntil);
+    // Failed code pairs by access lookup key, known to a user or not:
+    // `lockAfter` failures within `windowSeconds` of the last lock the
+    // code for `windowSeconds`.
+    void RecordAccessFailure(const QString& accessKey, int lockAfter, qint64 windowSeconds,
+                             qint64 now);
+    qint64 AccessLockedUntil(const QString& accessKey) const;
+    void ClearAccessFailures(const QString& accessKey);
     void ClearFailures(qint64 duz);
-    bool SetVerifyHash(qint64 duz, const QString& hash, qint64 expiresAt);
+    // Replaces the verify code only while it is still `oldHash`; false when
+    // it is not (changed meanwhile) or the write failed.
+    bool SetVerifyHash(qint64 duz, const QString& oldHash, const QString& hash, qint64 expiresAt);
 
     std::vector<DivisionRecord> Divisions(qint64 duz) const;
     bool AddDivision(qint64 duz, const DivisionRecord& division);
@@ -72,6 +86,7 @@ class Store {
     bool BindIdentity(qint64 duz, const QString& secid, const QString& adupn);
 
   private:
+    bool IsFinished() const;
     bool CreateSchema(QString& error);
     void LoadSettings();
     void LoadApplicationProcedures();
@@ -79,6 +94,7 @@ class Store {
     QString connectionName_;
     QSqlDatabase db_;
     bool empty_ = false;
+    bool creating_ = false;
     QHash<QString, QString> settings_;
     QSet<QString> applicationProcedures_;
 };

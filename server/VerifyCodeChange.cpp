@@ -11,7 +11,10 @@ namespace {
 constexpr qint64 SecondsPerDay = 24 * 60 * 60;
 constexpr int DefaultLifetimeDays = 90;
 
+const QString OldCodeWrong = QStringLiteral("The current verify code is not correct.");
+
 struct ChangeCheck {
+    QString oldHash;  // the code the old one was checked against
     bool oldMatches = false;
     QString newKey;   // the new code as a lookup key, to tell it from the access code
     QString newHash;  // empty when the old code was wrong
@@ -31,7 +34,7 @@ void FinishChange(ServerCore& core, const Responder& respond, const ChangeCheck&
     if (!check.oldMatches) {
         store.RecordFailure(session->duz, store.IntSetting(QStringLiteral("lockout_failures"), 5),
                             now + store.IntSetting(QStringLiteral("lockout_seconds"), 600));
-        SendNotChanged(respond, QStringLiteral("The current verify code is not correct."));
+        SendNotChanged(respond, OldCodeWrong);
         return;
     }
     if (store.UserByAccessKey(check.newKey) == session->duz) {
@@ -41,9 +44,13 @@ void FinishChange(ServerCore& core, const Responder& respond, const ChangeCheck&
     }
     const qint64 lifetime =
         store.IntSetting(QStringLiteral("verify_lifetime_days"), DefaultLifetimeDays);
-    if (check.newHash.isEmpty() ||
-        !store.SetVerifyHash(session->duz, check.newHash, now + lifetime * SecondsPerDay)) {
-        SendNotChanged(respond, QStringLiteral("The server could not store the new code."));
+    if (check.newHash.isEmpty() || !store.SetVerifyHash(session->duz, check.oldHash, check.newHash,
+                                                        now + lifetime * SecondsPerDay)) {
+        const std::optional<UserRecord> user = store.User(session->duz);
+        const bool changedMeanwhile = user && user->verifyHash != check.oldHash;
+        SendNotChanged(respond, changedMeanwhile
+                                    ? OldCodeWrong
+                                    : QStringLiteral("The server could not store the new code."));
         return;
     }
     if (session->state == Session::State::VerifyChangeDue) {
@@ -111,20 +118,27 @@ void ChangeVerifyCode(ProcedureCall& call) {
         return;
     }
     ServerCore* core = &call.core;
-    RunOffThread(
-        call.respond,
-        [hash = user->verifyHash, oldCode, newCode, salt = store.DatabaseSalt()] {
-            ChangeCheck check;
-            check.oldMatches = CodeHash::Verify(hash, oldCode);
-            if (check.oldMatches) {
-                check.newKey = CodeHash::LookupKey(newCode, salt);
-                check.newHash = CodeHash::Hash(newCode);
-            }
-            return check;
-        },
-        [core, respond = call.respond](const ChangeCheck& check) {
-            FinishChange(*core, respond, check);
+    const Responder respond = call.respond;
+    const bool admitted = core->Hashing().Enter(
+        session.peerAddress, [core, respond, hash = user->verifyHash, oldCode, newCode,
+                              salt = store.DatabaseSalt()](const HashGate::TicketPtr& ticket) {
+            core->Hashing().Run(
+                ticket, respond,
+                [hash, oldCode, newCode, salt] {
+                    ChangeCheck check;
+                    check.oldHash = hash;
+                    check.oldMatches = CodeHash::Verify(hash, oldCode);
+                    if (check.oldMatches) {
+                        check.newKey = CodeHash::LookupKey(newCode, salt);
+                        check.newHash = CodeHash::Hash(newCode);
+                    }
+                    return check;
+                },
+                [core, respond](const ChangeCheck& check) { FinishChange(*core, respond, check); });
         });
+    if (!admitted) {
+        SendNotChanged(call.respond, SignOnReplies::BusyText());
+    }
 }
 
 }  // namespace Procedures

@@ -35,9 +35,13 @@ void AnswerSetup(ServerCore& core, const Responder& respond) {
     }
 }
 
-void RefuseVisitor(ServerCore& core, const Responder& respond, const QString& reason) {
+// `guess`: the phrase was wrong (not the server failing), so it counts
+// with the code-pair attempts of the connection and its client address.
+void RefuseVisitor(ServerCore& core, const Responder& respond, const QString& reason,
+                   bool guess = true) {
     if (Session* session = respond.LiveSession()) {
-        session->visitorRefusal = reason;
+        const bool final = guess && SignOnReplies::CountAttemptFailure(*session, core);
+        session->visitorRefusal = final ? SignOnReplies::TooManyAttempts : reason;
         AnswerSetup(core, respond);
     }
 }
@@ -52,7 +56,7 @@ void SignOnVisitor(ServerCore& core, const Responder& respond, const RemoteAppli
     const std::optional<qint64> duz = store.UpsertVisitor(origin, identity);
     const std::optional<UserRecord> user = duz ? store.User(*duz) : std::nullopt;
     if (!user) {
-        RefuseVisitor(core, respond, QStringLiteral("The visitor could not be recorded."));
+        RefuseVisitor(core, respond, QStringLiteral("The visitor could not be recorded."), false);
         return;
     }
     for (const QString& context : app.contexts) {
@@ -63,10 +67,10 @@ void SignOnVisitor(ServerCore& core, const Responder& respond, const RemoteAppli
     AnswerSetup(core, respond);
 }
 
-void CheckFixedPart(ServerCore& core, const Responder& respond, const RemoteApplication& app,
-                    const QString& secondPart) {
-    RunOffThread(
-        respond,
+void CheckFixedPart(ServerCore& core, const Responder& respond, const HashGate::TicketPtr& ticket,
+                    const RemoteApplication& app, const QString& secondPart) {
+    core.Hashing().Run(
+        ticket, respond,
         [hash = app.fixedPartHash, secondPart] { return CodeHash::Verify(hash, secondPart); },
         [&core, respond, app](bool matches) {
             if (!matches) {
@@ -100,6 +104,11 @@ void CheckToken(ServerCore& core, const Responder& respond, const RemoteApplicat
 }
 
 void SignOnByPhrase(ProcedureCall& call, const QString& enciphered) {
+    const QString barrier = SignOnReplies::AttemptBarrier(call.session, call.core);
+    if (!barrier.isEmpty()) {
+        RefuseVisitor(call.core, call.respond, barrier, false);
+        return;
+    }
     const std::optional<QString> phrase = TryDecipher(enciphered);
     const qsizetype caret = phrase ? phrase->indexOf(QLatin1Char('^')) : -1;
     if (caret <= 0) {
@@ -117,23 +126,31 @@ void SignOnByPhrase(ProcedureCall& call, const QString& enciphered) {
     }
     ServerCore* core = &call.core;
     const Responder respond = call.respond;
-    RunOffThread(
-        respond,
-        [keyPhrase, salt = core->GetStore().DatabaseSalt()] {
-            return CodeHash::LookupKey(keyPhrase, salt);
-        },
-        [core, respond, secondPart](const QString& phraseKey) {
-            const std::optional<RemoteApplication> app =
-                core->GetStore().RemoteApplicationByPhraseKey(phraseKey);
-            if (!app) {
-                RefuseVisitor(*core, respond,
-                              QStringLiteral("The security phrase is not valid for this server."));
-            } else if (!app->fixedPartHash.isEmpty()) {
-                CheckFixedPart(*core, respond, *app, secondPart);
-            } else {
-                CheckToken(*core, respond, *app, secondPart);
-            }
+    const bool admitted = core->Hashing().Enter(
+        call.session.peerAddress,
+        [core, respond, keyPhrase, secondPart](const HashGate::TicketPtr& ticket) {
+            core->Hashing().Run(
+                ticket, respond,
+                [keyPhrase, salt = core->GetStore().DatabaseSalt()] {
+                    return CodeHash::LookupKey(keyPhrase, salt);
+                },
+                [core, respond, ticket, secondPart](const QString& phraseKey) {
+                    const std::optional<RemoteApplication> app =
+                        core->GetStore().RemoteApplicationByPhraseKey(phraseKey);
+                    if (!app) {
+                        RefuseVisitor(*core, respond,
+                                      QStringLiteral("The security phrase is not valid for this"
+                                                     " server."));
+                    } else if (!app->fixedPartHash.isEmpty()) {
+                        CheckFixedPart(*core, respond, ticket, *app, secondPart);
+                    } else {
+                        CheckToken(*core, respond, *app, secondPart);
+                    }
+                });
         });
+    if (!admitted) {
+        RefuseVisitor(call.core, call.respond, SignOnReplies::BusyText(), false);
+    }
 }
 
 }  // namespace

@@ -74,14 +74,23 @@ int main(int argc, char** argv) {
     if (!options->cipherTable.isEmpty() && !UseCipherTableFile(options->cipherTable, error)) {
         return Fail(error);
     }
+    // In place before the store opens: a signal during the first start ends
+    // the process only once the new database is whole.
+    if (!QuitOnSignals(app)) {
+        return Fail(QStringLiteral("Cannot install the signal handlers."));
+    }
     Store store;
     if (!store.Open(options->database, error)) {
         return Fail(error);
     }
-    if (store.IsEmpty() && !options->seed.isEmpty()) {
-        if (!LoadSeed(options->seed, store, ApplicationProcedureNames(), error)) {
-            return Fail(error);
-        }
+    const bool seeding = store.IsEmpty() && !options->seed.isEmpty();
+    if (seeding && !LoadSeed(options->seed, store, ApplicationProcedureNames(), error)) {
+        return Fail(error);
+    }
+    if (!store.FinishCreation(error)) {
+        return Fail(error);
+    }
+    if (seeding) {
         std::fprintf(stderr, "qvn-sample-server: loaded the seed %s into %s\n",
                      qPrintable(options->seed), qPrintable(options->database));
     } else if (!options->seed.isEmpty()) {
@@ -96,12 +105,12 @@ int main(int argc, char** argv) {
     }
     ServerCore core(store);
     core.SetIdleTimeoutMs(options->idleTimeoutMs);
+    core.SetHandshakeTimeoutMs(options->handshakeTimeoutMs);
+    core.SetRequestTimeoutMs(options->requestTimeoutMs);
+    core.SetMaxConnectionsPerAddress(options->maxConnectionsPerAddress);
     DemoServer server(core);
     if (!server.Listen(options->listen, error)) {
         return Fail(error);
-    }
-    if (!QuitOnSignals(app)) {
-        return Fail(QStringLiteral("Cannot install the signal handlers."));
     }
     std::printf("qvn-sample-server listening on %s\n", qPrintable(server.ListeningAddress()));
     std::fflush(stdout);
