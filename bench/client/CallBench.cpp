@@ -1,0 +1,374 @@
+// The client's call path beside raw blocking-socket baselines against the
+// same loopback server in the same run: a small echo call through every call
+// form beside a raw ping-pong, and a 64 MiB reply of a million lines through
+// strCall, lstCall and Call beside a raw read into a growing buffer.
+//
+// Besides the benchmarks, two plain modes run one measurement per process:
+//   --peak=FORM         one bulk call; prints the peak memory it took as a
+//                       multiple of the reply's bytes (FORM: raw, strCall,
+//                       lstCall, Call)
+//   --calls=FORM --count=N
+//                       N small calls inside MeasuredCalls, for counting system
+//                       calls and instructions from outside (FORM: raw, tCall,
+//                       strCall, lstCall, Call)
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench/support/BenchServer.h"
+#include "client/Trpcl.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "util/MFunStr.h"
+#include "wire/MessageEncoding.h"
+
+namespace {
+
+constexpr int MaxReceivesPerReply = 1 << 20;
+
+// A blocking TCP socket to the server, as a program without this library
+// would talk to it.
+class RawClient {
+  public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    bool Connected() const { return connected_; }
+
+    // Sends the request and reads until a receive ends with the end byte.
+    qsizetype PingPong(const QByteArray& request) {
+        ::send(fd_, request.constData(), static_cast<size_t>(request.size()), 0);
+        qsizetype total = 0;
+        for (int round = 0; round < MaxReceivesPerReply; ++round) {
+            const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) {
+                return -1;
+            }
+            total += n;
+            if (buffer_[n - 1] == EndOfMessage) {
+                break;
+            }
+        }
+        return total;
+    }
+
+    // Sends the request and reads the whole reply into a growing buffer.
+    QByteArray BulkRead(const QByteArray& request) {
+        ::send(fd_, request.constData(), static_cast<size_t>(request.size()), 0);
+        QByteArray reply;
+        for (int round = 0; round < MaxReceivesPerReply; ++round) {
+            const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) {
+                break;
+            }
+            reply.append(buffer_, n);
+            if (buffer_[n - 1] == EndOfMessage) {
+                break;
+            }
+        }
+        return reply;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+    char buffer_[32767];
+};
+
+QByteArray RawRequest(const QString& procedure) {
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("Hello"));
+    return BuildPar(0, procedure, QStringLiteral("0"), &params);
+}
+
+// A component signed on to the bench server, as an application holds one.
+class SignedOnComponent {
+  public:
+    explicit SignedOnComponent(int port) {
+        component.SetServer(QStringLiteral("127.0.0.1"));
+        component.SetListenerPort(port);
+        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        component.SetConnected(true);
+    }
+    bool Connected() const { return component.Connected(); }
+    // Sets up the next call as an application does before every call.
+    TRPCLinkor& Prepare(const QString& procedure) {
+        component.SetRemoteProcedure(procedure);
+        TParamRecord* phrase = component.Param()[0];
+        phrase->SetPType(TParamType::literal);
+        phrase->SetValue(QStringLiteral("Hello"));
+        return component;
+    }
+
+  private:
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+
+  public:
+    TRPCLinkor component;
+};
+
+// A session connected to the bench server, for the transport's own call.
+class ConnectedSession {
+  public:
+    explicit ConnectedSession(int port)
+        : handle(session.NetworkConnect(false, QStringLiteral("127.0.0.1"), port, 30)) {}
+    ~ConnectedSession() { session.NetworkDisconnect(handle); }
+    QString Call(const QString& procedure) {
+        TParams params;
+        params[0]->SetPType(TParamType::literal);
+        params[0]->SetValue(QStringLiteral("Hello"));
+        return session.tCall(handle, procedure, QStringLiteral("0"), &params, sec, app, 60);
+    }
+    TZQRWinsock session;
+    int handle;
+    QString sec;
+    QString app;
+};
+
+enum class Form { raw, tCall, strCall, lstCall, Call };
+
+std::optional<Form> FormNamed(const std::string& name) {
+    const std::pair<const char*, Form> forms[] = {{"raw", Form::raw},
+                                                  {"tCall", Form::tCall},
+                                                  {"strCall", Form::strCall},
+                                                  {"lstCall", Form::lstCall},
+                                                  {"Call", Form::Call}};
+    for (const auto& [text, form] : forms) {
+        if (name == text) {
+            return form;
+        }
+    }
+    return std::nullopt;
+}
+
+// One call of the given form; returns a size so that nothing is optimised away.
+class Caller {
+  public:
+    Caller(Form form, int port) : form_(form) {
+        switch (form) {
+            case Form::raw:
+                raw_.emplace(port);
+                break;
+            case Form::tCall:
+                session_.emplace(port);
+                break;
+            default:
+                component_.emplace(port);
+        }
+    }
+    bool Ready() const {
+        return raw_ ? raw_->Connected() : session_ ? true : component_->Connected();
+    }
+    qsizetype Small() { return Once(BenchServer::Echo, rawEcho_); }
+    qsizetype Large() { return Once(BenchServer::Bulk, rawBulk_); }
+
+  private:
+    qsizetype Once(const QString& procedure, const QByteArray& rawRequest) {
+        switch (form_) {
+            case Form::raw:
+                return procedure == BenchServer::Bulk ? raw_->BulkRead(rawRequest).size()
+                                                      : raw_->PingPong(rawRequest);
+            case Form::tCall:
+                return session_->Call(procedure).size();
+            case Form::strCall:
+                return component_->Prepare(procedure).strCall().size();
+            case Form::lstCall: {
+                QStringList lines;
+                component_->Prepare(procedure).lstCall(lines);
+                return lines.size();
+            }
+            case Form::Call: {
+                TRPCLinkor& component = component_->Prepare(procedure);
+                component.Call();
+                return component.Results().size();
+            }
+        }
+        return 0;
+    }
+
+    Form form_;
+    QByteArray rawEcho_ = RawRequest(BenchServer::Echo);
+    QByteArray rawBulk_ = RawRequest(BenchServer::Bulk);
+    std::optional<RawClient> raw_;
+    std::optional<ConnectedSession> session_;
+    std::optional<SignedOnComponent> component_;
+};
+
+void RunSmall(benchmark::State& state, Form form) {
+    BenchServer server;
+    Caller caller(form, server.Port());
+    if (!caller.Ready()) {
+        state.SkipWithError("cannot connect to the bench server");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(caller.Small());
+    }
+}
+
+void RunLarge(benchmark::State& state, Form form) {
+    BenchServer server;
+    Caller caller(form, server.Port());
+    if (!caller.Ready()) {
+        state.SkipWithError("cannot connect to the bench server");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(caller.Large());
+    }
+    state.SetBytesProcessed(state.iterations() * BenchServer::BulkDataBytes);
+}
+
+void BM_SmallRawPingPong(benchmark::State& state) {
+    RunSmall(state, Form::raw);
+}
+void BM_SmallTCall(benchmark::State& state) {
+    RunSmall(state, Form::tCall);
+}
+void BM_SmallStrCall(benchmark::State& state) {
+    RunSmall(state, Form::strCall);
+}
+void BM_SmallLstCall(benchmark::State& state) {
+    RunSmall(state, Form::lstCall);
+}
+void BM_SmallCall(benchmark::State& state) {
+    RunSmall(state, Form::Call);
+}
+void BM_LargeRawRead(benchmark::State& state) {
+    RunLarge(state, Form::raw);
+}
+void BM_LargeStrCall(benchmark::State& state) {
+    RunLarge(state, Form::strCall);
+}
+void BM_LargeLstCall(benchmark::State& state) {
+    RunLarge(state, Form::lstCall);
+}
+void BM_LargeCall(benchmark::State& state) {
+    RunLarge(state, Form::Call);
+}
+
+// Small calls alternate with their baseline run by run, so that a change in
+// the machine's load falls on both alike.
+BENCHMARK(BM_SmallRawPingPong)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_SmallTCall)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_SmallStrCall)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_SmallLstCall)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_SmallCall)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_LargeRawRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_LargeStrCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_LargeLstCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_LargeCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+qsizetype ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return qsizetype(resident) * sysconf(_SC_PAGESIZE);
+}
+
+qsizetype PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qsizetype(usage.ru_maxrss) * 1024;
+}
+
+int MeasurePeak(Form form) {
+    BenchServer server;
+    Caller caller(form, server.Port());
+    if (!caller.Ready()) {
+        std::fprintf(stderr, "cannot connect to the bench server\n");
+        return 1;
+    }
+    const qsizetype before = ResidentBytes();
+    benchmark::DoNotOptimize(caller.Large());
+    const double peak = double(PeakResidentBytes() - before) / double(BenchServer::BulkDataBytes);
+    std::printf("%.2f\n", peak);
+    return 0;
+}
+
+// Kept out of line, so that callgrind can count from its entry to its exit.
+[[gnu::noinline]] qsizetype MeasuredCalls(Caller& caller, long count) {
+    qsizetype sink = 0;
+    for (long i = 0; i < count; ++i) {
+        sink += caller.Small();
+    }
+    return sink;
+}
+
+int CountCalls(Form form, long count) {
+    BenchServer server;
+    Caller caller(form, server.Port());
+    if (!caller.Ready()) {
+        std::fprintf(stderr, "cannot connect to the bench server\n");
+        return 1;
+    }
+    benchmark::DoNotOptimize(MeasuredCalls(caller, count));
+    return 0;
+}
+
+std::optional<std::string> Option(int argc, char** argv, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
+            return std::string(argv[i] + length + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: call_bench [benchmark options]\n"
+                 "       call_bench --peak=raw|strCall|lstCall|Call\n"
+                 "       call_bench --calls=raw|tCall|strCall|lstCall|Call --count=N\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The component reads and writes machine settings: keep them in a
+    // registry of its own, not the machine's.
+    QTemporaryDir registry;
+    qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+
+    if (const auto peak = Option(argc, argv, "--peak")) {
+        const auto form = FormNamed(*peak);
+        return form && *form != Form::tCall ? MeasurePeak(*form) : Usage();
+    }
+    if (const auto calls = Option(argc, argv, "--calls")) {
+        const auto form = FormNamed(*calls);
+        const long count = std::stol(Option(argc, argv, "--count").value_or("1000"));
+        return form && count >= 0 && count <= 10'000'000 ? CountCalls(*form, count) : Usage();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

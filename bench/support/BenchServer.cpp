@@ -1,0 +1,171 @@
+#include "bench/support/BenchServer.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/signon/Conversation.h"
+#include "wire/ServerProcedures.h"
+
+namespace {
+
+constexpr int BulkBlockLines = 4096;
+
+QByteArray EncodeReply(const QByteArray& data) {
+    QByteArray reply(2, '\0');
+    reply += data;
+    reply += '\x04';
+    return reply;
+}
+
+bool SendAll(int client, const char* bytes, qsizetype size) {
+    while (size > 0) {
+        const ssize_t n = ::send(client, bytes, static_cast<size_t>(size), MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The procedure or command name of a message: behind the version field in a
+// call, right after the header in a command.
+std::string NameOf(const QByteArray& message) {
+    constexpr qsizetype HeaderSize = 10;
+    if (message.size() < HeaderSize + 2) {
+        return {};
+    }
+    qsizetype at = HeaderSize;
+    if (message.startsWith("[ZQR]11")) {
+        at += 1 + static_cast<unsigned char>(message.at(at));
+    }
+    if (at >= message.size()) {
+        return {};
+    }
+    const qsizetype length = static_cast<unsigned char>(message.at(at));
+    return message.mid(at + 1, length).toStdString();
+}
+
+}  // namespace
+
+BenchServer::BenchServer() {
+    for (const Exchange& exchange : SilentSignOn()) {
+        replies_[exchange.procedure.toStdString()] =
+            EncodeReply(Conversation::ReplyData(exchange.lines));
+    }
+    replies_["TCPConnect"] = EncodeReply("accept");
+    replies_["#BYE#"] = EncodeReply({});
+    QByteArray line(BulkLineBytes - 1, 'x');
+    for (int i = 0; i < line.size(); ++i) {
+        line[i] = static_cast<char>('a' + i % 26);
+    }
+    line += '\n';
+    bulkBlock_ = line.repeated(BulkBlockLines);
+
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    int wake[2];
+    if (::pipe(wake) == 0) {
+        wakeRead_ = wake[0];
+        wakeWrite_ = wake[1];
+    }
+    thread_ = std::thread([this] { Serve(); });
+}
+
+BenchServer::~BenchServer() {
+    stopping_ = true;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
+    const int client = client_.load();
+    if (client >= 0) {
+        ::shutdown(client, SHUT_RDWR);
+    }
+    thread_.join();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+QByteArray BenchServer::EchoReply() {
+    return EncodeReply("Hello\r\nOK");
+}
+
+void BenchServer::Serve() {
+    while (!stopping_) {
+        pollfd entries[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(entries, 2, 60'000) <= 0 || (entries[1].revents & POLLIN) != 0) {
+            return;
+        }
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+            continue;
+        }
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        client_ = client;
+        Play(client);
+        client_ = -1;
+        ::close(client);
+    }
+}
+
+void BenchServer::Play(int client) {
+    const QByteArray echo = EchoReply();
+    while (!stopping_ && ReadRequest(client)) {
+        const std::string name = NameOf(request_);
+        if (name == Bulk.toStdString()) {
+            if (!SendBulk(client)) {
+                return;
+            }
+            continue;
+        }
+        const auto known = replies_.find(name);
+        const QByteArray& reply = known != replies_.end() ? known->second : echo;
+        if (!SendAll(client, reply.constData(), reply.size())) {
+            return;
+        }
+    }
+}
+
+bool BenchServer::ReadRequest(int client) {
+    constexpr qsizetype MaxRequestBytes = 1 << 20;
+    char buffer[65536];
+    request_.clear();
+    while (request_.size() < MaxRequestBytes) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return false;
+        }
+        request_.append(buffer, n);
+        if (buffer[n - 1] == '\x04') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BenchServer::SendBulk(int client) {
+    const char segments[2] = {0, 0};
+    if (!SendAll(client, segments, 2)) {
+        return false;
+    }
+    for (int sent = 0; sent < BulkLines; sent += BulkBlockLines) {
+        if (!SendAll(client, bulkBlock_.constData(), bulkBlock_.size())) {
+            return false;
+        }
+    }
+    return SendAll(client, "\x04", 1);
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds Release and runs every benchmark, each figure beside its baseline
+# measured in the same run, and prints one table: figure, baseline, ratio,
+# goal. Never part of the tests or CI: timings depend on the machine's load.
+#
+# LINKOR_BENCH_BUILD_DIR names the build tree (build-bench), LINKOR_BENCH_CPU
+# the CPU that single-connection figures are pinned to (the last one), and
+# LINKOR_BENCH_REPETITIONS how often each timing is repeated (9; medians).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-packages.sh
+bash scripts/install-packages.sh scripts/bench-packages.txt
+build=${LINKOR_BENCH_BUILD_DIR:-build-bench}
+cpu=${LINKOR_BENCH_CPU:-$(($(nproc) - 1))}
+repetitions=${LINKOR_BENCH_REPETITIONS:-9}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=ON >/dev/null
+cmake --build "$build" --target call_bench foundation_bench
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+call_bench=$build/bench/client/call_bench
+foundation_bench=$build/bench/foundation/foundation_bench
+pinned=(taskset -c "$cpu")
+
+# Instructions counted by callgrind inside the named function of the main
+# thread only (the bench server's thread is not counted).
+count_instructions() {
+    local out=$1 function=$2
+    shift 2
+    valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no \
+        --toggle-collect="*$function*" --callgrind-out-file="$results/callgrind.%p" "$@" \
+        >/dev/null 2>&1
+    local file
+    file=$(ls "$results"/callgrind.*-01 | head -n 1)
+    awk '/^totals:/ { print $2 }' "$file" >"$out"
+    rm -f "$results"/callgrind.*
+}
+
+echo "Timing the call path (pinned to CPU $cpu, $repetitions repetitions)..."
+"${pinned[@]}" "$call_bench" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json \
+    >"$results/calls.json"
+
+echo "Peak memory of one large reply, one process each..."
+for form in raw strCall lstCall Call; do
+    "${pinned[@]}" "$call_bench" --peak="$form" >"$results/peak-$form"
+done
+
+echo "System calls and instructions per small call..."
+for form in raw tCall strCall lstCall Call; do
+    # strace follows only the main thread (no -f), which is the client; the
+    # difference of two runs leaves out start-up and sign-on.
+    for count in 1000 2000; do
+        strace -qq -c -o "$results/strace-$form-$count" \
+            "$call_bench" --calls="$form" --count="$count" >/dev/null
+    done
+    count_instructions "$results/instructions-$form" MeasuredCalls \
+        "$call_bench" --calls="$form" --count=500
+done
+
+echo "Parameter composition and list values from 1,000 to 1,000,000 entries..."
+"${pinned[@]}" "$foundation_bench" \
+    --benchmark_filter='BM_BuildParList|BM_TMultFillAndRead|BM_FoldedHashBaseline' \
+    --benchmark_repetitions=3 --benchmark_format=json >"$results/foundation.json"
+for kind in tmult hash buildpar; do
+    for entries in 1000 10000 100000 1000000; do
+        count_instructions "$results/instructions-$kind-$entries" Measured \
+            "$foundation_bench" --count="$kind" --entries="$entries"
+    done
+done
+
+python3 scripts/bench_table.py "$results"
+
+# The demo server's rows (bench/server) go here: each prints lines of the
+# form "| what | figure | baseline | ratio | goal |" under the table above.

@@ -1,0 +1,119 @@
+"""Prints the table of scripts/bench.sh from the results it left in a folder."""
+
+import json
+import math
+import pathlib
+import sys
+
+results = pathlib.Path(sys.argv[1])
+MIB_64 = 64 * 1024 * 1024
+rows = []
+
+
+def row(what, figure, baseline, ratio, goal):
+    rows.append(f"| {what} | {figure} | {baseline} | {ratio} | {goal} |")
+
+
+def medians(path):
+    """Median real time in nanoseconds by run name."""
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    found = {}
+    for bench in json.loads(path.read_text())["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            found[bench["run_name"]] = bench["real_time"] * scale[bench["time_unit"]]
+    return found
+
+
+def named(found, prefix):
+    return next(value for name, value in found.items() if name.split("/")[0] == prefix)
+
+
+def syscalls(form):
+    """System calls per call, and the main ones by name."""
+
+    def read(count):
+        calls = {}
+        for line in (results / f"strace-{form}-{count}").read_text().splitlines():
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit():
+                calls[fields[-1]] = int(fields[3])
+        return calls
+
+    small, large = read(1000), read(2000)
+    per_call = {name: (large.get(name, 0) - small.get(name, 0)) / 1000 for name in large}
+    total = per_call.pop("total", 0)
+    parts = ", ".join(f"{name} {n:g}" for name, n in sorted(per_call.items()) if n >= 0.5)
+    return total, parts
+
+
+def instructions(name, count=1):
+    return int((results / f"instructions-{name}").read_text().split()[0]) / count
+
+
+calls = medians(results / "calls.json")
+raw_small = named(calls, "BM_SmallRawPingPong")
+for form, bench in [("strCall", "BM_SmallStrCall"), ("Call", "BM_SmallCall"),
+                    ("lstCall", "BM_SmallLstCall"), ("session tCall", "BM_SmallTCall")]:
+    time = named(calls, bench)
+    row(f"small echo call, {form}", f"{time / 1e3:.1f} µs", f"raw ping-pong {raw_small / 1e3:.1f} µs",
+        f"{raw_small / time:.2f} of raw", ">= 0.93")
+
+raw_calls, raw_parts = syscalls("raw")
+for form in ["strCall", "Call", "lstCall", "tCall"]:
+    total, parts = syscalls(form)
+    row(f"system calls per small call, {form}", f"{total:g} ({parts})",
+        f"raw {raw_calls:g} ({raw_parts})", f"{total / raw_calls:.2f}", "2")
+
+raw_instructions = instructions("raw", 500)
+for form in ["strCall", "Call", "lstCall", "tCall"]:
+    count = instructions(form, 500)
+    row(f"client instructions per small call, {form}", f"{count:,.0f}",
+        f"raw client {raw_instructions:,.0f}", f"{count / raw_instructions:.1f}", "<= 3,000")
+
+raw_large = named(calls, "BM_LargeRawRead")
+for form, bench, goal in [("strCall", "BM_LargeStrCall", ">= 0.8"),
+                          ("lstCall", "BM_LargeLstCall", ">= 0.6"),
+                          ("Call", "BM_LargeCall", ">= 0.6")]:
+    time = named(calls, bench)
+    row(f"64 MiB reply of 1M lines, {form}", f"{time / 1e6:.0f} ms",
+        f"raw read {raw_large / 1e6:.0f} ms", f"{raw_large / time:.2f} of raw", goal)
+
+raw_peak = float((results / "peak-raw").read_text())
+for form, goal in [("strCall", "<= 3.0"), ("lstCall", "<= 3.5"), ("Call", "<= 3.5")]:
+    peak = float((results / f"peak-{form}").read_text())
+    row(f"peak memory for that reply (x its bytes), {form}", f"{peak:.2f}", f"raw {raw_peak:.2f}",
+        f"{peak / raw_peak:.2f}", goal)
+
+foundation = medians(results / "foundation.json")
+SIZES = [1000, 10000, 100000, 1000000]
+
+
+def instruction_slope(kind):
+    points = [(math.log(n), math.log(instructions(f"{kind}-{n}"))) for n in SIZES]
+    mean_x = sum(x for x, _ in points) / len(points)
+    mean_y = sum(y for _, y in points) / len(points)
+    return (sum((x - mean_x) * (y - mean_y) for x, y in points) /
+            sum((x - mean_x) ** 2 for x, _ in points))
+
+
+hash_slope = instruction_slope("hash")
+for what, kind in [("BuildPar of a list", "buildpar"), ("TMult fill and read", "tmult")]:
+    row(f"{what}, 1k to 1M entries, slope of log instructions", f"{instruction_slope(kind):.3f}",
+        f"bare hash {hash_slope:.3f}", "", "linear (1.0)")
+for entries in SIZES:
+    mult, bare = instructions(f"tmult-{entries}"), instructions(f"hash-{entries}")
+    row(f"TMult fill and read, {entries:,} entries, instructions", f"{mult:,.0f}",
+        f"bare hash {bare:,.0f}", f"{mult / bare:.2f}", "<= 1.5")
+for entries in [1000, 1000000]:
+    mult = foundation[f"BM_TMultFillAndRead/{entries}"]
+    bare = foundation[f"BM_FoldedHashBaseline/{entries}"]
+    row(f"TMult fill and read, {entries:,} entries, time", f"{mult / 1e6:.2f} ms",
+        f"bare hash {bare / 1e6:.2f} ms", f"{mult / bare:.2f}", "")
+for entries in [1000, 1000000]:
+    row(f"BuildPar of a list, {entries:,} entries, time",
+        f"{foundation[f'BM_BuildParList/{entries}'] / 1e6:.2f} ms", "", "", "")
+
+print()
+print("| What | Figure | Baseline | Ratio | Goal |")
+print("|---|---|---|---|---|")
+print("\n".join(rows))
