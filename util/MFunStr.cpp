@@ -1,9 +1,13 @@
 #include "util/MFunStr.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <functional>
 #include <memory>
+
+#include "util/RegistryFile.h"
 
 QString GetPiece(const QString& S, const QString& Delim, int First, int Last) {
     if (Last == 0) {
@@ -65,35 +69,6 @@ QString StripLineBreaks(const QString& S) {
     return result;
 }
 
-namespace {
-
-QString RootName(RegistryRoot root) {
-    return root == RegistryRoot::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
-                                             : QStringLiteral("HKEY_LOCAL_MACHINE");
-}
-
-// Opens the tree of a root with the registry key as its current group.
-std::unique_ptr<QSettings> OpenKey(RegistryRoot root, const QString& key) {
-    QString group = key;
-    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#ifdef Q_OS_WIN
-    auto settings = std::make_unique<QSettings>(RootName(root) + QLatin1Char('\\') + key,
-                                                QSettings::NativeFormat);
-#else
-    auto settings = std::make_unique<QSettings>(
-        QDir(RegistryDirectory()).filePath(RootName(root) + QStringLiteral(".ini")),
-        QSettings::IniFormat);
-    settings->beginGroup(group);
-#endif
-    return settings;
-}
-
-bool KeyExists(QSettings& settings) {
-    return !settings.childKeys().isEmpty() || !settings.childGroups().isEmpty();
-}
-
-}  // namespace
-
 QString RegistryDirectory() {
     const QString moved = qEnvironmentVariable(RegistryDirectoryVariable);
     if (!moved.isEmpty()) {
@@ -103,32 +78,204 @@ QString RegistryDirectory() {
         .filePath(QStringLiteral("Linkor/registry"));
 }
 
+QString MachineRegistryDirectory() {
+    const QString machine = qEnvironmentVariable(MachineRegistryDirectoryVariable);
+    if (!machine.isEmpty()) {
+        return machine;
+    }
+    const QString moved = qEnvironmentVariable(RegistryDirectoryVariable);
+    return moved.isEmpty() ? QString::fromLatin1(SystemRegistryDirectory) : moved;
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+QString RootName(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
+                                             : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+std::unique_ptr<QSettings> OpenKey(RegistryRoot root, const QString& key) {
+    return std::make_unique<QSettings>(RootName(root) + QLatin1Char('\\') + key,
+                                       QSettings::NativeFormat);
+}
+
+}  // namespace
+
 QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString& Name) {
-    auto settings = OpenKey(Root, Key);
-    return settings->value(Name).toString();
+    return OpenKey(Root, Key)->value(Name).toString();
 }
 
 void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
                          const QString& Value) {
     auto settings = OpenKey(Root, Key);
-    // A tree that cannot be written is passed over. Asking first matters: a
-    // refused change would stay in Qt's shared cache of the tree, and later
-    // reads in this process would see a value that was never stored.
-    if (!settings->isWritable()) {
-        return;
+    if (settings->isWritable()) {
+        settings->setValue(Name, Value);
+        settings->sync();
     }
-    settings->setValue(Name, Value);
-    settings->sync();
 }
 
 void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name) {
     auto settings = OpenKey(Root, Key);
-    if (!settings->isWritable()) {
+    if (settings->isWritable()) {
+        settings->remove(Name);
+        settings->sync();
+    }
+}
+
+void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List) {
+    auto settings = OpenKey(Root, Key);
+    if (settings->childKeys().isEmpty() && settings->childGroups().isEmpty()) {
+        List.append(QString());
         return;
     }
-    settings->remove(Name);
-    settings->sync();
+    for (const QString& name : settings->childKeys()) {
+        List.append(name + QLatin1Char('=') + settings->value(name).toString());
+    }
 }
+
+#else
+
+namespace {
+
+// Machine values that each user may set for themselves; every other machine
+// value is the same for all users of the computer.
+bool UserMayOverride(const QString& key, const QString& name) {
+    static const QStringList names = {QStringLiteral("Server"), QStringLiteral("ListenerPort"),
+                                      QStringLiteral("ClearParameters"),
+                                      QStringLiteral("ClearResults")};
+    return RegistryFile::NormalizedKey(key) == QStringLiteral("Software\\Mervo\\Linkor") &&
+           names.contains(name);
+}
+
+// Machine values that are secrets: kept in a tree of their own that only its
+// owner and group may read.
+bool IsProtectedValue(const QString& key, const QString& name) {
+    return RegistryFile::NormalizedKey(key) == QStringLiteral("Software\\Mervo\\Linkor") &&
+           name == QStringLiteral("IdentityBindingSecret");
+}
+
+constexpr QFileDevice::Permissions ProtectedPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+
+RegistryFile TreeFile(const QString& directory, const QString& fileName) {
+    return RegistryFile(QDir(directory).filePath(fileName));
+}
+
+RegistryFile UserTree() {
+    return TreeFile(RegistryDirectory(), QStringLiteral("HKEY_CURRENT_USER.ini"));
+}
+
+RegistryFile MachineTree() {
+    return TreeFile(MachineRegistryDirectory(), QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
+}
+
+RegistryFile ProtectedMachineTree() {
+    return TreeFile(MachineRegistryDirectory(), QStringLiteral("HKEY_LOCAL_MACHINE.protected.ini"));
+}
+
+// The user's own machine values, when the machine tree lives elsewhere.
+std::optional<RegistryFile> UserMachineTree() {
+    RegistryFile user = TreeFile(RegistryDirectory(), QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
+    if (QFileInfo(user.Path()).absoluteFilePath() ==
+        QFileInfo(MachineTree().Path()).absoluteFilePath()) {
+        return std::nullopt;
+    }
+    return user;
+}
+
+// The tree that holds (or would hold) one value.
+RegistryFile TreeFor(RegistryRoot root, const QString& key, const QString& name) {
+    if (root == RegistryRoot::CurrentUser) {
+        return UserTree();
+    }
+    if (IsProtectedValue(key, name)) {
+        return ProtectedMachineTree();
+    }
+    if (UserMayOverride(key, name)) {
+        if (std::optional<RegistryFile> user = UserMachineTree()) {
+            return *user;
+        }
+    }
+    return MachineTree();
+}
+
+QFileDevice::Permissions PermissionsFor(RegistryRoot root, const QString& key,
+                                        const QString& name) {
+    return root == RegistryRoot::LocalMachine && IsProtectedValue(key, name)
+               ? ProtectedPermissions
+               : RegistryFile::DefaultPermissions;
+}
+
+}  // namespace
+
+QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString& Name) {
+    if (std::optional<QString> value = TreeFor(Root, Key, Name).Read(Key, Name)) {
+        return *value;
+    }
+    if (Root == RegistryRoot::LocalMachine && UserMayOverride(Key, Name)) {
+        return MachineTree().Read(Key, Name).value_or(QString());
+    }
+    return QString();
+}
+
+void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
+                         const QString& Value) {
+    TreeFor(Root, Key, Name).Write(Key, Name, Value, PermissionsFor(Root, Key, Name));
+}
+
+void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name) {
+    TreeFor(Root, Key, Name).Remove(Key, Name, PermissionsFor(Root, Key, Name));
+}
+
+// Lays the values of `layer` that `allowed` lets through over `values`: a
+// value already there keeps its place and takes the layer's data.
+void LayerValues(std::optional<QList<RegistryFile::Value> >& values,
+                 const std::optional<QList<RegistryFile::Value> >& layer,
+                 const std::function<bool(const QString&)>& allowed) {
+    if (!layer) {
+        return;
+    }
+    if (!values) {
+        values.emplace();
+    }
+    for (const RegistryFile::Value& value : *layer) {
+        if (!allowed(value.name)) {
+            continue;
+        }
+        auto same = std::find_if(values->begin(), values->end(), [&](const RegistryFile::Value& v) {
+            return v.name == value.name;
+        });
+        if (same != values->end()) {
+            same->data = value.data;
+        } else {
+            values->append(value);
+        }
+    }
+}
+
+void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List) {
+    std::optional<QList<RegistryFile::Value> > values =
+        (Root == RegistryRoot::CurrentUser ? UserTree() : MachineTree()).Values(Key);
+    if (Root == RegistryRoot::LocalMachine) {
+        if (std::optional<RegistryFile> user = UserMachineTree()) {
+            LayerValues(values, user->Values(Key),
+                        [&](const QString& name) { return UserMayOverride(Key, name); });
+        }
+        LayerValues(values, ProtectedMachineTree().Values(Key),
+                    [&](const QString& name) { return IsProtectedValue(Key, name); });
+    }
+    if (!values) {
+        List.append(QString());
+        return;
+    }
+    for (const RegistryFile::Value& value : *values) {
+        List.append(value.name + QLatin1Char('=') + value.data);
+    }
+}
+
+#endif
 
 QString ReadRegistryStringOrDefault(RegistryRoot Root, const QString& Key, const QString& Name,
                                     const QString& Default) {
@@ -138,15 +285,4 @@ QString ReadRegistryStringOrDefault(RegistryRoot Root, const QString& Key, const
     }
     WriteRegistryString(Root, Key, Name, Default);
     return Default;
-}
-
-void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List) {
-    auto settings = OpenKey(Root, Key);
-    if (!KeyExists(*settings)) {
-        List.append(QString());
-        return;
-    }
-    for (const QString& name : settings->childKeys()) {
-        List.append(name + QLatin1Char('=') + settings->value(name).toString());
-    }
 }

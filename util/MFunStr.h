@@ -21,14 +21,26 @@ inline QString ChooseText(bool Condition, const QString& WhenTrue, const QString
 }
 
 // The two registry roots that the system uses. On Windows they are the real
-// registry; elsewhere each is one INI tree under RegistryDirectory().
+// registry. Elsewhere HKEY_CURRENT_USER is a tree in the user's
+// RegistryDirectory(); HKEY_LOCAL_MACHINE is a tree in the machine-wide
+// MachineRegistryDirectory(), over which a tree of the same name in the
+// user's directory lays the few machine values a user may set for themselves
+// ("Server", "ListenerPort", "ClearParameters", "ClearResults" under
+// Software\Mervo\Linkor). The identity-binding secret sits in a tree of its
+// own beside the machine tree, written readable by owner and group only.
+// Values list in the order in which they were first written.
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
-// The environment variable that moves the registry trees, so that tests and
-// demos run against a registry of their own.
+// The environment variable that moves the registry trees (the user's and,
+// unless the next one is set, the machine's), so that tests and demos run
+// against a registry of their own.
 inline constexpr char RegistryDirectoryVariable[] = "LINKOR_REGISTRY_DIR";
+// Moves only the machine-wide trees.
+inline constexpr char MachineRegistryDirectoryVariable[] = "LINKOR_MACHINE_REGISTRY_DIR";
+inline constexpr char SystemRegistryDirectory[] = "/etc/xdg/Linkor/registry";
 
 QString RegistryDirectory();
+QString MachineRegistryDirectory();
 
 QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString& Name);
 void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,

@@ -16,6 +16,8 @@ TEST_F(ReadRegistrySettings, AnEmptyKeyCreatesTheSixValuesEmptyAndYieldsTheDefau
     for (const QString& name : SixValues) {
         expected.append(name + QLatin1Char('='));
     }
+    // Values list in the order they were written; which comes first is not the point here.
+    values.sort();
     EXPECT_EQ(values, expected);
     const TSignonValues& current = CurrentSignonValues();
     EXPECT_EQ(current.Position(), QStringLiteral("0"));

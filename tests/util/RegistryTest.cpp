@@ -151,8 +151,135 @@ TEST(Registry, ReadValuesListsTheKeysOwnValuesAfterWhatTheListHeld) {
                         QStringLiteral("x"));
     QStringList lines{QStringLiteral("kept")};
     ReadRegistryValues(User, SignonKey, lines);
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("kept"), QStringLiteral("SignonPos=10^20"),
-                                  QStringLiteral("SignonSiz=640^480")}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("kept"), QStringLiteral("SignonSiz=640^480"),
+                                  QStringLiteral("SignonPos=10^20")}))
+        << "values list in the order they were first written";
+}
+
+TEST(Registry, ValuesKeepTheOrderInWhichTheyWereWrittenWhateverTheirNames) {
+    RegistrySandbox sandbox;
+    const QString iam = QStringLiteral("Software\\Mervo\\Common\\IAM");
+    WriteRegistryString(Machine, iam, QStringLiteral("Zulu"), QStringLiteral("https://first/"));
+    WriteRegistryString(Machine, iam, QStringLiteral("Alpha"), QStringLiteral("https://second/"));
+    WriteRegistryString(Machine, iam, QStringLiteral("Zulu"), QStringLiteral("https://changed/"));
+    QStringList lines;
+    ReadRegistryValues(Machine, iam, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Zulu=https://changed/"),
+                                  QStringLiteral("Alpha=https://second/")}))
+        << "a rewritten value keeps its place";
+    DeleteRegistryValue(Machine, iam, QStringLiteral("Zulu"));
+    WriteRegistryString(Machine, iam, QStringLiteral("Zulu"), QStringLiteral("https://again/"));
+    lines.clear();
+    ReadRegistryValues(Machine, iam, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Alpha=https://second/"),
+                                  QStringLiteral("Zulu=https://again/")}));
+}
+
+TEST(Registry, AHandWrittenTreeIsReadInTheOrderOfItsLines) {
+    RegistrySandbox sandbox;
+    QFile file(QDir(sandbox.Path()).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "# machine settings\n"
+        "[Software\\Mervo\\Common\\IAM]\n"
+        "Service=https://sts.example:9301/STS/RequestSecurityToken\n"
+        "Backup=https://backup.example/\n"
+        "\n"
+        "[Software/Mervo/Linkor]\r\n"
+        "Server=host.example\r\n");
+    file.close();
+    QStringList lines;
+    ReadRegistryValues(Machine, QStringLiteral("Software\\Mervo\\Common\\IAM"), lines);
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("Service=https://sts.example:9301/STS/RequestSecurityToken"),
+                     QStringLiteral("Backup=https://backup.example/")}));
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, QStringLiteral("Server")),
+              QStringLiteral("host.example"));
+}
+
+// The machine tree in a directory of its own, as on a real computer, with the
+// user's directory beside it.
+class MachineAndUserTrees : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine_.isValid());
+        previous_ = qgetenv(MachineRegistryDirectoryVariable);
+        qputenv(MachineRegistryDirectoryVariable, machine_.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv(MachineRegistryDirectoryVariable, previous_); }
+
+    QString MachineFile(const char* name) const { return QDir(machine_.path()).filePath(name); }
+    QString UserFile(const char* name) const { return QDir(sandbox_.Path()).filePath(name); }
+
+    RegistrySandbox sandbox_;
+    QTemporaryDir machine_;
+    QByteArray previous_;
+};
+
+TEST_F(MachineAndUserTrees, AUserOverridesOnlyTheValuesAUserMaySet) {
+    WriteRegistryString(Machine, LinkorKey, QStringLiteral("Server"), QStringLiteral("machine"));
+    ASSERT_TRUE(QFileInfo::exists(UserFile("HKEY_LOCAL_MACHINE.ini")))
+        << "the user's own server goes to the user's tree";
+    EXPECT_FALSE(QFileInfo::exists(MachineFile("HKEY_LOCAL_MACHINE.ini")));
+
+    // What the administrator wrote in the machine tree.
+    QFile file(MachineFile("HKEY_LOCAL_MACHINE.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Software\\Mervo\\Linkor]\nListenerPort=9300\nAnsiCodePage=windows-1252\n"
+        "[Software\\Mervo\\Common\\IAM]\nService=https://sts.corp/\n");
+    file.close();
+    // A user who tries to point the token service elsewhere.
+    QFile own(UserFile("HKEY_LOCAL_MACHINE.ini"));
+    ASSERT_TRUE(own.open(QIODevice::Append));
+    own.write(
+        "[Software\\Mervo\\Common\\IAM]\nService=https://evil/\n"
+        "[Software\\Mervo\\Linkor]\nAnsiCodePage=koi8-r\n");
+    own.close();
+
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, QStringLiteral("Server")),
+              QStringLiteral("machine"));
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, QStringLiteral("ListenerPort")),
+              QStringLiteral("9300"))
+        << "a value the user has not set comes from the machine";
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, QStringLiteral("AnsiCodePage")),
+              QStringLiteral("windows-1252"));
+    EXPECT_EQ(ReadRegistryString(Machine, QStringLiteral("Software\\Mervo\\Common\\IAM"),
+                                 QStringLiteral("Service")),
+              QStringLiteral("https://sts.corp/"));
+    QStringList lines;
+    ReadRegistryValues(Machine, QStringLiteral("Software\\Mervo\\Common\\IAM"), lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Service=https://sts.corp/")});
+    lines.clear();
+    ReadRegistryValues(Machine, LinkorKey, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("ListenerPort=9300"),
+                                  QStringLiteral("AnsiCodePage=windows-1252"),
+                                  QStringLiteral("Server=machine")}));
+
+    WriteRegistryString(Machine, LinkorKey, QStringLiteral("AnsiCodePage"), QStringLiteral("x"));
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, QStringLiteral("AnsiCodePage")),
+              geteuid() == 0 ? QStringLiteral("x") : QStringLiteral("windows-1252"))
+        << "other machine values are written to the machine tree, which users cannot write";
+}
+
+TEST_F(MachineAndUserTrees, TheBindingSecretSitsInATreeOnlyOwnerAndGroupMayRead) {
+    const QString secret = QStringLiteral("IdentityBindingSecret");
+    WriteRegistryString(Machine, LinkorKey, QStringLiteral("ListenerPort"), QStringLiteral("1"));
+    WriteRegistryString(Machine, LinkorKey, secret, QStringLiteral("enciphered"));
+    const QString tree = MachineFile("HKEY_LOCAL_MACHINE.protected.ini");
+    ASSERT_TRUE(QFileInfo::exists(tree));
+    EXPECT_EQ(QFile::permissions(tree) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    EXPECT_FALSE(FileBytes(UserFile("HKEY_LOCAL_MACHINE.ini")).contains("enciphered"));
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, secret), QStringLiteral("enciphered"));
+
+    // A secret dropped in the user's tree is not taken.
+    QFile own(UserFile("HKEY_LOCAL_MACHINE.ini"));
+    ASSERT_TRUE(own.open(QIODevice::Append));
+    own.write("[Software\\Mervo\\Linkor]\nIdentityBindingSecret=mine\n");
+    own.close();
+    EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, secret), QStringLiteral("enciphered"));
 }
 
 TEST(Registry, EachSandboxIsATreeOfItsOwn) {
