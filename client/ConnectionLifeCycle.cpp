@@ -1,7 +1,7 @@
 #include <QVariant>
 
 #include "client/SharedConnections.h"
-#include "client/SharedContextHooks.h"
+#include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "client/TunnelHooks.h"
 #include "signon/RpcSLogin.h"
@@ -108,7 +108,7 @@ void TRPCLinkor::OpenConnection() {
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
     if (FContextor != nullptr && SharedContextToken().isEmpty()) {
-        CurrentSharedContextHooks().HandOver(*this);
+        HandOverToSharedContext();
     }
     FKeepAlive.start();
     CreateContext(QString());

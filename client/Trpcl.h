@@ -13,6 +13,7 @@
 #include "wire/Wsockc.h"
 
 class ELinkorError;
+class IContextItemCollection;
 class TContextorControl;
 
 // How failures reach the caller when no OnRPCLFailure handler is set.
@@ -107,8 +108,15 @@ class TRPCLinkor : public QObject {
     const QString& CCOWLogonNameValue() const { return FCCOW.LogonNameValue; }
     const QString& CCOWLogonZeid() const { return FCCOW.LogonZeid; }
     const QString& CCOWLogonZeidValue() const { return FCCOW.LogonZeidValue; }
-    // For the shared-context hand-over, which fills the items.
-    CCOWLogonItems& SharedContextItems() { return FCCOW; }
+    // The user in the shared context: its token (empty when there is none),
+    // with the item values copied into the CCOW properties.
+    QString GetCCOWtoken(TContextorControl* Contextor);
+    // Whether a user was seen defined through the shared context.
+    bool WasUserDefined() const { return FUserDefined; }
+    // Whether the shared context has no signed-on user now.
+    bool IsUserCleared();
+    // Whether the proposed items name another user than the one recorded.
+    bool IsUserContextPending(const IContextItemCollection& aContextItemCollection) const;
     const QString& SSHport() const { return FSSHport; }
     void SetSSHport(const QString& value) { FSSHport = value; }
     const QString& SSHUser() const { return FSSHUser; }
@@ -160,6 +168,11 @@ class TRPCLinkor : public QObject {
     void OpenConnection();
     void Disconnect();
     void AbandonConnect(bool openedHere);
+    // After a sign-on that did not come from the shared context: publish the
+    // user there, so that the desktop's next program signs on silently.
+    void HandOverToSharedContext();
+    QString FetchContextorCredentials();
+    void PublishUserContext(TContextorControl* control, const QString& token);
     void MarkSecureCaption(bool secure);
     QString FailureText(const ELinkorError& error) const;
     // Routes a failure; returns true when it was handed to OnRPCLFailure.
@@ -192,6 +205,7 @@ class TRPCLinkor : public QObject {
     QString FOnCallResultStr;
     TContextorControl* FContextor = nullptr;
     CCOWLogonItems FCCOW;
+    bool FUserDefined = false;
     QString FSSHport, FSSHUser, FSSHpw;
     int FIPsecSecurity = 0;
     int FIPprotocol = 0;

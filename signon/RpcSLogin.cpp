@@ -1,6 +1,6 @@
 #include "signon/RpcSLogin.h"
 
-#include "client/SharedContextHooks.h"
+#include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "signon/DivisionSelection.h"
 #include "signon/FederatedTokenSource.h"
@@ -201,7 +201,7 @@ void RunSignOn(TRPCLinkor& component) {
             component.SetKernelLogIn(false);
         }
         if (component.KernelLogIn() && component.Contextor() != nullptr) {
-            SharedContextToken() = CurrentSharedContextHooks().GetCCOWtoken(component);
+            SharedContextToken() = component.GetCCOWtoken(component.Contextor());
             if (!SharedContextToken().isEmpty()) {
                 login.SetLogInHandle(SharedContextToken());
                 login.SetMode(TLoginMode::lmAppHandle);

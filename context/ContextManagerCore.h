@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "context/ContextItems.h"
+#include "context/PasscodeTrust.h"
+#include "context/TContextorControl.h"
+
+// Bounds on what a participant may hand the context.
+namespace ContextLimits {
+inline constexpr int MaxParticipants = 64;
+inline constexpr int MaxItems = 64;
+inline constexpr qsizetype MaxNameLength = 256;
+inline constexpr qsizetype MaxValueLength = 8192;
+inline constexpr qsizetype MaxLabelLength = 256;
+inline constexpr qsizetype MaxPasscodeLength = 1024;
+inline constexpr qsizetype MaxFilterLength = 1024;
+}  // namespace ContextLimits
+
+// The shared context of one desktop session: who takes part, the items last
+// committed, and the one change in progress. A change becomes the context
+// only when it is committed, all at once; a participant that leaves in the
+// middle of a change leaves the context as it was. Participants with a
+// trusted passcode may change it; the others may read it. Every refusal
+// raises EContextorError with a reason a user can act on.
+class ContextManagerCore {
+  public:
+    using ParticipantId = int;
+
+    explicit ContextManagerCore(PasscodeTrust trust) : trust_(std::move(trust)) {}
+
+    // Tells a participant of a change that another one committed.
+    std::function<void(ParticipantId to, const IContextItemCollection& items)> OnCommitted;
+
+    ParticipantId Join(const QString& applicationLabel, const QString& passcode);
+    void Leave(ParticipantId id);
+    void StartChange(ParticipantId id);
+    void EndChange(ParticipantId id, bool commit, const IContextItemCollection& items);
+    TContextPrivilege Privilege(ParticipantId id) const;
+    const IContextItemCollection& Current() const { return current_; }
+    int ParticipantCount() const { return static_cast<int>(participants_.size()); }
+
+  private:
+    struct Participant {
+        QString label;
+        bool mayChange;
+    };
+    const Participant& Joined(ParticipantId id) const;
+
+    PasscodeTrust trust_;
+    QHash<ParticipantId, Participant> participants_;
+    ParticipantId nextId_ = 1;
+    std::optional<ParticipantId> changing_;
+    IContextItemCollection current_;
+};
+
+// Raises EContextorError when the items break the bounds above.
+void CheckContextItems(const IContextItemCollection& items);
