@@ -1,6 +1,7 @@
 #include "server/DemoServer.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 
 #include "server/Connection.h"
@@ -11,14 +12,32 @@ constexpr int MaxBacklog = 1024;
 // How long the listener rests after running out of descriptors; clients
 // wait in the backlog meanwhile.
 constexpr int AcceptPauseMs = 100;
+// A client that has not finished its TLS handshake by then is dropped.
+constexpr int TlsHandshakeLimitMs = 5000;
 }  // namespace
 
-DemoServer::DemoServer(ServerCore& core, QObject* parent) : QObject(parent), core_(core) {
-    connect(&server_, &QTcpServer::newConnection, this, &DemoServer::OnNewConnection);
-    connect(&server_, &QTcpServer::acceptError, this, &DemoServer::OnAcceptError);
+DemoServer::DemoServer(ServerCore& core, QObject* parent)
+    : QObject(parent), core_(core), server_(std::make_unique<QTcpServer>()) {
     resumeAccepting_.setSingleShot(true);
     resumeAccepting_.setInterval(AcceptPauseMs);
-    connect(&resumeAccepting_, &QTimer::timeout, &server_, &QTcpServer::resumeAccepting);
+    connect(&resumeAccepting_, &QTimer::timeout, this, [this] { server_->resumeAccepting(); });
+    ConnectListener(false);
+}
+
+void DemoServer::UseTls(const QSslConfiguration& configuration) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    server->setHandshakeTimeout(TlsHandshakeLimitMs);
+    server_ = std::move(server);
+    ConnectListener(true);
+}
+
+void DemoServer::ConnectListener(bool tls) {
+    // A TLS connection is handed over once its handshake is done.
+    connect(server_.get(),
+            tls ? &QTcpServer::pendingConnectionAvailable : &QTcpServer::newConnection, this,
+            &DemoServer::OnNewConnection);
+    connect(server_.get(), &QTcpServer::acceptError, this, &DemoServer::OnAcceptError);
 }
 
 bool DemoServer::Listen(const HostPort& address, QString& error) {
@@ -29,29 +48,29 @@ bool DemoServer::Listen(const HostPort& address, QString& error) {
         error = QStringLiteral("\"%1\" is not an IPv4 or IPv6 address.").arg(address.host);
         return false;
     }
-    server_.setMaxPendingConnections(core_.MaxConnections());
+    server_->setMaxPendingConnections(core_.MaxConnections());
     // Many clients may connect at the same moment.
-    server_.setListenBacklogSize(qMin(core_.MaxConnections(), MaxBacklog));
-    if (!server_.listen(host, static_cast<quint16>(address.port))) {
+    server_->setListenBacklogSize(qMin(core_.MaxConnections(), MaxBacklog));
+    if (!server_->listen(host, static_cast<quint16>(address.port))) {
         error = QStringLiteral("Cannot listen on %1:%2: %3")
                     .arg(address.host)
                     .arg(address.port)
-                    .arg(server_.errorString());
+                    .arg(server_->errorString());
         return false;
     }
     return true;
 }
 
 QString DemoServer::ListeningAddress() const {
-    const QHostAddress host = server_.serverAddress();
+    const QHostAddress host = server_->serverAddress();
     const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(host.toString())
                              : host.toString();
-    return QStringLiteral("%1:%2").arg(text).arg(server_.serverPort());
+    return QStringLiteral("%1:%2").arg(text).arg(server_->serverPort());
 }
 
 void DemoServer::OnNewConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
         int& fromAddress = perAddress_[address];
         // Past twice its share an address is not even answered, so refused
@@ -86,6 +105,6 @@ void DemoServer::OnConnectionClosed(const QString& address, bool admitted) {
 // Out of descriptors (or another failed accept): the listener stops itself;
 // it rests a moment and tries again, rather than giving up or spinning.
 void DemoServer::OnAcceptError(QAbstractSocket::SocketError) {
-    server_.pauseAccepting();
+    server_->pauseAccepting();
     resumeAccepting_.start();
 }

@@ -20,7 +20,10 @@ const QString Usage = QStringLiteral(
     "                                  within N ms (default 5000)\n"
     "  --request-timeout-ms N          close connections whose request has not arrived\n"
     "                                  within N ms plus 1 s per 16 KiB (default 10000)\n"
-    "  --max-connections-per-address N connections one client address may hold (default 64)\n");
+    "  --max-connections-per-address N connections one client address may hold (default 64)\n"
+    "  --tls-cert FILE --tls-key FILE  speak TLS on the listener with this PEM certificate\n"
+    "                                  chain and key\n"
+    "  --tls-client-ca FILE            with TLS, demand client certificates of these CAs\n");
 
 // A whole number from 1 to `max`, or nothing with a message naming the option.
 std::optional<int> Bounded(const QString& name, const QString& value, int max, QString& error) {
@@ -86,10 +89,24 @@ std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QS
             options.maxConnectionsPerAddress = *count;
         } else if (name == QLatin1String("--cipher-table")) {
             options.cipherTable = value;
+        } else if (name == QLatin1String("--tls-cert")) {
+            options.tlsCertificate = value;
+        } else if (name == QLatin1String("--tls-key")) {
+            options.tlsKey = value;
+        } else if (name == QLatin1String("--tls-client-ca")) {
+            options.tlsClientCa = value;
         } else {
             error = QStringLiteral("Unknown option: %1\n%2").arg(name, Usage);
             return std::nullopt;
         }
+    }
+    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
+        error = QStringLiteral("--tls-cert and --tls-key go together.");
+        return std::nullopt;
+    }
+    if (!options.tlsClientCa.isEmpty() && options.tlsCertificate.isEmpty()) {
+        error = QStringLiteral("--tls-client-ca needs --tls-cert and --tls-key.");
+        return std::nullopt;
     }
     return options;
 }

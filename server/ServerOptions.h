@@ -17,6 +17,9 @@ struct ServerOptions {
     int handshakeTimeoutMs = 5000;
     int requestTimeoutMs = 10000;
     int maxConnectionsPerAddress = 64;
+    QString tlsCertificate;
+    QString tlsKey;
+    QString tlsClientCa;
 };
 
 // Parses the arguments (without the program name). Empty optional with a

@@ -13,6 +13,7 @@
 #include "server/SeedLoader.h"
 #include "server/ServerCore.h"
 #include "server/ServerOptions.h"
+#include "server/ServerTls.h"
 #include "server/Store.h"
 #include "util/Exception.h"
 #include "util/ZQRHash.h"
@@ -109,6 +110,14 @@ int main(int argc, char** argv) {
     core.SetRequestTimeoutMs(options->requestTimeoutMs);
     core.SetMaxConnectionsPerAddress(options->maxConnectionsPerAddress);
     DemoServer server(core);
+    if (!options->tlsCertificate.isEmpty()) {
+        const std::optional<QSslConfiguration> tls =
+            LoadServerTls(options->tlsCertificate, options->tlsKey, options->tlsClientCa, error);
+        if (!tls) {
+            return Fail(error);
+        }
+        server.UseTls(*tls);
+    }
     if (!server.Listen(options->listen, error)) {
         return Fail(error);
     }

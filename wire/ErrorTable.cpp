@@ -68,6 +68,7 @@ const QHash<int, QString>& MnemonicTable() {
         {20006, QStringLiteral("RpcVersion cannot be empty.\rDefault is 0 (zero).")},
         {20007, QStringLiteral("Could not log on using STS token.")},
         {20008, QStringLiteral("Server unable to read input data correctly.")},
+        {20009, QStringLiteral("The TLS handshake with the server failed.")},
         {20100, QStringLiteral("System was out of memory, executable file was corrupt, or relocations were invalid.")},
         {20102, QStringLiteral("File was not found.")},
         {20103, QStringLiteral("Path was not found.")},

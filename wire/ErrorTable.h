@@ -10,6 +10,7 @@ inline constexpr int ConnectionListFailed = 20005;
 inline constexpr int RpcVersionEmpty = 20006;
 inline constexpr int StsTokenRefused = 20007;
 inline constexpr int RepeatedIncompleteReads = 20008;
+inline constexpr int TlsHandshakeFailed = 20009;
 }  // namespace LinkorCode
 
 // Socket error numbers of the table that the transport refers to by name.

@@ -12,6 +12,7 @@
 
 #include "wire/ErrorTable.h"
 #include "wire/SocketLayer.h"
+#include "wire/TlsChannel.h"
 
 namespace SocketLayer {
 
@@ -207,6 +208,9 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
 }
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
+    if (TlsChannel::Active(socket)) {
+        return TlsChannel::Send(socket, bytes);
+    }
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(socket, bytes.constData() + sent,
@@ -225,6 +229,9 @@ bool SendAll(Handle socket, const QByteArray& bytes) {
 
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
                   Clock::time_point deadline) {
+    if (TlsChannel::Active(socket)) {
+        return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
+    }
     for (;;) {
         pollfd entry{socket, POLLIN, 0};
         const int ready = poll(&entry, 1, unbounded ? -1 : PollTimeout(deadline));
@@ -255,6 +262,10 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
 }
 
 void DiscardPending(Handle socket) {
+    if (TlsChannel::Active(socket)) {
+        TlsChannel::DiscardPending(socket);
+        return;
+    }
     char buffer[4096];
     // Bounded: stale bytes are a fault of the server, not a stream to follow.
     for (int round = 0; round < 64; ++round) {
@@ -276,6 +287,7 @@ bool SetLingerZero(Handle socket) {
 
 void Close(Handle socket) {
     if (socket >= 0) {
+        TlsChannel::End(socket);
         ::close(socket);
     }
 }

@@ -8,6 +8,8 @@
 #include "wire/ReplyReader.h"
 #include "wire/ServerProcedures.h"
 #include "wire/SocketLayer.h"
+#include "wire/TlsChannel.h"
+#include "wire/TlsSettings.h"
 #include "wire/WaitCursor.h"
 
 int CallTiming::CallTimeLimit = 0;
@@ -48,6 +50,24 @@ void StartExchange() {
 }  // namespace
 
 TZQRWinsock::TZQRWinsock() = default;
+
+void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort) {
+    const TlsSettings settings = ActiveTlsSettings();
+    if (!settings.enabled) {
+        return;
+    }
+    const QString problem = TlsChannel::StartClient(
+        hSocket, settings, Server,
+        std::chrono::steady_clock::now() + std::chrono::seconds(HandshakeTimeLimit));
+    if (problem.isEmpty()) {
+        return;
+    }
+    SetDefaultCursor();
+    const QString action = QStringLiteral("TLS handshake with %1:%2").arg(Server).arg(ListenerPort);
+    const QString mnemonic = problem.at(0).toUpper() + problem.mid(1) + QLatin1Char('.');
+    throw ELinkorError(ComposeErrorMessage(action, mnemonic), action,
+                       LinkorCode::TlsHandshakeFailed, mnemonic);
+}
 
 char* TZQRWinsock::ReceiveBuffer() {
     if (!receiveBuffer_) {
@@ -122,6 +142,7 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
     if (!SocketLayer::Connect(socket.handle, server.addresses, ConnectByNameLimit, local, remote)) {
         NetError(QStringLiteral("WSAConnectByName"), 0);
     }
+    StartTlsWhenAsked(socket.handle, Server, ListenerPort);
     IPprotocol = SocketLayer::AddressText(remote).contains(QLatin1Char(':')) ? 6 : 4;
 
     const QString localAddress = SocketLayer::AddressText(local);

@@ -61,6 +61,10 @@ class TZQRWinsock {
     int IPprotocol = 0;
 
   private:
+    // Encrypts the connection when the TLS settings ask for it; raises
+    // ELinkorError 20009 saying why a handshake failed.
+    void StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort);
+
     // One receive buffer for the session's life, made on first use.
     char* ReceiveBuffer();
     // Reads away the reply given up after a time-out; false when its end

@@ -81,6 +81,7 @@ const TableRow CodeTable[] = {
     {20006, "RpcVersion cannot be empty.\rDefault is 0 (zero)."},
     {20007, "Could not log on using STS token."},
     {20008, "Server unable to read input data correctly."},
+    {20009, "The TLS handshake with the server failed."},
     {20100, "System was out of memory, executable file was corrupt, or relocations were invalid."},
     {20102, "File was not found."},
     {20103, "Path was not found."},

@@ -1,0 +1,290 @@
+// The connection over TLS: the same wire inside, the sign-on and calls against
+// the demo server, and each way a handshake can fail reaching the caller as a
+// failed connect that says which.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "DemoServerProcess.h"
+#include "TlsRelay.h"
+#include "client/Params.h"
+#include "client/Trpcl.h"
+#include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedServer.h"
+#include "util/MFunStr.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/MessageEncoding.h"
+#include "wire/ServerProcedures.h"
+#include "wire/TlsSettings.h"
+#include "wire/Wsockc.h"
+
+namespace {
+
+constexpr int WaitMs = 10'000;
+const QString DemoCodes = QStringLiteral("DEMO1;DEMOVER1!");
+
+// A certificate authority with a server and a client certificate, made by
+// the demo's own script.
+struct CertificateSet {
+    QString ca, serverCertificate, serverKey, clientCertificate, clientKey;
+};
+
+bool MakeCertificates(const QString& directory, const QString& serverNames, CertificateSet& set,
+                      QString& error) {
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LINKOR_TLS_SERVER_NAMES"), serverNames);
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral("bash"), {QStringLiteral(LINKOR_MAKE_DEMO_TLS), directory});
+    if (!script.waitForFinished(60'000) || script.exitCode() != 0) {
+        error = QStringLiteral("make-demo-tls.sh failed: ") +
+                QString::fromLocal8Bit(script.readAllStandardError());
+        return false;
+    }
+    set = {directory + QStringLiteral("/ca.pem"), directory + QStringLiteral("/server.pem"),
+           directory + QStringLiteral("/server.key"), directory + QStringLiteral("/client.pem"),
+           directory + QStringLiteral("/client.key")};
+    return true;
+}
+
+TlsSettings Trusting(const CertificateSet& set) {
+    TlsSettings settings;
+    settings.enabled = true;
+    settings.caFile = set.ca;
+    return settings;
+}
+
+DemoServerProcess::Options TlsServerOptions(const CertificateSet& set) {
+    DemoServerProcess::Options options;
+    options.extraArguments = {QStringLiteral("--tls-cert"), set.serverCertificate,
+                              QStringLiteral("--tls-key"), set.serverKey};
+    return options;
+}
+
+class Tls : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        directory = std::make_unique<QTemporaryDir>();
+        if (!MakeCertificates(directory->filePath(QStringLiteral("local")),
+                              QStringLiteral("DNS:localhost,IP:127.0.0.1"), local, setUpError) ||
+            !MakeCertificates(directory->filePath(QStringLiteral("elsewhere")),
+                              QStringLiteral("DNS:elsewhere.invalid"), elsewhere, setUpError)) {
+            return;
+        }
+        server = std::make_unique<DemoServerProcess>();
+        if (!server->Start(TlsServerOptions(local))) {
+            setUpError = server->Error();
+        }
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        directory.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(setUpError.isEmpty()) << qPrintable(setUpError); }
+    void TearDown() override { SetProcessTlsSettings(std::nullopt); }
+
+    static void Aim(TRPCLinkor& component, const QString& host, int port) {
+        component.SetServer(host);
+        component.SetListenerPort(port);
+        component.SetAccessVerifyCodes(DemoCodes);
+    }
+
+    static QString Echo(TRPCLinkor& component, const QString& phrase) {
+        EXPECT_TRUE(component.CreateContext(ExampleContext))
+            << qPrintable(component.RPCLError());
+        component.SetRemoteProcedure(ServerProcedure::ExampleEchoString);
+        component.Param()[0]->SetPType(TParamType::literal);
+        component.Param()[0]->SetValue(phrase);
+        return component.strCall();
+    }
+
+    static std::optional<ELinkorError> Connect(TRPCLinkor& component) {
+        try {
+            component.SetConnected(true);
+        } catch (const ELinkorError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    static std::unique_ptr<QTemporaryDir> directory;
+    static CertificateSet local;
+    static CertificateSet elsewhere;
+    static std::unique_ptr<DemoServerProcess> server;
+    static QString setUpError;
+};
+
+std::unique_ptr<QTemporaryDir> Tls::directory;
+CertificateSet Tls::local;
+CertificateSet Tls::elsewhere;
+std::unique_ptr<DemoServerProcess> Tls::server;
+QString Tls::setUpError;
+
+// One connection's exchange as a scripted server records it.
+QList<QByteArray> Exchange(int serverPort, ScriptedServer& recorder) {
+    TZQRWinsock session;
+    const int handle = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), serverPort, 30);
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("through the tunnel of TLS"));
+    params[1]->SetPType(TParamType::list);
+    params[1]->Mult()->SetFMultiple(QStringLiteral("A"), QStringLiteral("1"));
+    QString sec;
+    QString app;
+    const QString reply = session.tCall(handle, ServerProcedure::ExampleEchoString,
+                                        QStringLiteral("0"), &params, sec, app, 10);
+    EXPECT_EQ(reply, QStringLiteral("echoed"));
+    session.NetworkDisconnect(handle);
+    EXPECT_TRUE(recorder.WaitForRequests(3, WaitMs));
+    return recorder.Requests();
+}
+
+TEST_F(Tls, TheBytesInsideTheStreamAreThoseSentInTheClear) {
+    const auto script = [](ScriptedServer& s) {
+        s.AcceptHandshake()
+            .ExpectRequest()
+            .Reply({}, {}, "echoed")
+            .ExpectRequest()
+            .Reply({}, {}, "#BYE#");
+        s.Start();
+    };
+    ScriptedServer clear;
+    script(clear);
+    const QList<QByteArray> inClear = Exchange(clear.Port(), clear);
+
+    ScriptedServer behindTls;
+    script(behindTls);
+    TlsRelay relay(local.serverCertificate, local.serverKey, behindTls.Port());
+    ASSERT_TRUE(relay.Error().isEmpty()) << qPrintable(relay.Error());
+    SetProcessTlsSettings(Trusting(local));
+    const QList<QByteArray> throughTls = Exchange(relay.Port(), behindTls);
+
+    ASSERT_EQ(inClear.size(), 3);
+    EXPECT_EQ(throughTls, inClear);
+}
+
+class TlsServerNames : public Tls, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TlsServerNames, SignsOnAndCallsOverTls) {
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor component;
+    Aim(component, QString::fromLatin1(GetParam()), server->Port());
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(Echo(component, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
+    component.SetConnected(false);
+    EXPECT_FALSE(component.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(AddressAndName, TlsServerNames, testing::Values("127.0.0.1", "localhost"));
+
+TEST_F(Tls, TheMachineSettingsTurnItOn) {
+    RegistrySandbox registry;
+    const QString key = QStringLiteral("Software\\Mervo\\Linkor");
+    WriteRegistryString(RegistryRoot::LocalMachine, key, QStringLiteral("UseTLS"),
+                        QStringLiteral("1"));
+    WriteRegistryString(RegistryRoot::LocalMachine, key, QStringLiteral("TLSCAFile"), local.ca);
+    const TlsSettings settings = ActiveTlsSettings();
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_EQ(settings.caFile, local.ca);
+
+    TRPCLinkor component;
+    Aim(component, QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(Echo(component, QStringLiteral("set by the machine")),
+              QStringLiteral("set by the machine"));
+}
+
+TEST_F(Tls, AServerThatAsksForAClientCertificateTakesOurs) {
+    DemoServerProcess demanding;
+    DemoServerProcess::Options options = TlsServerOptions(local);
+    options.extraArguments << QStringLiteral("--tls-client-ca") << local.ca;
+    ASSERT_TRUE(demanding.Start(options)) << qPrintable(demanding.Error());
+
+    TlsSettings settings = Trusting(local);
+    settings.clientCertificate = local.clientCertificate;
+    settings.clientKey = local.clientKey;
+    SetProcessTlsSettings(settings);
+    TRPCLinkor withCertificate;
+    Aim(withCertificate, QStringLiteral("127.0.0.1"), demanding.Port());
+    ASSERT_FALSE(Connect(withCertificate)) << qPrintable(withCertificate.RPCLError());
+    EXPECT_EQ(Echo(withCertificate, QStringLiteral("known")), QStringLiteral("known"));
+    withCertificate.SetConnected(false);
+
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor without;
+    Aim(without, QStringLiteral("127.0.0.1"), demanding.Port());
+    EXPECT_TRUE(Connect(without));
+    EXPECT_FALSE(without.Connected());
+    EXPECT_FALSE(without.RPCLError().isEmpty());
+}
+
+struct FailureCase {
+    const char* name;
+    enum class Peer {
+        TlsServerElsewhere,
+        TlsServerTrustingOtherCa,
+        PlaintextServer,
+        ClosingServer
+    } peer;
+    const char* host;
+    const char* saying;
+};
+
+class TlsFailures : public Tls, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TlsFailures, FailTheConnectSayingWhich) {
+    const FailureCase& c = GetParam();
+    DemoServerProcess demo;
+    ScriptedServer closing;
+    closing.Close();
+    int port = 0;
+    switch (c.peer) {
+        case FailureCase::Peer::TlsServerElsewhere:
+            ASSERT_TRUE(demo.Start(TlsServerOptions(elsewhere))) << qPrintable(demo.Error());
+            SetProcessTlsSettings(Trusting(elsewhere));
+            port = demo.Port();
+            break;
+        case FailureCase::Peer::TlsServerTrustingOtherCa:
+            SetProcessTlsSettings(Trusting(elsewhere));
+            port = server->Port();
+            break;
+        case FailureCase::Peer::PlaintextServer:
+            ASSERT_TRUE(demo.Start()) << qPrintable(demo.Error());
+            SetProcessTlsSettings(Trusting(local));
+            port = demo.Port();
+            break;
+        case FailureCase::Peer::ClosingServer:
+            closing.Start();
+            SetProcessTlsSettings(Trusting(local));
+            port = closing.Port();
+            break;
+    }
+    TRPCLinkor component;
+    Aim(component, QString::fromLatin1(c.host), port);
+    const std::optional<ELinkorError> error = Connect(component);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), LinkorCode::TlsHandshakeFailed);
+    EXPECT_TRUE(error->Mnemonic().contains(QLatin1String(c.saying)))
+        << qPrintable(error->Message());
+    EXPECT_TRUE(error->Action().contains(QStringLiteral(":%1").arg(port)));
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.RPCLError(), error->Message());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, TlsFailures,
+    testing::Values(FailureCase{"WrongHostName", FailureCase::Peer::TlsServerElsewhere, "127.0.0.1",
+                                "was not issued for \"127.0.0.1\""},
+                    FailureCase{"UnknownCa", FailureCase::Peer::TlsServerTrustingOtherCa,
+                                "127.0.0.1", "is not trusted"},
+                    FailureCase{"PlaintextServer", FailureCase::Peer::PlaintextServer, "127.0.0.1",
+                                "does not speak TLS"},
+                    FailureCase{"ServerThatHangsUp", FailureCase::Peer::ClosingServer, "127.0.0.1",
+                                "closed the connection during the TLS handshake"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "wire/TlsChannel.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <QHostAddress>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "wire/ErrorTable.h"
+
+namespace TlsChannel {
+
+namespace {
+
+using SocketLayer::Clock;
+using SocketLayer::Handle;
+
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+struct Channel {
+    std::unique_ptr<SSL_CTX, ContextFree> context;
+    std::unique_ptr<SSL, SslFree> ssl;
+};
+
+std::mutex channelsMutex;
+std::unordered_map<Handle, std::unique_ptr<Channel>> channels;
+std::atomic<int> channelCount{0};
+
+SSL* Find(Handle socket) {
+    std::lock_guard lock(channelsMutex);
+    const auto found = channels.find(socket);
+    return found == channels.end() ? nullptr : found->second->ssl.get();
+}
+
+// The socket's bytes go through send and recv of our own, so that a peer
+// that went away gives an error instead of a SIGPIPE that ends the program.
+int BioWrite(BIO* bio, const char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t n = ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data,
+                             static_cast<size_t>(size), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        BIO_set_retry_write(bio);
+    }
+    return static_cast<int>(n);
+}
+
+int BioRead(BIO* bio, char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t n =
+        ::recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        BIO_set_retry_read(bio);
+    }
+    return static_cast<int>(n);
+}
+
+const BIO_METHOD* SocketMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOCKET | BIO_get_new_index(), "linkor socket");
+        const BIO_METHOD* plain = BIO_s_socket();
+        BIO_meth_set_write(m, BioWrite);
+        BIO_meth_set_read(m, BioRead);
+        BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
+        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
+        BIO_meth_set_create(m, BIO_meth_get_create(plain));
+        BIO_meth_set_destroy(m, BIO_meth_get_destroy(plain));
+        return m;
+    }();
+    return method;
+}
+
+int PollTimeout(bool unbounded, Clock::time_point deadline) {
+    if (unbounded) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
+    return left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits until the socket can do what the last TLS operation asked for.
+Wait WaitFor(Handle socket, int sslError, bool unbounded, Clock::time_point deadline) {
+    const short events = sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+    for (;;) {
+        pollfd entry{socket, events, 0};
+        const int ready = poll(&entry, 1, PollTimeout(unbounded, deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return Wait::Failed;
+        }
+        if (ready == 0) {
+            if (unbounded || Clock::now() < deadline) {
+                continue;
+            }
+            return Wait::TimedOut;
+        }
+        return Wait::Ready;
+    }
+}
+
+QString OpenSslText(unsigned long error) {
+    char text[256] = {};
+    ERR_error_string_n(error, text, sizeof(text));
+    return QString::fromLatin1(text);
+}
+
+int RefuseKeyPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+QString LoadClientCertificate(SSL_CTX* context, const TlsSettings& settings) {
+    if (settings.clientCertificate.isEmpty() && settings.clientKey.isEmpty()) {
+        return {};
+    }
+    if (settings.clientCertificate.isEmpty() || settings.clientKey.isEmpty()) {
+        return QStringLiteral(
+            "a client certificate needs both the machine settings \"TLSClientCertificate\" and "
+            "\"TLSClientKey\"");
+    }
+    // A key behind a passphrase would make the library ask on the terminal.
+    SSL_CTX_set_default_passwd_cb(context, RefuseKeyPassphrase);
+    const QByteArray certificate = settings.clientCertificate.toLocal8Bit();
+    const QByteArray key = settings.clientKey.toLocal8Bit();
+    if (SSL_CTX_use_certificate_chain_file(context, certificate.constData()) != 1) {
+        return QStringLiteral("the client certificate \"%1\" could not be read: %2")
+            .arg(settings.clientCertificate, OpenSslText(ERR_get_error()));
+    }
+    if (SSL_CTX_use_PrivateKey_file(context, key.constData(), SSL_FILETYPE_PEM) != 1) {
+        return QStringLiteral(
+                   "the client key \"%1\" could not be read (keys behind a passphrase are not "
+                   "supported): %2")
+            .arg(settings.clientKey, OpenSslText(ERR_get_error()));
+    }
+    if (SSL_CTX_check_private_key(context) != 1) {
+        return QStringLiteral("the client key \"%1\" does not belong to the certificate \"%2\"")
+            .arg(settings.clientKey, settings.clientCertificate);
+    }
+    return {};
+}
+
+QString MakeContext(Channel& channel, const TlsSettings& settings) {
+    channel.context.reset(SSL_CTX_new(TLS_client_method()));
+    SSL_CTX* context = channel.context.get();
+    if (!context) {
+        return QStringLiteral("the TLS library could not start: %1")
+            .arg(OpenSslText(ERR_get_error()));
+    }
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(context);
+    if (!settings.caFile.isEmpty()) {
+        const QByteArray file = settings.caFile.toLocal8Bit();
+        if (SSL_CTX_load_verify_locations(context, file.constData(), nullptr) != 1) {
+            return QStringLiteral(
+                       "the CA file \"%1\" (machine setting \"TLSCAFile\") could not "
+                       "be read: %2")
+                .arg(settings.caFile, OpenSslText(ERR_get_error()));
+        }
+    }
+    return LoadClientCertificate(context, settings);
+}
+
+// Names the certificate must carry: an address literal is checked as an IP
+// address, anything else as a DNS name (and sent as the server name).
+QString ExpectServerName(SSL* ssl, const QString& serverName) {
+    QString name = serverName.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) {
+        name = name.mid(1, name.size() - 2);
+    }
+    const QByteArray bytes = name.toUtf8();
+    QHostAddress address;
+    if (address.setAddress(name)) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), bytes.constData()) != 1) {
+            return QStringLiteral("\"%1\" cannot be checked against a certificate").arg(name);
+        }
+        return {};
+    }
+    if (SSL_set_tlsext_host_name(ssl, bytes.constData()) != 1 ||
+        SSL_set1_host(ssl, bytes.constData()) != 1) {
+        return QStringLiteral("\"%1\" cannot be checked against a certificate").arg(name);
+    }
+    return {};
+}
+
+QString HandshakeFailure(SSL* ssl, int sslError, const QString& serverName) {
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+        return QStringLiteral("the server's certificate was not issued for \"%1\"").arg(serverName);
+    }
+    if (verified != X509_V_OK) {
+        return QStringLiteral(
+                   "the server's certificate is not trusted (%1); its CA must be among the "
+                   "system's or in the file the machine setting \"TLSCAFile\" names")
+            .arg(QString::fromLatin1(X509_verify_cert_error_string(verified)));
+    }
+    const unsigned long error = ERR_peek_last_error();
+    if (ERR_GET_LIB(error) == ERR_LIB_SSL) {
+        const int reason = ERR_GET_REASON(error);
+        if (reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_PACKET_LENGTH_TOO_LONG ||
+            reason == SSL_R_UNEXPECTED_EOF_WHILE_READING || reason == SSL_R_UNSUPPORTED_PROTOCOL) {
+            return QStringLiteral("the server does not speak TLS on this port (%1)")
+                .arg(OpenSslText(error));
+        }
+        if (reason == SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED ||
+            reason == SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE ||
+            reason == SSL_R_SSLV3_ALERT_BAD_CERTIFICATE) {
+            return QStringLiteral(
+                       "the server refused the handshake (%1); it may want a client certificate "
+                       "(machine settings \"TLSClientCertificate\" and \"TLSClientKey\")")
+                .arg(OpenSslText(error));
+        }
+    }
+    if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN) {
+        return QStringLiteral(
+            "the server closed the connection during the TLS handshake; it "
+            "may not speak TLS on this port");
+    }
+    return QStringLiteral("the TLS handshake failed: %1").arg(OpenSslText(error));
+}
+
+}  // namespace
+
+QString StartClient(Handle socket, const TlsSettings& settings, const QString& serverName,
+                    Clock::time_point deadline) {
+    ERR_clear_error();
+    auto channel = std::make_unique<Channel>();
+    if (QString problem = MakeContext(*channel, settings); !problem.isEmpty()) {
+        return problem;
+    }
+    channel->ssl.reset(SSL_new(channel->context.get()));
+    SSL* ssl = channel->ssl.get();
+    BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
+    if (!bio) {
+        return QStringLiteral("the TLS library could not start: %1")
+            .arg(OpenSslText(ERR_get_error()));
+    }
+    BIO_set_fd(bio, socket, BIO_NOCLOSE);
+    SSL_set_bio(ssl, bio, bio);
+    if (QString problem = ExpectServerName(ssl, serverName); !problem.isEmpty()) {
+        return problem;
+    }
+    // Every operation on the channel waits with poll against its own deadline.
+    const int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return QStringLiteral("the TLS handshake could not start: %1")
+            .arg(QString::fromLocal8Bit(strerror(errno)));
+    }
+    for (;;) {
+        const int result = SSL_connect(ssl);
+        if (result == 1) {
+            break;
+        }
+        const int sslError = SSL_get_error(ssl, result);
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+            return HandshakeFailure(ssl, sslError, serverName);
+        }
+        const Wait wait = WaitFor(socket, sslError, false, deadline);
+        if (wait == Wait::TimedOut) {
+            return QStringLiteral(
+                "the server did not finish the TLS handshake in time; it may "
+                "not speak TLS on this port");
+        }
+        if (wait == Wait::Failed) {
+            return QStringLiteral("the TLS handshake failed: %1")
+                .arg(QString::fromLocal8Bit(strerror(errno)));
+        }
+    }
+    std::lock_guard lock(channelsMutex);
+    channels[socket] = std::move(channel);
+    channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+    return {};
+}
+
+bool Active(Handle socket) {
+    return channelCount.load(std::memory_order_acquire) > 0 && Find(socket) != nullptr;
+}
+
+bool Send(Handle socket, const QByteArray& bytes) {
+    SSL* ssl = Find(socket);
+    if (bytes.isEmpty()) {
+        return true;
+    }
+    for (;;) {
+        const int result = SSL_write(ssl, bytes.constData(), static_cast<int>(bytes.size()));
+        if (result > 0) {
+            return true;
+        }
+        const int sslError = SSL_get_error(ssl, result);
+        if ((sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) ||
+            WaitFor(socket, sslError, true, {}) != Wait::Ready) {
+            SocketLayer::SetLastSocketError(SocketCode::ConnectionReset);
+            return false;
+        }
+    }
+}
+
+qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
+                  Clock::time_point deadline) {
+    SSL* ssl = Find(socket);
+    const int wanted = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    for (;;) {
+        const int result = SSL_read(ssl, buffer, wanted);
+        if (result > 0) {
+            return result;
+        }
+        const int sslError = SSL_get_error(ssl, result);
+        if (sslError == SSL_ERROR_ZERO_RETURN) {
+            return 0;
+        }
+        if (sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE) {
+            const Wait wait = WaitFor(socket, sslError, unbounded, deadline);
+            if (wait == Wait::Ready) {
+                continue;
+            }
+            SocketLayer::SetLastSocketError(wait == Wait::TimedOut ? SocketCode::TimedOut
+                                                                   : SocketErrorNumber(errno));
+            return -1;
+        }
+        // A peer that drops the connection without the TLS good-bye has
+        // closed it all the same.
+        const unsigned long error = ERR_peek_last_error();
+        if (sslError == SSL_ERROR_SYSCALL ||
+            ERR_GET_REASON(error) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            ERR_clear_error();
+            return 0;
+        }
+        ERR_clear_error();
+        SocketLayer::SetLastSocketError(SocketCode::ConnectionReset);
+        return -1;
+    }
+}
+
+void DiscardPending(Handle socket) {
+    SSL* ssl = Find(socket);
+    char buffer[4096];
+    // Bounded: stale bytes are a fault of the server, not a stream to follow.
+    for (int round = 0; round < 64; ++round) {
+        const int result = SSL_read(ssl, buffer, sizeof(buffer));
+        if (result <= 0) {
+            ERR_clear_error();
+            return;
+        }
+    }
+}
+
+void End(Handle socket) {
+    if (channelCount.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    std::unique_ptr<Channel> channel;
+    {
+        std::lock_guard lock(channelsMutex);
+        const auto found = channels.find(socket);
+        if (found == channels.end()) {
+            return;
+        }
+        channel = std::move(found->second);
+        channels.erase(found);
+        channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+    }
+    SSL_shutdown(channel->ssl.get());
+    ERR_clear_error();
+}
+
+}  // namespace TlsChannel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "wire/SocketLayer.h"
+#include "wire/TlsSettings.h"
+
+// TLS over a connected socket of the socket layer. Once a channel is started
+// on a socket, the layer's send, receive and close go through it; sockets
+// without one are not touched.
+namespace TlsChannel {
+
+// Runs the client's handshake before `deadline`, verifying the server's
+// certificate against the system's CAs (and the settings' CA file) and that
+// it was issued for `serverName`. Empty on success; else what went wrong, in
+// words a user can act on.
+QString StartClient(SocketLayer::Handle socket, const TlsSettings& settings,
+                    const QString& serverName, SocketLayer::Clock::time_point deadline);
+
+// Whether the socket has a channel; costs one load while no channel exists.
+bool Active(SocketLayer::Handle socket);
+
+bool Send(SocketLayer::Handle socket, const QByteArray& bytes);
+qsizetype Receive(SocketLayer::Handle socket, char* buffer, qsizetype size, bool unbounded,
+                  SocketLayer::Clock::time_point deadline);
+void DiscardPending(SocketLayer::Handle socket);
+// Says good-bye to the peer when it can without waiting, and frees the channel.
+void End(SocketLayer::Handle socket);
+
+}  // namespace TlsChannel

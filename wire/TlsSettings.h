@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// How the connection to the server is encrypted. Off unless a machine setting
+// or the program turns it on; the server's certificate is always verified.
+struct TlsSettings {
+    bool enabled = false;
+    // A PEM file of CA certificates trusted besides the system's.
+    QString caFile;
+    // A PEM certificate chain and its key, for servers that ask for one.
+    QString clientCertificate;
+    QString clientKey;
+};
+
+// The machine settings "UseTLS" ("1" turns it on), "TLSCAFile",
+// "TLSClientCertificate" and "TLSClientKey" under HKEY_LOCAL_MACHINE
+// "Software\Mervo\Linkor".
+TlsSettings ReadTlsMachineSettings();
+
+// The settings a new connection uses: the program's own when it set them, else
+// the machine settings as they are now.
+TlsSettings ActiveTlsSettings();
+void SetProcessTlsSettings(std::optional<TlsSettings> settings);
