@@ -34,9 +34,12 @@ void DemoServer::UseTls(const QSslConfiguration& configuration) {
 
 void DemoServer::ConnectListener(bool tls) {
     // A TLS connection is handed over once its handshake is done.
-    connect(server_.get(),
-            tls ? &QTcpServer::pendingConnectionAvailable : &QTcpServer::newConnection, this,
-            &DemoServer::OnNewConnection);
+    if (tls) {
+        connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this,
+                &DemoServer::OnNewConnection);
+    } else {
+        connect(server_.get(), &QTcpServer::newConnection, this, &DemoServer::OnNewConnection);
+    }
     connect(server_.get(), &QTcpServer::acceptError, this, &DemoServer::OnAcceptError);
 }
 
