@@ -1,96 +1,145 @@
 #include "cli/CommandLine.h"
 
+#include <QCommandLineParser>
+
+#include "cli/CliOptionTable.h"
+
 namespace {
 
-int WholeNumber(const QString& option, const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high) {
-        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\".")
-                             .arg(option)
-                             .arg(low)
-                             .arg(high)
-                             .arg(text));
+constexpr char ServerVariable[] = "LINKOR_SERVER";
+constexpr char PortVariable[] = "LINKOR_PORT";
+constexpr qsizetype HelpIndent = 23;
+constexpr qsizetype HelpWidth = 79;
+
+QString DashedName(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// The parser's own text, except that unknown options are named as typed and
+// codes offered as options are refused with the reason.
+QString ParseErrorText(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.'))) {
+            text.chop(1);
+        }
+        return text + QStringLiteral(" (see linkor --help).");
     }
-    return value;
+    for (const QString& name : unknown) {
+        for (const char* secret : {"access", "verify", "codes"}) {
+            if (name.startsWith(QLatin1String(secret))) {
+                return QStringLiteral(
+                           "Codes are never taken from the command line, where others can read "
+                           "them: set %1 to ACCESS;VERIFY, or type them at the terminal.")
+                    .arg(QLatin1String(AccessVerifyVariable));
+            }
+        }
+    }
+    QStringList named;
+    for (const QString& name : unknown) {
+        named.append(QLatin1Char('"') + DashedName(name) + QLatin1Char('"'));
+    }
+    return QStringLiteral("Unknown option%1 %2 (see linkor --help).")
+        .arg(named.size() == 1 ? QString() : QStringLiteral("s"), named.join(QStringLiteral(", ")));
+}
+
+void ApplyEnvironment(CliOptions& options, const QProcessEnvironment& environment) {
+    const QString server = environment.value(QLatin1String(ServerVariable));
+    if (!options.server && !server.isEmpty()) {
+        options.server = server;
+    }
+    const QString port = environment.value(QLatin1String(PortVariable));
+    if (!options.port && !port.isEmpty()) {
+        options.port = WholeNumber(QLatin1String(PortVariable), port, 1, 65535);
+    }
+}
+
+// "  --server HOST        text" with the text wrapped under itself.
+QString OptionHelp(const CliOption& option) {
+    QStringList names;
+    for (const QString& name : option.names) {
+        if (name.size() == 1) {
+            names.prepend(DashedName(name));
+        } else {
+            names.append(DashedName(name));
+        }
+    }
+    QString line = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+    if (!option.valueName.isEmpty()) {
+        line += QLatin1Char(' ') + option.valueName;
+    }
+    QString text;
+    if (line.size() >= HelpIndent) {
+        text = line + QLatin1Char('\n');
+        line.clear();
+    }
+    for (const QString& word : option.help.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (line.size() > HelpIndent && line.size() + 1 + word.size() > HelpWidth) {
+            text += line + QLatin1Char('\n');
+            line.clear();
+        }
+        if (line.size() < HelpIndent) {
+            line = line.leftJustified(HelpIndent, QLatin1Char(' '));
+        } else {
+            line += QLatin1Char(' ');
+        }
+        line += word;
+    }
+    return text + line + QLatin1Char('\n');
 }
 
 }  // namespace
 
-CliOptions ParseCommandLine(const QStringList& arguments) {
+CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment) {
     CliOptions options;
     if (arguments.isEmpty()) {
         throw UsageError(QStringLiteral("Name a command: call or shell (see linkor --help)."));
     }
     const QString& command = arguments.first();
-    if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
-        command == QStringLiteral("help")) {
+    if (command == QStringLiteral("help")) {
         return options;
     }
-    if (command == QStringLiteral("call")) {
-        options.command = CliOptions::Command::Call;
-    } else if (command == QStringLiteral("shell")) {
-        options.command = CliOptions::Command::Shell;
-    } else {
+    const bool named = command == QStringLiteral("call") || command == QStringLiteral("shell");
+    if (!named && !command.startsWith(QLatin1Char('-'))) {
         throw UsageError(
             QStringLiteral("Unknown command \"%1\": use call or shell (see linkor --help).")
                 .arg(command));
     }
+    options.command =
+        command == QStringLiteral("shell") ? CliOptions::Command::Shell : CliOptions::Command::Call;
 
-    qsizetype i = 1;
-    auto value = [&](const QString& option) -> QString {
-        if (i + 1 >= arguments.size()) {
-            throw UsageError(QStringLiteral("%1 needs a value.").arg(option));
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    for (const CliOption& option : CliOptionTable()) {
+        parser.addOption(QCommandLineOption(option.names, option.help, option.valueName));
+    }
+    QStringList toParse = named ? arguments.mid(1) : arguments;
+    toParse.prepend(QStringLiteral("linkor"));
+    if (!parser.parse(toParse)) {
+        throw UsageError(ParseErrorText(parser));
+    }
+    // Switches first: --help and --version win over a value that is wrong.
+    for (const bool switches : {true, false}) {
+        for (const CliOption& option : CliOptionTable()) {
+            const QString& name = option.names.first();
+            if (option.valueName.isEmpty() == switches && parser.isSet(name)) {
+                option.apply(options, switches ? QString() : parser.value(name));
+            }
         }
-        return arguments.at(++i);
-    };
-    for (; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QStringLiteral("--")) {
-            ++i;
-            break;
-        }
-        if (!argument.startsWith(QStringLiteral("--"))) {
-            break;
-        }
-        if (argument == QStringLiteral("--help")) {
-            options.command = CliOptions::Command::Help;
+        if (options.command == CliOptions::Command::Help ||
+            options.command == CliOptions::Command::Version) {
             return options;
-        } else if (argument == QStringLiteral("--server")) {
-            options.server = value(argument);
-            if (options.server->isEmpty()) {
-                throw UsageError(QStringLiteral("--server needs a host name or address."));
-            }
-        } else if (argument == QStringLiteral("--port")) {
-            options.port = WholeNumber(argument, value(argument), 1, 65535);
-        } else if (argument == QStringLiteral("--rpc-version")) {
-            options.rpcVersion = value(argument);
-            if (options.rpcVersion.isEmpty()) {
-                throw UsageError(
-                    QStringLiteral("--rpc-version cannot be empty; the default is 0."));
-            }
-        } else if (argument == QStringLiteral("--context")) {
-            options.context = value(argument);
-        } else if (argument == QStringLiteral("--division")) {
-            options.division = value(argument);
-        } else if (argument == QStringLiteral("--time-limit")) {
-            options.timeLimit = WholeNumber(argument, value(argument), 1, 86400);
-        } else if (argument == QStringLiteral("--change-verify-code")) {
-            options.changeVerifyCode = true;
-        } else if (argument.startsWith(QStringLiteral("--access")) ||
-                   argument.startsWith(QStringLiteral("--verify")) ||
-                   argument.startsWith(QStringLiteral("--codes"))) {
-            throw UsageError(
-                QStringLiteral(
-                    "Codes are never taken from the command line, where others can read them: "
-                    "set %1 to ACCESS;VERIFY, or type them at the terminal.")
-                    .arg(QLatin1String(AccessVerifyVariable)));
-        } else {
-            throw UsageError(
-                QStringLiteral("Unknown option \"%1\" (see linkor --help).").arg(argument));
         }
     }
-    const QStringList rest = arguments.mid(i);
+    if (!named) {
+        throw UsageError(QStringLiteral(
+            "Name the command first: linkor call [OPTIONS] PROCEDURE or linkor shell [OPTIONS] "
+            "(see linkor --help)."));
+    }
+    ApplyEnvironment(options, environment);
+
+    const QStringList rest = parser.positionalArguments();
     if (options.command == CliOptions::Command::Call) {
         if (rest.isEmpty()) {
             throw UsageError(QStringLiteral("call needs the name of a remote procedure."));
@@ -105,11 +154,19 @@ CliOptions ParseCommandLine(const QStringList& arguments) {
     return options;
 }
 
+QString VersionText() {
+    return QStringLiteral("linkor %1\n").arg(QLatin1String(LINKOR_VERSION));
+}
+
 QString HelpText() {
+    QString options;
+    for (const CliOption& option : CliOptionTable()) {
+        options += OptionHelp(option);
+    }
     return QStringLiteral(R"HELP(Usage:
   linkor call  [OPTIONS] PROCEDURE [PARAM ...]
   linkor shell [OPTIONS]
-  linkor --help
+  linkor --help | --version
 
 call   connects, signs on, creates the context when one is named, calls
        PROCEDURE once, prints the result lines on standard output (one per
@@ -120,17 +177,9 @@ shell  signs on once, then makes one call per line of standard input: the
        call. Empty lines and lines starting with # are skipped. Keep-alive
        pulses go out while it waits for input; end of input disconnects.
 
-Options:
-  --server HOST        server name or address (default: the machine setting
-                       "Server" under HKEY_LOCAL_MACHINE\Software\Mervo\Linkor)
-  --port PORT          listener port (default: the machine setting "ListenerPort")
-  --rpc-version V      version text sent with the call (default 0)
-  --context NAME       create the application context NAME before calling
-  --division N         choose division number N when the server asks for one
-  --time-limit S       time limit of one call in seconds (at least 30)
-  --change-verify-code offer a verify-code change after signing on at the terminal
-  --help               this text
-
+Options (--name VALUE or --name=VALUE):
+)HELP") + options +
+           QStringLiteral(R"HELP(
 PARAM, one per parameter, numbered from 0:
   TEXT                 a literal (a text without one of the prefixes below)
   literal:TEXT         a literal
@@ -140,7 +189,8 @@ PARAM, one per parameter, numbered from 0:
   list:JSON            a list: JSON is an array of [subscript, value] pairs
   global:JSON          a global, written the same way
   In place of TEXT or JSON, @FILE reads it from FILE (UTF-8); write @@ for a
-  text that starts with @.
+  text that starts with @. A procedure name or PARAM that starts with - goes
+  after --.
 
 Codes:
   The access and verify code come from the environment variable
@@ -148,6 +198,11 @@ Codes:
   Without it, linkor signs on at the terminal: it shows the server's intro
   text, the server, volume, UCI and port, and asks for the codes without
   echoing them. With no terminal and no codes it stops at once.
+
+Environment:
+  LINKOR_SERVER        the server when --server is not given
+  LINKOR_PORT          the port when --port is not given
+  LINKOR_ACCESS_VERIFY the codes, "ACCESS;VERIFY"
 
 Exit codes:
   0  success
@@ -157,11 +212,13 @@ Exit codes:
   5  a call failed (shell: at least one call failed)
 
 Examples:
-  linkor call --server 127.0.0.1 --port 9200 "ZQR EXAMPLE ECHO STRING" "Hello"
-  LINKOR_ACCESS_VERIFY="$(cat ~/.codes)" linkor call --context "ZQR LINKOR EXAMPLE" \
-      "ZQR EXAMPLE ECHO STRING" literal:Hello
+  # against the demo server that scripts/demo.sh starts:
+  linkor call --server 127.0.0.1 --port 9300 --context "ZQR LINKOR EXAMPLE" \
+      "ZQR EXAMPLE ECHO STRING" Hello
+  LINKOR_ACCESS_VERIFY="$(cat ~/.codes)" linkor call --server=db.example.org \
+      --context "ZQR LINKOR EXAMPLE" "ZQR EXAMPLE ECHO STRING" literal:Hello
   linkor call "MY LIST PROC" 'list:[["1","first"],["2","second"]]' empty: @notes.txt
   printf '%s\n' '"ZQR EXAMPLE ECHO STRING" Hello' '"ZQR EXAMPLE ECHO STRING" "two words"' |
-      linkor shell --server 127.0.0.1 --port 9200
+      LINKOR_SERVER=127.0.0.1 LINKOR_PORT=9300 linkor shell --context "ZQR LINKOR EXAMPLE"
 )HELP");
 }

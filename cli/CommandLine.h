@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,7 +27,7 @@ inline constexpr int CallFailed = 5;
 }  // namespace ExitCode
 
 struct CliOptions {
-    enum class Command { Help, Call, Shell } command = Command::Help;
+    enum class Command { Help, Version, Call, Shell } command = Command::Help;
     std::optional<QString> server;
     std::optional<int> port;
     QString rpcVersion = QStringLiteral("0");
@@ -39,11 +40,16 @@ struct CliOptions {
     QStringList params;
 };
 
-// Reads the arguments after the program name. Throws UsageError.
-CliOptions ParseCommandLine(const QStringList& arguments);
+// Reads the arguments after the program name; LINKOR_SERVER and LINKOR_PORT
+// in the environment stand in for --server and --port. Throws UsageError.
+CliOptions ParseCommandLine(const QStringList& arguments,
+                            const QProcessEnvironment& environment = {});
 
 // The text of --help.
 QString HelpText();
+
+// The text of --version.
+QString VersionText();
 
 // The environment variable that carries "access;verify".
 inline constexpr char AccessVerifyVariable[] = "LINKOR_ACCESS_VERIFY";

@@ -35,13 +35,18 @@ int main(int argc, char** argv) {
     const QString codes = TakeCodes();
     CliOptions options;
     try {
-        options = ParseCommandLine(app.arguments().mid(1));
+        options =
+            ParseCommandLine(app.arguments().mid(1), QProcessEnvironment::systemEnvironment());
     } catch (const UsageError& error) {
         std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(error.Message()));
         return ExitCode::Usage;
     }
     if (options.command == CliOptions::Command::Help) {
         std::fputs(qUtf8Printable(HelpText()), stdout);
+        return ExitCode::Success;
+    }
+    if (options.command == CliOptions::Command::Version) {
+        std::fputs(qUtf8Printable(VersionText()), stdout);
         return ExitCode::Success;
     }
 

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include "DemoServerProcess.h"
+#include "cli/ShellWords.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "wire/ServerProcedures.h"
@@ -240,6 +242,51 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
         EXPECT_EQ(run.exitCode, 5);
         EXPECT_EQ(run.err, QByteArray("linkor: Not allowed.\n"));
     }
+}
+
+TEST_F(LinkorCommand, VersionAndUnknownShortOptions) {
+    const Outcome version = Linkor::Start({"--version"}, QString());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("linkor ")) << version.out.constData();
+    const Outcome unknown = Linkor::Start({"call", "-s", "127.0.0.1", Echo}, QStringLiteral("a;b"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, QByteArray("linkor: Unknown option \"-s\" (see linkor --help).\n"));
+}
+
+// The first example of --help, with its line continuations joined.
+QStringList FirstHelpExample(const QByteArray& help) {
+    const QStringList lines = QString::fromUtf8(help).split(QLatin1Char('\n'));
+    QString example;
+    for (qsizetype i = lines.indexOf(QStringLiteral("Examples:")) + 1; i > 0 && i < lines.size();
+         ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        example += line;
+        if (!example.endsWith(QLatin1Char('\\'))) {
+            break;
+        }
+        example.chop(1);
+    }
+    return SplitShellWords(example);
+}
+
+TEST_F(LinkorCommand, TheFirstHelpExampleWorksAgainstTheDemoServer) {
+    const QStringList example = FirstHelpExample(Linkor::Start({"--help"}, QString()).out);
+    ASSERT_GE(example.size(), 3);
+    ASSERT_EQ(example.first(), QStringLiteral("linkor"));
+    const qsizetype port = example.indexOf(QStringLiteral("--port")) + 1;
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(example.at(port), QStringLiteral("9300")) << "the port scripts/demo.sh uses";
+
+    DemoServerProcess demo;
+    ASSERT_TRUE(demo.Start()) << demo.Error().toStdString();
+    QStringList arguments = example.mid(1);
+    arguments[port - 1] = QString::number(demo.Port());
+    const Outcome run = Linkor::Start(arguments, QStringLiteral("DEMO1;DEMOVER1!"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("Hello\n"));
 }
 
 TEST_F(LinkorCommand, ShellMakesOneCallPerLine) {

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "cli/CliOptionTable.h"
 #include "cli/CommandLine.h"
 #include "cli/ParamSyntax.h"
 #include "cli/ShellWords.h"
@@ -33,13 +34,22 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{}, "Name a command"},
         {{"fetch"}, "Unknown command"},
         {{"call"}, "needs the name of a remote procedure"},
-        {{"call", "--port"}, "--port needs a value"},
+        {{"call", "--port"}, "Missing value after '--port' (see linkor --help)."},
         {{"call", "--port", "0", "P"}, "from 1 to 65535"},
         {{"call", "--port", "x", "P"}, "from 1 to 65535"},
         {{"call", "--colour", "P"}, "Unknown option"},
         {{"call", "--access", "ABC", "P"}, "never taken from the command line"},
         {{"shell", "P"}, "takes no procedure"},
         {{"call", "--rpc-version", "", "P"}, "cannot be empty"},
+        {{"call", "-s", "127.0.0.1", "P"}, "Unknown option \"-s\""},
+        {{"call", "-xy", "P"}, "Unknown options \"-x\", \"-y\""},
+        {{"call", "--server=", "P"}, "--server needs a host name"},
+        {{"call", "--time-limit", "29", "P"}, "at least 30, not 29: the call component never"},
+        {{"call", "--time-limit=0", "P"}, "at least 30, not 0"},
+        {{"call", "--time-limit", "86401", "P"}, "from 30 to 86400"},
+        {{"call", "--change-verify-code=yes", "P"}, "Unexpected value after"},
+        {{"call", "--verify=XYZ", "P"}, "never taken from the command line"},
+        {{"--server", "h", "call", "P"}, "Name the command first"},
     };
     for (const auto& c : cases) {
         try {
@@ -54,6 +64,75 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(ParseCommandLine({"call", "--help"}).command, CliOptions::Command::Help);
     EXPECT_TRUE(HelpText().contains(QStringLiteral("LINKOR_ACCESS_VERIFY")));
     EXPECT_TRUE(HelpText().contains(QStringLiteral("Examples:")));
+}
+
+TEST(CommandLine, ValuesAfterAnEqualsSignAndEndOfOptions) {
+    const CliOptions options =
+        ParseCommandLine({"call", "--server=::1", "--port=9300", "--time-limit=30", "--context=A=B",
+                          "--", "-DASHED PROC", "-s", "--port=1"});
+    EXPECT_EQ(options.server.value_or(""), QStringLiteral("::1"));
+    EXPECT_EQ(options.port.value_or(0), 9300);
+    EXPECT_EQ(options.timeLimit.value_or(0), 30);
+    EXPECT_EQ(options.context, QStringLiteral("A=B"));
+    EXPECT_EQ(options.procedure, QStringLiteral("-DASHED PROC"));
+    EXPECT_EQ(options.params, QStringList({"-s", "--port=1"}));
+    // The last of a repeated option counts, as in other commands.
+    EXPECT_EQ(ParseCommandLine({"shell", "--server", "a", "--server", "b"}).server.value_or(""),
+              QStringLiteral("b"));
+}
+
+TEST(CommandLine, TheEnvironmentGivesServerAndPortUnlessAnOptionDoes) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LINKOR_SERVER"), QStringLiteral("envhost"));
+    environment.insert(QStringLiteral("LINKOR_PORT"), QStringLiteral("9300"));
+    const CliOptions fromEnvironment = ParseCommandLine({"call", "P"}, environment);
+    EXPECT_EQ(fromEnvironment.server.value_or(""), QStringLiteral("envhost"));
+    EXPECT_EQ(fromEnvironment.port.value_or(0), 9300);
+    const CliOptions fromOptions =
+        ParseCommandLine({"call", "--server", "opthost", "--port", "9500", "P"}, environment);
+    EXPECT_EQ(fromOptions.server.value_or(""), QStringLiteral("opthost"));
+    EXPECT_EQ(fromOptions.port.value_or(0), 9500);
+
+    environment.insert(QStringLiteral("LINKOR_PORT"), QStringLiteral("ninety"));
+    environment.insert(QStringLiteral("LINKOR_SERVER"), QString());
+    try {
+        ParseCommandLine({"call", "P"}, environment);
+        ADD_FAILURE() << "a port that is not a number was taken";
+    } catch (const UsageError& error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("LINKOR_PORT takes a whole number")))
+            << qPrintable(error.Message());
+    }
+    const CliOptions overridden = ParseCommandLine({"call", "--port", "1", "P"}, environment);
+    EXPECT_EQ(overridden.port.value_or(0), 1);
+    EXPECT_FALSE(overridden.server.has_value()) << "an empty LINKOR_SERVER names no server";
+}
+
+TEST(CommandLine, HelpAndVersionWinAndListEveryOption) {
+    const struct {
+        QStringList arguments;
+        CliOptions::Command command;
+    } cases[] = {
+        {{"--help"}, CliOptions::Command::Help},
+        {{"-h"}, CliOptions::Command::Help},
+        {{"help"}, CliOptions::Command::Help},
+        {{"shell", "--port", "none", "--help"}, CliOptions::Command::Help},
+        {{"--version"}, CliOptions::Command::Version},
+        {{"-V"}, CliOptions::Command::Version},
+        {{"call", "--version"}, CliOptions::Command::Version},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.arguments).command, c.command)
+            << qPrintable(c.arguments.join(' '));
+    }
+    EXPECT_TRUE(VersionText().startsWith(QStringLiteral("linkor ")));
+    const QString help = HelpText();
+    for (const CliOption& option : CliOptionTable()) {
+        const QString& name = option.names.first();
+        EXPECT_TRUE(help.contains(QStringLiteral("--") + name)) << qPrintable(name);
+    }
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+        EXPECT_LE(line.size(), 92) << qPrintable(line);
+    }
 }
 
 TEST(ParamSyntax, EveryForm) {

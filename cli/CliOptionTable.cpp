@@ -1,0 +1,95 @@
+#include "cli/CliOptionTable.h"
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+// The component keeps no call time limit below this.
+constexpr int ShortestTimeLimit = 30;
+constexpr int LongestTimeLimit = 86400;
+
+}  // namespace
+
+int WholeNumber(const QString& from, const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\".")
+                             .arg(from)
+                             .arg(low)
+                             .arg(high)
+                             .arg(text));
+    }
+    return value;
+}
+
+const std::vector<CliOption>& CliOptionTable() {
+    static const std::vector<CliOption> table = {
+        {{"server"},
+         "HOST",
+         "server name or address (default: LINKOR_SERVER, else the machine setting \"Server\" "
+         "under HKEY_LOCAL_MACHINE\\Software\\Mervo\\Linkor)",
+         [](CliOptions& options, const QString& value) {
+             if (value.isEmpty()) {
+                 throw UsageError(QStringLiteral("--server needs a host name or address."));
+             }
+             options.server = value;
+         }},
+        {{"port"},
+         "PORT",
+         "listener port (default: LINKOR_PORT, else the machine setting \"ListenerPort\")",
+         [](CliOptions& options, const QString& value) {
+             options.port = WholeNumber(QStringLiteral("--port"), value, 1, 65535);
+         }},
+        {{"rpc-version"},
+         "V",
+         "version text sent with the call (default 0)",
+         [](CliOptions& options, const QString& value) {
+             if (value.isEmpty()) {
+                 throw UsageError(
+                     QStringLiteral("--rpc-version cannot be empty; the default is 0."));
+             }
+             options.rpcVersion = value;
+         }},
+        {{"context"},
+         "NAME",
+         "create the application context NAME before calling",
+         [](CliOptions& options, const QString& value) { options.context = value; }},
+        {{"division"},
+         "N",
+         "choose division number N when the server asks for one",
+         [](CliOptions& options, const QString& value) { options.division = value; }},
+        {{"time-limit"},
+         "S",
+         "time limit of one call in seconds (at least 30)",
+         [](CliOptions& options, const QString& value) {
+             bool ok = false;
+             const int seconds = value.toInt(&ok);
+             if (ok && seconds < ShortestTimeLimit) {
+                 throw UsageError(QStringLiteral("--time-limit must be at least %1, not %2: the "
+                                                 "call component never waits less than %1 "
+                                                 "seconds for a reply.")
+                                      .arg(ShortestTimeLimit)
+                                      .arg(seconds));
+             }
+             options.timeLimit = WholeNumber(QStringLiteral("--time-limit"), value,
+                                             ShortestTimeLimit, LongestTimeLimit);
+         }},
+        {{"change-verify-code"},
+         {},
+         "offer a verify-code change after signing on at the terminal",
+         [](CliOptions& options, const QString&) { options.changeVerifyCode = true; }},
+        // New options go above this line, so that --help ends with these two.
+        {{"version", "V"},
+         {},
+         "print the version and end",
+         [](CliOptions& options, const QString&) {
+             options.command = CliOptions::Command::Version;
+         }},
+        {{"help", "h"},
+         {},
+         "this text",
+         [](CliOptions& options, const QString&) { options.command = CliOptions::Command::Help; }},
+    };
+    return table;
+}
