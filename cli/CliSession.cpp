@@ -87,6 +87,13 @@ int CliSession::Connect() {
 }
 
 int CliSession::Call(const QString& procedure, const QStringList& params) {
+    if (!component_->Connected()) {
+        // The connection was lost or given up since the last call: a new one
+        // gets the sign-on and the application context of the first.
+        if (const int connected = Connect(); connected != ExitCode::Success) {
+            return connected;
+        }
+    }
     component_->Param().Clear();
     for (int i = 0; i < params.size(); ++i) {
         ApplyParam(params.at(i), *component_->Param()[i]);
@@ -98,6 +105,11 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         component_->lstCall(lines);
     } catch (const ELinkorError& error) {
         Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
+        if (component_->Transport().Stalled()) {
+            // Reported once: the next call connects again instead of waiting
+            // on a server that stopped answering this connection.
+            component_->SetConnected(false);
+        }
         return ExitCode::CallFailed;
     } catch (const std::exception& error) {
         Fail(MessageOf(error));

@@ -18,17 +18,21 @@ class CliSession : public QObject {
     CliSession(const CliOptions& options, const QString& codes);
     ~CliSession() override;
 
-    // Connects and signs on; an exit code other than Success on failure.
+    // Connects, signs on and creates the application context asked for; an
+    // exit code other than Success on failure.
     int Connect();
     int RunCall();
     // Reads standard input in the event loop; the loop quits at its end.
     void StartShell();
+    // One line of the shell: a call, or nothing for a blank or comment line.
+    void RunLine(const QString& line);
     int ShellExitCode() const { return shellExitCode_; }
+
+    TRPCLinkor& Component() { return *component_; }
 
   private:
     int Call(const QString& procedure, const QStringList& params);
     void ReadInput();
-    void RunLine(const QString& line);
     void Fail(const QString& text);
 
     CliOptions options_;

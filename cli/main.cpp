@@ -7,6 +7,7 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
+#include "cli/SecretEnvironment.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignonUserInterface.h"
 #include "client/ApplicationErrorHandler.h"
@@ -14,11 +15,10 @@
 
 namespace {
 
-// The codes, taken out of the environment so that no child process sees them.
+// The codes, taken out of the environment so that no child process or
+// reader of this one's environment sees them.
 QString TakeCodes() {
-    const QString codes = qEnvironmentVariable(AccessVerifyVariable);
-    qunsetenv(AccessVerifyVariable);
-    return codes;
+    return TakeSecretVariable(AccessVerifyVariable);
 }
 
 void ReportApplicationError(const std::exception& error) {

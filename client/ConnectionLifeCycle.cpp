@@ -25,6 +25,19 @@ const QString DebugInstructions = QStringLiteral(
     "3. Enter a unique Listener port number (i.e., a port number not in general use).\r\n"
     "4. Connect the client application using the port number entered in Step #3.");
 
+// A new connection is being opened and signed on. The sign-on's windows let
+// application events through, and its state is process-wide: a second
+// sign-on must not start inside the first.
+bool signingOn = false;
+
+class SigningOn {
+  public:
+    SigningOn() { signingOn = true; }
+    ~SigningOn() { signingOn = false; }
+    SigningOn(const SigningOn&) = delete;
+    SigningOn& operator=(const SigningOn&) = delete;
+};
+
 }  // namespace
 
 void TRPCLinkor::SetConnected(bool value) {
@@ -47,6 +60,13 @@ void TRPCLinkor::SetConnected(bool value) {
 }
 
 void TRPCLinkor::Connect() {
+    const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
+    if (!rejoins && signingOn) {
+        // Refused before anything changes: the connect in progress, its
+        // socket and its tunnel are another component's.
+        RouteFailure(MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
+        return;
+    }
     if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
         FFedoToken.clear();
         FFedoSECID.clear();
@@ -61,7 +81,7 @@ void TRPCLinkor::Connect() {
     // A socket kept from a shared connection is only rejoined while another
     // component still holds it open; otherwise it may have been closed and
     // its number given to someone else.
-    if (FSocket != 0 && SharedConnections::UsersOf(FSocket) == 0) {
+    if (!rejoins) {
         FSocket = 0;
     }
 
@@ -87,6 +107,7 @@ void TRPCLinkor::Connect() {
 }
 
 void TRPCLinkor::OpenConnection() {
+    const SigningOn guard;
     if (FDebugMode) {
         CurrentSignonUserInterface().ShowMessage(DebugInstructions);
     }

@@ -75,6 +75,10 @@ void TRPCLinkor::ReadLinkorInfo() {
             }
         }
     } catch (const ELinkorError& error) {
+        if (FTransport.Stalled()) {
+            // The sign-on ends at a time-out; the connect reports it.
+            throw;
+        }
         CurrentSignonUserInterface().ShowMessage(InfoProblem + error.Message());
     }
 }

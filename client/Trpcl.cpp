@@ -1,7 +1,5 @@
 #include "client/Trpcl.h"
 
-#include <QCoreApplication>
-
 #include "util/Exception.h"
 #include "util/MFunStr.h"
 #include "util/ZQRHash.h"
@@ -64,10 +62,10 @@ TRPCLinkor::TRPCLinkor(QObject* AOwner)
       FUser(std::make_unique<TMervoUser>()) {
     FKeepAlive.setInterval(InitialKeepAliveInterval);
     connect(&FKeepAlive, &QTimer::timeout, this, &TRPCLinkor::PulseFromTimer);
+    // No events are processed here: an application event handled inside a
+    // constructor (the temporary one of a connect's context call included)
+    // could start a connect within a connect.
     ReadMachineSettings();
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::processEvents();
-    }
 }
 
 TRPCLinkor::~TRPCLinkor() {
@@ -145,7 +143,7 @@ QString TRPCLinkor::pchCall() {
     FRPCLError.clear();
     SetConnected(true);
 
-    bool restartTimer = FKeepAlive.isActive();
+    const bool timerWasRunning = FKeepAlive.isActive();
     FKeepAlive.stop();
 
     std::optional<ELinkorError> failure;
@@ -171,26 +169,40 @@ QString TRPCLinkor::pchCall() {
             (error.Code() >= SocketCode::NetworkDown && error.Code() <= SocketCode::Shutdown) ||
             error.Action() == QStringLiteral("connection lost");
         if (dropped) {
-            restartTimer = false;
             SetConnected(false);
         }
     } catch (...) {
         otherFailure = std::current_exception();
-        restartTimer = false;
     }
 
-    if (OnRPCCall) {
-        FOnCallResultStr = result;
-        OnRPCCall(*this);
-    }
-    if (FClearParameters) {
-        FParam->Clear();
+    {
+        // However the call ends, OnRPCCall included: the parameters go and
+        // the keep-alive runs again while the connection is there.
+        struct FinishCall {
+            TRPCLinkor& component;
+            bool restartTimer;
+            ~FinishCall() {
+                if (component.FClearParameters) {
+                    component.FParam->Clear();
+                }
+                if (restartTimer && component.FConnected) {
+                    component.FKeepAlive.start();
+                }
+            }
+        } finish{*this, timerWasRunning};
+        if (OnRPCCall) {
+            FOnCallResultStr = result;
+            OnRPCCall(*this);
+        }
     }
     if (otherFailure) {
         std::rethrow_exception(otherFailure);
     }
-    if (restartTimer) {
-        FKeepAlive.start();
+    if (failure && FConnecting && FTransport.Stalled()) {
+        // A server that stalls during the sign-on ends the connect at its
+        // first time-out, whatever the route: no later road could use this
+        // connection, and the connect reports the failure once.
+        throw *failure;
     }
     if (failure && RouteFailure(*failure)) {
         return QString();
@@ -217,6 +229,13 @@ void TRPCLinkor::Call() {
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {
     SetConnected(true);
+    if (FSocket == 0) {
+        // A connect that failed quietly left nothing to share: the context
+        // call fails as any call without a connection does, and opens none.
+        FCurrentContext.clear();
+        RouteFailure(MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected));
+        return false;
+    }
     // The context call runs on a component of its own that rides on this
     // connection, so this one's parameters and results stay as they are.
     auto temporary = std::make_unique<TRPCLinkor>(this);
@@ -225,6 +244,16 @@ bool TRPCLinkor::CreateContext(const QString& strContext) {
     temporary->FServer = FServer;
     temporary->FListenerPort = FListenerPort;
     temporary->FDebugMode = FDebugMode;
+    temporary->FRPCTimeLimit = FRPCTimeLimit;
+    // The replies on the socket are the connection's, whichever component
+    // waited for them: a reply given up before is read away first, and one
+    // given up now is known to this component afterwards.
+    temporary->FTransport.AdoptReplyState(FTransport);
+    struct ReplyStateBack {
+        TZQRWinsock& owner;
+        const TZQRWinsock& rider;
+        ~ReplyStateBack() { owner.AdoptReplyState(rider); }
+    } replyStateBack{FTransport, temporary->FTransport};
 
     bool created = false;
     std::exception_ptr passing;

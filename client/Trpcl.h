@@ -163,6 +163,9 @@ class TRPCLinkor : public QObject {
     bool IsConnecting() const { return FConnecting; }
 
   private:
+    // Tests set limits below the 30 s minimum through it.
+    friend struct ShortTimeLimit;
+
     void ReadMachineSettings();
     void Connect();
     void OpenConnection();

@@ -101,6 +101,12 @@ void RecordRefusal(TRPCLinkor& component, const QString& invalidText) {
     }
 }
 
+// A server that stalled on this connection ends the sign-on at its first
+// time-out: no later step or road could use the connection.
+bool Stalled(TRPCLinkor& component) {
+    return component.Transport().Stalled();
+}
+
 bool AcceptedAsUserNumber(const QString& line0) {
     return QString::compare(line0, Refused, Qt::CaseSensitive) > 0;
 }
@@ -178,7 +184,7 @@ bool WindowRoad(TRPCLinkor& component, const QString& runToken) {
             }
         }
     }
-    if (!runToken.isEmpty() && !component.LogIn()->IsProductionAccount()) {
+    if (!runToken.isEmpty() && !component.LogIn()->IsProductionAccount() && !Stalled(component)) {
         BindFederatedIdentity(component);
     }
     return signedOn;
@@ -268,6 +274,9 @@ bool SignOnWithoutWindow(TRPCLinkor& component) {
         }
     } catch (...) {
         // A failing silent road falls back to the next one.
+        if (Stalled(component)) {
+            throw;
+        }
     }
     return outcome;
 }
@@ -344,6 +353,9 @@ void ReadUserInformation(TRPCLinkor& component) {
         user.SetZeid(lines.size() > 8 ? lines.at(8) : QString());
     } catch (...) {
         // The details are a courtesy; the sign-on does not fail for them.
+        if (Stalled(component)) {
+            throw;
+        }
     }
 }
 
@@ -433,5 +445,8 @@ void BindFederatedIdentity(TRPCLinkor& component) {
         }
     } catch (...) {
         // The binding is best effort; the sign-on's outcome does not hang on it.
+        if (Stalled(component)) {
+            throw;
+        }
     }
 }

@@ -16,6 +16,7 @@ inline constexpr int TlsHandshakeFailed = 20009;
 // Socket error numbers of the table that the transport refers to by name.
 namespace SocketCode {
 inline constexpr int Interrupted = 10004;
+inline constexpr int AlreadyInProgress = 10037;
 inline constexpr int MessageTooLong = 10040;
 inline constexpr int NetworkDown = 10050;
 inline constexpr int ConnectionAborted = 10053;

@@ -33,7 +33,8 @@ bool ReleaseLibrary();
 // Resolves a host text and port (any family, stream, TCP).
 bool Resolve(const QByteArray& host, int port, Resolution& result);
 
-// Opens a TCP socket that reaches IPv6 and IPv4-mapped addresses alike.
+// Opens a TCP socket that reaches IPv6 and IPv4-mapped addresses alike,
+// never on a standard descriptor (0, 1 or 2).
 Handle OpenDualStack();
 // Clears the IPv6-only option of the socket.
 bool AllowMappedAddresses(Handle socket);

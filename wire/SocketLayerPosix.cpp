@@ -151,7 +151,20 @@ Handle OpenDualStack() {
         FailFromErrno();
         return InvalidHandle;
     }
-    return socket;
+    if (socket > STDERR_FILENO) {
+        return socket;
+    }
+    // A process started with a standard descriptor closed would get the
+    // socket there: whatever reads standard input or writes its output would
+    // use the connection, and handle 0 means "no connection" to the component.
+    const Handle moved = fcntl(socket, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(socket);
+    if (moved < 0) {
+        Fail(SocketErrorNumber(error));
+        return InvalidHandle;
+    }
+    return moved;
 }
 
 bool AllowMappedAddresses(Handle socket) {

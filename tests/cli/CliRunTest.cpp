@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 
 #include "DemoServerProcess.h"
@@ -335,6 +336,35 @@ TEST_F(LinkorCommand, ShellSendsKeepAlivePulsesWhileItWaitsForInput) {
     EXPECT_EQ(server.RequestFor(ImHere).version, KeepAliveVersion);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+}
+
+TEST_F(LinkorCommand, CodesAreGoneFromTheProcessEnvironmentOnceRead) {
+    Conversation server(SilentSignOn());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"),
+                       QStringLiteral("zq81access;zq81verify"));
+    environment.insert(QStringLiteral("LINKOR_TEST_NEIGHBOUR"), QStringLiteral("still-here"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LINKOR_CLI_PATH), QStringList{"shell"} + At(server));
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    // Signed on: the codes were read long before.
+    const int signedOn = 1 + static_cast<int>(SilentSignOn().size());
+    const bool ready = server.Server().WaitForRequests(signedOn, 20000);
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(process.processId()));
+    const bool opened = environ.open(QIODevice::ReadOnly);
+    const QByteArray block = environ.readAll();
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ready) << process.readAllStandardError().constData();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(block.contains("LINKOR_TEST_NEIGHBOUR=still-here"));
+    EXPECT_FALSE(block.contains("zq81")) << "the codes are still readable";
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 }  // namespace

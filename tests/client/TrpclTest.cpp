@@ -2,6 +2,9 @@
 // the connection life cycle with shared connections, and the keep-alive.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -109,6 +112,17 @@ TEST(TrpclSettings, WritersCarryTheirEffects) {
     component.Loaded();
     EXPECT_FALSE(component.Connected());
     EXPECT_EQ(component.Socket(), 0);
+}
+
+TEST(TrpclSettings, ANewComponentLetsNoPendingEventRun) {
+    RegistrySandbox registry;
+    QObject receiver;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { ran = true; }, Qt::QueuedConnection);
+    TRPCLinkor component;
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(WaitFor([&] { return ran; }));
 }
 
 class Trpcl : public testing::Test {
@@ -477,6 +491,95 @@ TEST_F(Trpcl, OwnerCaptionIsLeftAloneWithoutATunnel) {
     child.SetConnected(true);
     EXPECT_TRUE(child.Connected());
     EXPECT_EQ(owner.property("windowTitle").toString(), QStringLiteral("Sample"));
+}
+
+TEST_F(Trpcl, ParametersAreClearedAndTheKeepAliveRunsAgainHoweverACallEnds) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"ok"}}});
+    Use(server);
+    component.SetConnected(true);
+    ASSERT_TRUE(component.KeepAliveActive());
+
+    // A value too long for its three-digit length fails in the composing.
+    SetAppCall(QString(1000, QLatin1Char('x')));
+    EXPECT_THROW(component.Call(), Exception);
+    EXPECT_EQ(component.Param().Count(), 0);
+    EXPECT_TRUE(component.KeepAliveActive());
+
+    int seenParams = -1;
+    component.OnRPCCall = [&](TRPCLinkor& sender) {
+        seenParams = sender.Param().Count();
+        throw std::runtime_error("handler failed");
+    };
+    SetAppCall(QStringLiteral("x"));
+    EXPECT_THROW(component.Call(), std::runtime_error);
+    EXPECT_EQ(seenParams, 1);
+    EXPECT_EQ(component.Param().Count(), 0);
+    EXPECT_TRUE(component.KeepAliveActive());
+    EXPECT_TRUE(component.Connected());
+}
+
+TEST_F(Trpcl, CreateContextAfterAQuietlyFailedConnectOpensNoConnection) {
+    ScriptedServer server;
+    server.ExpectRequest().Reply({}, {}, QByteArrayLiteral("(connection lost)"));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    EXPECT_FALSE(component.CreateContext(ExampleContext));
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAENOTCONN")))
+        << component.RPCLError().toStdString();
+    EXPECT_TRUE(component.CurrentContext().isEmpty());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_FALSE(SharedConnections::TableExists());
+    // Only the component's own handshake: the context call tried no other.
+    EXPECT_FALSE(server.WaitForRequests(2, 500));
+
+    component.SetShowErrorMsgs(TShowErrorMsgs::semRaise);
+    try {
+        component.CreateContext(ExampleContext);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ELinkorError& error) {
+        EXPECT_EQ(error.Code(), 10054) << "the connect's own failure comes first";
+    }
+}
+
+// A user interface whose message box lets an application event in, which
+// tries to connect another component in the middle of the sign-on.
+class ReenteringUserInterface : public ScriptedSignonUserInterface {
+  public:
+    std::function<void()> OnMessage;
+    void ShowMessage(const QString& text) override {
+        ScriptedSignonUserInterface::ShowMessage(text);
+        if (OnMessage) {
+            OnMessage();
+        }
+    }
+};
+
+TEST_F(Trpcl, NoSecondSignOnStartsInsideAConnect) {
+    ReenteringUserInterface reentering;
+    ScopedSignonUserInterface reenteringInstalled{reentering};
+    Conversation server(SilentSignOn());
+    Use(server);
+    Conversation other(SilentSignOn());
+    TRPCLinkor second;
+    second.SetServer(QStringLiteral("127.0.0.1"));
+    second.SetListenerPort(other.Port());
+    second.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    second.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    reentering.OnMessage = [&] { second.SetConnected(true); };
+
+    component.SetDebugMode(true);
+    component.SetConnected(true);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_FALSE(second.Connected());
+    EXPECT_TRUE(second.RPCLError().contains(QStringLiteral("WSAEALREADY")))
+        << second.RPCLError().toStdString();
+    EXPECT_TRUE(other.Requests().isEmpty());
+
+    // Once the first connect is done, the second one may connect.
+    reentering.OnMessage = nullptr;
+    second.SetConnected(true);
+    EXPECT_TRUE(second.Connected());
 }
 
 }  // namespace

@@ -82,17 +82,36 @@ QByteArray Conversation::ReplyData(const QStringList& lines) {
 }
 
 Conversation::Conversation(const std::vector<Exchange>& exchanges, Conversation::Ending ending)
+    : Conversation(std::vector<Part>{{exchanges, ending}}, PartsTag{}) {}
+
+Conversation Conversation::OverConnections(const std::vector<Part>& parts) {
+    return Conversation(parts, PartsTag{});
+}
+
+Conversation::Conversation(const std::vector<Part>& parts, PartsTag)
     : server_(std::make_unique<ScriptedServer>()) {
-    server_->AcceptHandshake();
-    for (const Exchange& exchange : exchanges) {
-        server_->ExpectRequest().Reply(exchange.security, {}, ReplyData(exchange.lines));
-    }
-    if (ending == Ending::Drop) {
-        server_->ExpectRequest().Close();
-    } else if (ending == Ending::Reset) {
-        server_->ExpectRequest().Reset();
-    } else {
-        server_->ExpectRequest().Reply({}, {}, {});
+    for (const Part& part : parts) {
+        if (&part != &parts.front()) {
+            server_->NextConnection();
+        }
+        server_->AcceptHandshake();
+        for (const Exchange& exchange : part.exchanges) {
+            server_->ExpectRequest().Reply(exchange.security, {}, ReplyData(exchange.lines));
+        }
+        switch (part.ending) {
+            case Ending::Drop:
+                server_->ExpectRequest().Close();
+                break;
+            case Ending::Reset:
+                server_->ExpectRequest().Reset();
+                break;
+            case Ending::Stall:
+                server_->ExpectRequest().Stall();
+                break;
+            case Ending::Bye:
+                server_->ExpectRequest().Reply({}, {}, {});
+                break;
+        }
     }
     server_->Start();
 }

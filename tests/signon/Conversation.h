@@ -35,12 +35,19 @@ struct Request {
 Request DecodeRequest(const QByteArray& message);
 
 // A loopback server that accepts the handshake and then answers the given
-// exchanges in order, then the good-bye, or drops the connection when the
-// request after the exchanges arrives.
+// exchanges in order, then the good-bye, or drops the connection, or stops
+// answering, when the request after the exchanges arrives.
 class Conversation {
   public:
-    enum class Ending { Bye, Drop, Reset };
+    enum class Ending { Bye, Drop, Reset, Stall };
+    // One connection's part; a client that connects again gets the next
+    // part (the last one again after the end).
+    struct Part {
+        std::vector<Exchange> exchanges;
+        Ending ending = Ending::Bye;
+    };
     explicit Conversation(const std::vector<Exchange>& exchanges, Ending ending = Ending::Bye);
+    static Conversation OverConnections(const std::vector<Part>& parts);
 
     int Port() const { return server_->Port(); }
     // The requests after the handshake, decoded.
@@ -54,6 +61,9 @@ class Conversation {
     static QByteArray ReplyData(const QStringList& lines);
 
   private:
+    struct PartsTag {};
+    Conversation(const std::vector<Part>& parts, PartsTag);
+
     std::unique_ptr<ScriptedServer> server_;
 };
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -128,6 +129,11 @@ ScriptedServer& ScriptedServer::AnswerEveryRequest(const QByteArray& reply) {
     return *this;
 }
 
+ScriptedServer& ScriptedServer::NextConnection() {
+    script_.push_back({Step::Kind::Next, {}, 0});
+    return *this;
+}
+
 void ScriptedServer::Start() {
     thread_ = std::thread([this] { Serve(); });
 }
@@ -178,7 +184,7 @@ bool ScriptedServer::WaitReadable(int client, int milliseconds) const {
 }
 
 void ScriptedServer::Serve() {
-    for (;;) {
+    for (int connection = 0;; ++connection) {
         pollfd entries[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         if (::poll(entries, 2, StallLimitMs) <= 0 || (entries[1].revents & POLLIN) != 0) {
             return;
@@ -189,7 +195,7 @@ void ScriptedServer::Serve() {
         }
         const int on = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        Play(client);
+        Play(client, connection);
         ::close(client);
     }
 }
@@ -214,56 +220,66 @@ bool ScriptedServer::ReadRequest(int client) {
     return false;
 }
 
-void ScriptedServer::Play(int client) {
-    for (const Step& step : script_) {
-        switch (step.kind) {
-            case Step::Kind::Expect:
-                if (!ReadRequest(client)) {
-                    return;
-                }
-                break;
-            case Step::Kind::Send: {
-                const qsizetype chunk = step.chunkSize > 0 ? step.chunkSize : step.bytes.size();
-                for (qsizetype at = 0; at < step.bytes.size(); at += chunk) {
-                    SendAll(client, step.bytes.constData() + at,
-                            qMin(chunk, step.bytes.size() - at));
-                }
-                break;
-            }
-            case Step::Kind::Stall: {
-                char sink[4096];
-                while (WaitReadable(client, StallLimitMs)) {
-                    if (::recv(client, sink, sizeof(sink), 0) <= 0) {
-                        {
-                            std::lock_guard lock(mutex_);
-                            ++clientCloses_;
-                        }
-                        arrived_.notify_all();
-                        break;
-                    }
-                }
-                return;
-            }
-            case Step::Kind::Close:
-                return;
-            case Step::Kind::Reset: {
-                const linger abort{1, 0};
-                setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-                return;
-            }
-            case Step::Kind::Hold: {
-                std::unique_lock lock(mutex_);
-                if (!releasedChanged_.wait_for(lock, std::chrono::milliseconds(StallLimitMs),
-                                               [&] { return released_; })) {
-                    return;
-                }
-                break;
-            }
-            case Step::Kind::AnswerEvery:
-                for (int i = 0; i < MaxRequestsPerConnection && ReadRequest(client); ++i) {
-                    SendAll(client, step.bytes.constData(), step.bytes.size());
-                }
-                return;
+void ScriptedServer::Play(int client, int connection) {
+    const auto isNext = [](const Step& step) { return step.kind == Step::Kind::Next; };
+    auto step = script_.begin();
+    for (int part = 0; part < connection; ++part) {
+        const auto next = std::find_if(step, script_.end(), isNext);
+        if (next == script_.end()) {
+            break;
+        }
+        step = next + 1;
+    }
+    for (; step != script_.end() && !isNext(*step); ++step) {
+        if (!PlayStep(client, *step)) {
+            return;
         }
     }
+}
+
+bool ScriptedServer::PlayStep(int client, const Step& step) {
+    switch (step.kind) {
+        case Step::Kind::Expect:
+            return ReadRequest(client);
+        case Step::Kind::Send: {
+            const qsizetype chunk = step.chunkSize > 0 ? step.chunkSize : step.bytes.size();
+            for (qsizetype at = 0; at < step.bytes.size(); at += chunk) {
+                SendAll(client, step.bytes.constData() + at, qMin(chunk, step.bytes.size() - at));
+            }
+            return true;
+        }
+        case Step::Kind::Stall: {
+            char sink[4096];
+            while (WaitReadable(client, StallLimitMs)) {
+                if (::recv(client, sink, sizeof(sink), 0) <= 0) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++clientCloses_;
+                    }
+                    arrived_.notify_all();
+                    break;
+                }
+            }
+            return false;
+        }
+        case Step::Kind::Reset: {
+            const linger abort{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+            return false;
+        }
+        case Step::Kind::Hold: {
+            std::unique_lock lock(mutex_);
+            return releasedChanged_.wait_for(lock, std::chrono::milliseconds(StallLimitMs),
+                                             [&] { return released_; });
+        }
+        case Step::Kind::AnswerEvery:
+            for (int i = 0; i < MaxRequestsPerConnection && ReadRequest(client); ++i) {
+                SendAll(client, step.bytes.constData(), step.bytes.size());
+            }
+            return false;
+        case Step::Kind::Close:
+        case Step::Kind::Next:
+            return false;
+    }
+    return false;
 }

@@ -42,6 +42,9 @@ class ScriptedServer {
     // Answers every further request with the same bytes until the client
     // closes (benchmarks).
     ScriptedServer& AnswerEveryRequest(const QByteArray& reply);
+    // The steps after this one are played on the next connection instead;
+    // the last part is played again on any further ones.
+    ScriptedServer& NextConnection();
 
     // Starts accepting; call after the script is complete.
     void Start();
@@ -59,13 +62,15 @@ class ScriptedServer {
 
   private:
     struct Step {
-        enum class Kind { Expect, Send, Stall, Close, Reset, Hold, AnswerEvery } kind;
+        enum class Kind { Expect, Send, Stall, Close, Reset, Hold, AnswerEvery, Next } kind;
         QByteArray bytes;
         qsizetype chunkSize = 0;
     };
 
     void Serve();
-    void Play(int client);
+    void Play(int client, int connection);
+    // Plays one step; false when the connection ends with it.
+    bool PlayStep(int client, const Step& step);
     bool ReadRequest(int client);
     bool WaitReadable(int client, int milliseconds) const;
     void Record(const QByteArray& request);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -8,6 +9,7 @@
 #include "tests/support/ScriptedServer.h"
 #include "wire/ELinkorError.h"
 #include "wire/MessageEncoding.h"
+#include "wire/SocketLayer.h"
 #include "wire/Wsockc.h"
 
 namespace {
@@ -309,6 +311,25 @@ TEST_F(TransportTest, DisconnectSwallowsAFailedGoodBye) {
     session.NetworkDisconnect(handle);
     EXPECT_FALSE(session.IsConnected);
     EXPECT_EQ(fcntl(handle, F_GETFD), -1) << "the socket was left open";
+}
+
+TEST(SocketLayer, ASocketNeverTakesAStandardDescriptor) {
+    // Standard input closed, as a process may be started: the lowest free
+    // descriptor is 0.
+    const int savedInput = dup(STDIN_FILENO);
+    ASSERT_GE(savedInput, 0);
+    ASSERT_EQ(close(STDIN_FILENO), 0);
+    const SocketLayer::Handle socket = SocketLayer::OpenDualStack();
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(dup2(savedInput, STDIN_FILENO), STDIN_FILENO);
+    close(savedInput);
+    EXPECT_EQ(lowest, STDIN_FILENO) << "descriptor 0 was left taken";
+    if (lowest > STDIN_FILENO) {
+        close(lowest);
+    }
+    EXPECT_GT(socket, STDERR_FILENO);
+    EXPECT_NE(fcntl(socket, F_GETFD) & FD_CLOEXEC, 0);
+    SocketLayer::Close(socket);
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// A server that stops answering costs the component one time limit: the
+// sign-on ends at its first time-out, the good-bye and a later call wait a
+// second at most, and the next call after that connects again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "client/Trpcl.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/signon/Conversation.h"
+#include "tests/support/RegistrySandbox.h"
+#include "tests/support/ShortTimeLimit.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+using namespace ServerProcedure;
+
+namespace {
+
+// Well above the second that a stalled connection is still waited on, so
+// that a second wait of a whole limit shows.
+constexpr int Limit = 3;
+constexpr long long LimitMs = Limit * 1000;
+constexpr long long OneSecondAndMarginMs = 1500;
+constexpr int WaitMs = 10'000;
+
+const QString AppProc = QStringLiteral("APP PROC");
+
+template <typename Step>
+long long MillisecondsOf(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// The ELinkorError that `step` raises, or a code of -1 if none.
+template <typename Step>
+ELinkorError RaisedBy(Step step) {
+    try {
+        step();
+    } catch (const ELinkorError& error) {
+        return error;
+    }
+    return ELinkorError({}, {}, -1, {});
+}
+
+QStringList Procedures(const std::vector<Exchange>& exchanges) {
+    QStringList names;
+    for (const Exchange& exchange : exchanges) {
+        names.append(exchange.procedure);
+    }
+    return names;
+}
+
+class StalledServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        component.SetServer(QStringLiteral("127.0.0.1"));
+        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        ShortTimeLimit::Set(component, Limit);
+    }
+    void Use(Conversation& conversation) { component.SetListenerPort(conversation.Port()); }
+
+    RegistrySandbox registry;
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TRPCLinkor component;
+};
+
+// How many calls of the silent sign-on are answered before the server stalls.
+class StallDuringTheSignOn : public StalledServer, public testing::WithParamInterface<int> {};
+
+TEST_P(StallDuringTheSignOn, EndsTheConnectAtTheFirstTimeOut) {
+    const std::vector<Exchange> signOn = SilentSignOn();
+    const std::vector<Exchange> answered(signOn.begin(), signOn.begin() + GetParam());
+    Conversation server(answered, Conversation::Ending::Stall);
+    Use(server);
+
+    ELinkorError error({}, {}, -1, {});
+    const long long took = MillisecondsOf([&] { error = RaisedBy([&] { component.Call(); }); });
+    EXPECT_EQ(error.Code(), SocketCode::TimedOut) << error.Message().toStdString();
+    EXPECT_LT(took, LimitMs + OneSecondAndMarginMs);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_TRUE(server.Server().WaitForClientCloses(1, WaitMs)) << "the socket was left open";
+    // No other road was tried on the stalled connection: the calls are those
+    // up to the stall, and the stalled one.
+    const QStringList expected = Procedures(signOn).mid(0, GetParam() + 1);
+    EXPECT_EQ(server.Trace(), expected);
+    EXPECT_FALSE(ui.WasShown(QStringLiteral("message: A problem was encountered")));
+}
+
+// Set-up, code pair, divisions, user details, server information, context.
+INSTANTIATE_TEST_SUITE_P(EveryCall, StallDuringTheSignOn, testing::Range(0, 6));
+
+TEST_F(StalledServer, AStalledSignOnIsReportedOnceWhateverTheRoute) {
+    Conversation server({}, Conversation::Ending::Stall);
+    Use(server);
+    int handled = 0;
+    component.OnRPCLFailure = [&](TRPCLinkor&) { ++handled; };
+    component.SetConnected(true);
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAETIMEDOUT")))
+        << component.RPCLError().toStdString();
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(server.Trace(), QStringList{SignonSetup});
+}
+
+TEST_F(StalledServer, TheGoodByeAfterATimedOutCallWaitsASecondAtMost) {
+    Conversation server(SilentSignOn(), Conversation::Ending::Stall);
+    Use(server);
+    component.SetConnected(true);
+    ASSERT_TRUE(component.Connected());
+    component.SetRemoteProcedure(AppProc);
+    EXPECT_EQ(RaisedBy([&] { component.Call(); }).Code(), SocketCode::TimedOut);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_LT(MillisecondsOf([&] { component.SetConnected(false); }), OneSecondAndMarginMs);
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_TRUE(server.Server().WaitForClientCloses(1, WaitMs));
+}
+
+TEST_F(StalledServer, ACallAfterTheTimeOutFailsSoonAsALostConnectionAndTheNextConnectsAgain) {
+    Conversation server = Conversation::OverConnections(
+        {{SilentSignOn(), Conversation::Ending::Stall},
+         {SilentSignOn() + std::vector<Exchange>{{AppProc, {"fresh"}}}}});
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+    EXPECT_EQ(RaisedBy([&] { component.Call(); }).Code(), SocketCode::TimedOut);
+
+    ELinkorError lost({}, {}, -1, {});
+    EXPECT_LT(MillisecondsOf([&] { lost = RaisedBy([&] { component.Call(); }); }),
+              OneSecondAndMarginMs);
+    EXPECT_EQ(lost.Action(), u"connection lost");
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.KeepAliveActive());
+    EXPECT_TRUE(server.Server().WaitForClientCloses(1, WaitMs));
+
+    component.Call();
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(component.Results(), QStringList{QStringLiteral("fresh")});
+}
+
+TEST_F(StalledServer, ALateReplyIsReadAwayAndTheConnectionGoesOn) {
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (const Exchange& exchange : SilentSignOn()) {
+        server.ExpectRequest().Reply({}, {}, Conversation::ReplyData(exchange.lines));
+    }
+    server.ExpectRequest()
+        .Hold()
+        .Reply({}, {}, "late")
+        .ExpectRequest()
+        .Reply({}, {}, "on time")
+        .Stall();
+    server.Start();
+    component.SetListenerPort(server.Port());
+    component.SetRemoteProcedure(AppProc);
+    EXPECT_EQ(RaisedBy([&] { component.Call(); }).Code(), SocketCode::TimedOut);
+    server.Release();
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList{QStringLiteral("on time")});
+    EXPECT_TRUE(component.Connected());
+}
+
+}  // namespace
