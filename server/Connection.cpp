@@ -60,7 +60,7 @@ bool Connection::MayRead() const {
     }
     // Past the bound for all connections, the ones holding replies wait for
     // their clients to take them.
-    return held_ == 0 || core_.HeldReplyBytes() < ServerCore::HeldRepliesLimit;
+    return held_ == 0 || core_.HeldReplyBytes() < core_.HeldRepliesLimit();
 }
 
 void Connection::ProcessPending() {

@@ -13,10 +13,6 @@ class Store;
 // connections.
 class ServerCore {
   public:
-    // Replies written but not yet taken by their clients, over all
-    // connections. Past it, only connections that hold none read on.
-    static constexpr qint64 HeldRepliesLimit = qint64(64) * 1024 * 1024;
-
     explicit ServerCore(Store& store) : store_(store) {}
 
     Store& GetStore() { return store_; }
@@ -41,7 +37,11 @@ class ServerCore {
     void SetMaxConnectionsPerAddress(int count) { maxConnectionsPerAddress_ = count; }
     int PeerTimeoutMs() const;
 
+    // Replies written but not yet taken by their clients, over all
+    // connections. Past the limit, only connections that hold none read on.
     qint64 HeldReplyBytes() const { return heldReplyBytes_; }
+    qint64 HeldRepliesLimit() const { return heldRepliesLimit_; }
+    void SetHeldRepliesLimit(qint64 bytes) { heldRepliesLimit_ = bytes; }
     void AddHeldReplyBytes(qint64 delta) { heldReplyBytes_ += delta; }
 
     HashGate& Hashing() { return hashing_; }
@@ -56,6 +56,7 @@ class ServerCore {
     int requestTimeoutMs_ = 10000;
     int maxConnectionsPerAddress_ = 64;
     qint64 heldReplyBytes_ = 0;
+    qint64 heldRepliesLimit_ = qint64(64) * 1024 * 1024;
     HashGate hashing_;
     AddressLockout lockout_;
 };

@@ -1,5 +1,7 @@
 // The demo server under load: 200 clients at once, each making 1,000 echo
-// calls over its own connection. Reports calls per second, the 99th
+// calls over its own connection, from 100 loopback addresses (as many
+// clients come from many machines; one address gets only a share of the
+// server). Reports calls per second, the 99th
 // percentile of the call latency, and failures (which must be none).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -28,6 +30,7 @@ namespace {
 constexpr int Clients = 200;
 constexpr int CallsPerClient = 1000;
 constexpr int ReceiveLimitSeconds = 30;
+constexpr int ClientAddresses = 100;
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,8 +38,14 @@ using Clock = std::chrono::steady_clock;
 // own threads without sharing any client state.
 class LoadClient {
   public:
-    explicit LoadClient(int port) {
+    // `from`: the client's own loopback address, 127.0.1.1 and up.
+    LoadClient(int port, int from) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr =
+            htonl(INADDR_LOOPBACK + 0x100 + 1 + static_cast<std::uint32_t>(from));
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
         timeval limit{ReceiveLimitSeconds, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         const int one = 1;
@@ -88,8 +97,8 @@ struct ClientResult {
     int failures = 0;
 };
 
-void RunClient(int port, const Messages& m, std::barrier<>& ready, ClientResult& result) {
-    LoadClient client(port);
+void RunClient(int port, int from, const Messages& m, std::barrier<>& ready, ClientResult& result) {
+    LoadClient client(port, from);
     const bool signedOn = client.Exchange(m.connect) == QByteArray("accept") &&
                           client.Exchange(m.signOn).value_or("0").startsWith("101") &&
                           client.Exchange(m.context) == QByteArray("1");
@@ -135,8 +144,8 @@ void ServerLoad(benchmark::State& state) {
         std::vector<std::thread> threads;
         threads.reserve(Clients);
         for (int i = 0; i < Clients; ++i) {
-            threads.emplace_back(RunClient, server.Port(), std::cref(m), std::ref(ready),
-                                 std::ref(results[static_cast<std::size_t>(i)]));
+            threads.emplace_back(RunClient, server.Port(), i % ClientAddresses, std::cref(m),
+                                 std::ref(ready), std::ref(results[static_cast<std::size_t>(i)]));
         }
         ready.arrive_and_wait();
         const Clock::time_point start = Clock::now();

@@ -1,5 +1,7 @@
 #include "DemoServerProcess.h"
 
+#include <sys/resource.h>
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -84,10 +86,17 @@ bool DemoServerProcess::Launch() {
     errorOutput_.clear();
     port_ = 0;
     process_ = std::make_unique<QProcess>();
-    process_->start(ExecutablePath(), arguments);
+    if (const int limit = options_.openFileLimit; limit > 0) {
+        process_->setChildProcessModifier([limit] {
+            const rlimit files{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        });
+    }
+    const QString executable =
+        options_.executable.isEmpty() ? ExecutablePath() : options_.executable;
+    process_->start(executable, arguments);
     if (!process_->waitForStarted(static_cast<int>(options_.startLimit.count()))) {
-        error_ =
-            QStringLiteral("%1 did not start: %2").arg(ExecutablePath(), process_->errorString());
+        error_ = QStringLiteral("%1 did not start: %2").arg(executable, process_->errorString());
         return false;
     }
     QByteArray output;

@@ -29,6 +29,8 @@ class DemoServerProcess {
         QStringList extraArguments;  // e.g. {"--idle-timeout-ms", "500"}
         QString databaseDirectory;   // empty: a temporary directory of its own
         std::chrono::milliseconds startLimit{30000};
+        QString executable;     // empty: the server of this build
+        int openFileLimit = 0;  // the server's descriptor limit; 0: as inherited
     };
 
     DemoServerProcess();
@@ -47,6 +49,7 @@ class DemoServerProcess {
     int Port() const { return port_; }
     // "127.0.0.1:PORT", as --authenticating-server takes it.
     QString Address() const;
+    qint64 ProcessId() const { return process_ ? process_->processId() : 0; }
     QString DatabasePath() const { return databasePath_; }
     // Why Start() failed, with what the server wrote to its error output.
     QString Error() const { return error_; }

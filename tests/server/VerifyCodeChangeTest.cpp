@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
+#include "WireTestClient.h"
 
 namespace {
 
@@ -40,6 +43,42 @@ TEST_F(VerifyCodeChange, RefusesChangesThatBreakTheRules) {
     }
     const auto malformed = session.Call(ServerProcedure::ChangeVerifyCode, {"plain^text"});
     EXPECT_EQ(malformed.lines.value(0), "1");
+}
+
+TEST_F(VerifyCodeChange, OfTwoChangesAtOnceOnlyOneIsMadeAndTheOtherIsRefused) {
+    constexpr int Rounds = 3;
+    QString current = QStringLiteral("CHANGEV1!");
+    for (int round = 0; round < Rounds; ++round) {
+        const QString codes[2] = {QStringLiteral("RACEA%1X!").arg(round),
+                                  QStringLiteral("RACEB%1X!").arg(round)};
+        std::unique_ptr<WireTestClient> clients[2];
+        for (auto& client : clients) {
+            client = std::make_unique<WireTestClient>();
+            ASSERT_TRUE(client->ConnectAndHandshake(server_.Host(), server_.Port()));
+            const auto signOn =
+                client->Call(ServerProcedure::AvCode, {Encipher("CHANGE1;" + current)});
+            ASSERT_TRUE(signOn);
+            ASSERT_EQ(signOn->Lines().value(0), "106") << round;
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(clients[i]->Send(WireTestClient::CallMessage(
+                ServerProcedure::ChangeVerifyCode, {CvcParameter(current, codes[i], codes[i])})));
+        }
+        QStringList answers[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto reply = clients[i]->ReadReply();
+            ASSERT_TRUE(reply);
+            answers[i] = reply->Lines();
+        }
+        ASSERT_NE(answers[0].value(0), answers[1].value(0)) << "round " << round;
+        const int winner = answers[0].value(0) == "0" ? 0 : 1;
+        EXPECT_EQ(answers[1 - winner].value(1), "The current verify code is not correct.");
+        current = codes[winner];
+        WinsockSession loser = Open();
+        EXPECT_EQ(loser.SignOn("CHANGE1", codes[1 - winner]).lines.value(0), "0");
+    }
+    WinsockSession session = Open();
+    EXPECT_EQ(session.SignOn("CHANGE1", current).lines.value(0), "106");
 }
 
 TEST_F(VerifyCodeChange, AChangeSurvivesARestart) {

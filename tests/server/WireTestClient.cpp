@@ -1,6 +1,7 @@
 #include "WireTestClient.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 
 #include "client/Params.h"
 #include "wire/AnsiCodePage.h"
@@ -8,18 +9,24 @@
 #include "wire/ReplyReader.h"
 #include "wire/ServerProcedures.h"
 
-bool WireTestClient::Connect(const QString& host, int port) {
+bool WireTestClient::Connect(const QString& host, int port, const QString& from) {
+    if (!from.isEmpty() && !socket_.bind(QHostAddress(from))) {
+        return false;
+    }
     socket_.connectToHost(host, static_cast<quint16>(port));
     return socket_.waitForConnected(limitMs_);
 }
 
-bool WireTestClient::ConnectAndHandshake(const QString& host, int port) {
-    if (!Connect(host, port) ||
-        !Send(BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")))) {
-        return false;
+bool WireTestClient::ConnectAndHandshake(const QString& host, int port, const QString& from) {
+    return Connect(host, port, from) && Handshake() == QLatin1String("accept");
+}
+
+QString WireTestClient::Handshake() {
+    if (!Send(BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")))) {
+        return QString();
     }
     const std::optional<RawReply> reply = ReadReply();
-    return reply && reply->data == QLatin1String("accept");
+    return reply ? reply->data : QString();
 }
 
 bool WireTestClient::Send(const QByteArray& bytes) {

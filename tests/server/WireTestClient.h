@@ -20,9 +20,13 @@ class WireTestClient {
 
     explicit WireTestClient(int limitMs = 10000) : limitMs_(limitMs) {}
 
-    bool Connect(const QString& host, int port);
+    // `from`: the loopback address to connect from (another client address
+    // than 127.0.0.1), or empty.
+    bool Connect(const QString& host, int port, const QString& from = QString());
     // Connects and sends the TCPConnect handshake; true when it was accepted.
-    bool ConnectAndHandshake(const QString& host, int port);
+    bool ConnectAndHandshake(const QString& host, int port, const QString& from = QString());
+    // The handshake on a connected socket: the reply's data, empty when none came.
+    QString Handshake();
 
     bool Send(const QByteArray& bytes);
     std::optional<RawReply> ReadReply();
