@@ -115,6 +115,12 @@ class TRPCLinkor : public QObject {
     void SetSSHUser(const QString& value) { FSSHUser = value; }
     const QString& SSHpw() const { return FSSHpw; }
     void SetSSHpw(const QString& value) { FSSHpw = value; }
+    // The arguments the secure-connection options are read from at each new
+    // connect; unset, the program's own command line.
+    const std::optional<QStringList>& SecureOptionArguments() const {
+        return FSecureOptionArguments;
+    }
+    void SetSecureOptionArguments(const QStringList& value) { FSecureOptionArguments = value; }
     int IPsecSecurity() const { return FIPsecSecurity; }
     void SetIPsecSecurity(int value) { FIPsecSecurity = value; }
     int IPprotocol() const { return FIPprotocol; }
@@ -193,6 +199,7 @@ class TRPCLinkor : public QObject {
     TContextorControl* FContextor = nullptr;
     CCOWLogonItems FCCOW;
     QString FSSHport, FSSHUser, FSSHpw;
+    std::optional<QStringList> FSecureOptionArguments;
     int FIPsecSecurity = 0;
     int FIPprotocol = 0;
     QString FFedoToken, FFedoSECID, FFedoADUPN, FFedoLogonName;
