@@ -182,3 +182,12 @@ void TerminalSignonUserInterface::ShowMessage(const QString& text) {
 void TerminalSignonUserInterface::ShowWarning(const QString& text) {
     Say(QStringLiteral("Warning: ") + text);
 }
+
+QString TerminalSignonUserInterface::PromptSSHUser() {
+    return terminal_.ReadLine(QStringLiteral("Enter the username for the SSH connection: "))
+        .value_or(QString());
+}
+
+QString TerminalSignonUserInterface::PromptPlinkPassword() {
+    return terminal_.ReadLine(QStringLiteral("Plink password: "), false).value_or(QString());
+}

@@ -23,6 +23,8 @@ class TerminalSignonUserInterface : public SignonUserInterface {
     void ShowErrorText(const QString& text) override;
     void ShowMessage(const QString& text) override;
     void ShowWarning(const QString& text) override;
+    QString PromptSSHUser() override;
+    QString PromptPlinkPassword() override;
 
   private:
     void Say(const QString& text);

@@ -1,9 +1,11 @@
 #include <QVariant>
 
+#include "client/SSHTunnel.h"
+#include "client/SecureOptions.h"
 #include "client/SharedConnections.h"
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
-#include "client/TunnelHooks.h"
+#include "client/TunnelProgram.h"
 #include "signon/RpcSLogin.h"
 #include "signon/SignonUserInterface.h"
 #include "wire/ELinkorError.h"
@@ -111,12 +113,11 @@ void TRPCLinkor::OpenConnection() {
     if (FDebugMode) {
         CurrentSignonUserInterface().ShowMessage(DebugInstructions);
     }
-    const TunnelHooks& tunnel = CurrentTunnelHooks();
-    tunnel.ReadSecureOptions(*this);
+    ReadSecureOptions(*this);
     QString address = FServer;
     int port = FListenerPort;
     if (FUseSecureConnection != TSecure::secureNone) {
-        tunnel.OpenSSHTunnel(*this, address, port);
+        OpenSSHTunnel(*this, address, port);
     }
     const int socket = FTransport.NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
     if (!FTransport.IsConnected) {
@@ -144,10 +145,7 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
     FSocket = 0;
     FConnected = false;
     FConnecting = false;
-    const TunnelHooks& tunnel = CurrentTunnelHooks();
-    if (tunnel.TunnelProgramRecorded()) {
-        tunnel.TerminateTunnelProgram(TunnelTerminatedExitCode);
-    }
+    TunnelProgram::Terminate();
 }
 
 void TRPCLinkor::Disconnect() {
@@ -163,9 +161,8 @@ void TRPCLinkor::Disconnect() {
     }
     FTransport.NetworkDisconnect(FSocket);
     FSocket = 0;
-    const TunnelHooks& tunnel = CurrentTunnelHooks();
-    if (tunnel.TunnelProgramRecorded()) {
-        tunnel.TerminateTunnelProgram(TunnelTerminatedExitCode);
+    if (TunnelProgram::Recorded()) {
+        TunnelProgram::Terminate();
         MarkSecureCaption(false);
     }
 }
@@ -174,7 +171,7 @@ void TRPCLinkor::MarkSecureCaption(bool secure) {
     // The owner's caption is its "windowTitle" property, read without the
     // windows layer; owners without one are left alone.
     QObject* owner = parent();
-    if (owner == nullptr || (secure && !CurrentTunnelHooks().TunnelProgramRecorded())) {
+    if (owner == nullptr || (secure && !TunnelProgram::Recorded())) {
         return;
     }
     const QVariant title = owner->property("windowTitle");

@@ -123,6 +123,12 @@ class TRPCLinkor : public QObject {
     void SetSSHUser(const QString& value) { FSSHUser = value; }
     const QString& SSHpw() const { return FSSHpw; }
     void SetSSHpw(const QString& value) { FSSHpw = value; }
+    // The arguments the secure-connection options are read from at each new
+    // connect; unset, the program's own command line.
+    const std::optional<QStringList>& SecureOptionArguments() const {
+        return FSecureOptionArguments;
+    }
+    void SetSecureOptionArguments(const QStringList& value) { FSecureOptionArguments = value; }
     int IPsecSecurity() const { return FIPsecSecurity; }
     void SetIPsecSecurity(int value) { FIPsecSecurity = value; }
     int IPprotocol() const { return FIPprotocol; }
@@ -210,6 +216,7 @@ class TRPCLinkor : public QObject {
     CCOWLogonItems FCCOW;
     bool FUserDefined = false;
     QString FSSHport, FSSHUser, FSSHpw;
+    std::optional<QStringList> FSecureOptionArguments;
     int FIPsecSecurity = 0;
     int FIPprotocol = 0;
     QString FFedoToken, FFedoSECID, FFedoADUPN, FFedoLogonName;

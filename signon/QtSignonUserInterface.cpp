@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "client/fPlinkpw.h"
+#include "client/fSSHUsername.h"
 #include "signon/Loginfrm.h"
 #include "signon/SelDiv.h"
 #include "signon/fVCEdit.h"
@@ -54,6 +56,14 @@ void QtSignonUserInterface::ShowMessage(const QString& text) {
 
 void QtSignonUserInterface::ShowWarning(const QString& text) {
     ShowMessageBox(nullptr, QMessageBox::Warning, QString(), DisplayLines(text), QMessageBox::Ok);
+}
+
+QString QtSignonUserInterface::PromptSSHUser() {
+    return RunSSHUsername();
+}
+
+QString QtSignonUserInterface::PromptPlinkPassword() {
+    return RunPlinkPassword();
 }
 
 void QtSignonUserInterface::ForceApplicationForeground() {

@@ -16,5 +16,7 @@ class QtSignonUserInterface : public SignonUserInterface {
     void ShowErrorText(const QString& text) override;
     void ShowMessage(const QString& text) override;
     void ShowWarning(const QString& text) override;
+    QString PromptSSHUser() override;
+    QString PromptPlinkPassword() override;
     void ForceApplicationForeground() override;
 };

@@ -113,6 +113,29 @@ void ScriptedSignonUserInterface::ShowWarning(const QString& text) {
     Shown.append(QStringLiteral("warning: ") + text);
 }
 
+namespace {
+
+QString TakeAnswer(std::deque<QString>& answers) {
+    if (answers.empty()) {
+        return QString();
+    }
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+QString ScriptedSignonUserInterface::PromptSSHUser() {
+    Shown.append(QStringLiteral("ssh user prompt"));
+    return TakeAnswer(SSHUserAnswers);
+}
+
+QString ScriptedSignonUserInterface::PromptPlinkPassword() {
+    Shown.append(QStringLiteral("plink password prompt"));
+    return TakeAnswer(PlinkPasswordAnswers);
+}
+
 bool ScriptedSignonUserInterface::WasShown(const QString& start) const {
     for (const QString& entry : Shown) {
         if (entry.startsWith(start)) {

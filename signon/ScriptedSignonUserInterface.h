@@ -36,11 +36,15 @@ class ScriptedSignonUserInterface : public SignonUserInterface {
     std::deque<WindowAction> WindowScript;
     std::deque<VerifyCodeAction> VerifyCodeScript;
     std::deque<DivisionAction> DivisionScript;
+    // What the SSH prompts answer, one entry each time; none left: empty.
+    std::deque<QString> SSHUserAnswers;
+    std::deque<QString> PlinkPasswordAnswers;
 
     // "sign-on window", "intro: <lines joined by |>", "labels: s|v|u|p",
     // "error: <text>", "message: <text>", "warning: <text>",
     // "verify-code change", "divisions: <entries joined by |> default <i>",
-    // "notification: <connection line>", "post-sign-on: <lines joined by |>".
+    // "notification: <connection line>", "post-sign-on: <lines joined by |>",
+    // "ssh user prompt", "plink password prompt".
     QStringList Shown;
     int SignonWindowsShown = 0;
     int ForegroundCalls = 0;
@@ -55,6 +59,8 @@ class ScriptedSignonUserInterface : public SignonUserInterface {
     void ShowErrorText(const QString& text) override;
     void ShowMessage(const QString& text) override;
     void ShowWarning(const QString& text) override;
+    QString PromptSSHUser() override;
+    QString PromptPlinkPassword() override;
     void ForceApplicationForeground() override { ++ForegroundCalls; }
 
     // Whether an entry of Shown starts with the text.

@@ -26,6 +26,8 @@ class SilentSignonUserInterface : public SignonUserInterface {
     void ShowErrorText(const QString& text) override { qWarning("%s", qUtf8Printable(text)); }
     void ShowMessage(const QString& text) override { qWarning("%s", qUtf8Printable(text)); }
     void ShowWarning(const QString& text) override { qWarning("%s", qUtf8Printable(text)); }
+    QString PromptSSHUser() override { return QString(); }
+    QString PromptPlinkPassword() override { return QString(); }
 };
 
 SilentSignonUserInterface silent;

@@ -63,6 +63,13 @@ class SignonUserInterface {
     // A warning dialog with an OK button.
     virtual void ShowWarning(const QString& text) = 0;
 
+    // The prompts of an SSH tunnel, opened only when the value is missing:
+    // "Enter SSH username" and "Enter Plink Password" (the password never
+    // shown). The answer is what was typed when the prompt closed, possibly
+    // empty.
+    virtual QString PromptSSHUser() = 0;
+    virtual QString PromptPlinkPassword() = 0;
+
     // Brings the application's window back to the front after a sign-on
     // window has closed.
     virtual void ForceApplicationForeground() {}

@@ -1,0 +1,46 @@
+#include "client/fPlinkpw.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "util/ModalSeam.h"
+#include "util/ZQRFont.h"
+
+TfPlinkPassword::TfPlinkPassword(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("fPlinkPassword"));
+    setWindowTitle(QStringLiteral("Enter Plink Password"));
+    setFont(NamedFont(QStringLiteral("MS Sans Serif"), 9));
+    setFixedSize(267, 98);
+
+    lblPrompt = new QLabel(QStringLiteral("Enter your Plink Password - or enter it on the "), this);
+    lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
+    lblPrompt->setGeometry(8, 8, 251, 16);
+
+    lblCommandLine = new QLabel(QStringLiteral("Command Line as  SSHpw=password"), this);
+    lblCommandLine->setObjectName(QStringLiteral("lblCommandLine"));
+    lblCommandLine->setGeometry(8, 24, 251, 16);
+
+    edtPassword = new QLineEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setGeometry(8, 44, 251, 21);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(96, 68, 75, 25);
+    btnOk->setDefault(true);
+
+    setTabOrder(edtPassword, btnOk);
+    edtPassword->setFocus();
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString RunPlinkPassword() {
+    TfPlinkPassword window;
+    ExecModal(window);
+    const QString answer = window.edtPassword->text();
+    window.edtPassword->clear();
+    return answer;
+}
