@@ -56,7 +56,7 @@ class SignonUserInterface {
     // The message lines that the server sends with an accepted code pair.
     virtual void ShowPostSignonMessage(const QStringList& lines) = 0;
 
-    // An error box: error icon, the usual caption, no owner window.
+    // An error box: error icon, the usual caption, owned by the window in front.
     virtual void ShowErrorText(const QString& text) = 0;
     // A plain message dialog with an OK button.
     virtual void ShowMessage(const QString& text) = 0;

@@ -1,6 +1,6 @@
 #include "util/ModalSeam.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
@@ -28,7 +28,49 @@ QString DefaultCaption(QMessageBox::Icon icon) {
     return QCoreApplication::applicationName();
 }
 
+// While it runs, a window without an owner is owned by the window in front,
+// and stays on top when that one does: otherwise a window manager puts it
+// under a window that stays on top, out of sight but with the keyboard.
+class OwnedByFrontWindow {
+  public:
+    explicit OwnedByFrontWindow(QDialog& dialog) : dialog_(dialog) {
+        QWidget* front = FrontWindow();
+        if (dialog_.parentWidget() == nullptr && front != nullptr && front != &dialog_ &&
+            !dialog_.isVisible()) {
+            dialog_.setParent(front, dialog_.windowFlags());
+            lent_ = true;
+        }
+        const QWidget* owner = dialog_.parentWidget() ? dialog_.parentWidget()->window() : nullptr;
+        if (owner != nullptr && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            !dialog_.isVisible()) {
+            dialog_.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        }
+    }
+    ~OwnedByFrontWindow() {
+        // The caller owns the window again, as it did before.
+        if (lent_) {
+            dialog_.setParent(nullptr, dialog_.windowFlags());
+        }
+    }
+    OwnedByFrontWindow(const OwnedByFrontWindow&) = delete;
+    OwnedByFrontWindow& operator=(const OwnedByFrontWindow&) = delete;
+
+  private:
+    QDialog& dialog_;
+    bool lent_ = false;
+};
+
 }  // namespace
+
+QWidget* FrontWindow() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return nullptr;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return QApplication::activeWindow();
+}
 
 TModalDriver SetModalDriver(TModalDriver driver) {
     TModalDriver previous = std::move(Driver());
@@ -49,6 +91,7 @@ int ExecModal(QDialog& dialog) {
             },
             Qt::QueuedConnection);
     }
+    const OwnedByFrontWindow owned(dialog);
     return dialog.exec();
 }
 

@@ -11,11 +11,17 @@ class QDialog;
 // may type, click and close it. Without a driver the window is simply run.
 using TModalDriver = std::function<void(QDialog& dialog)>;
 
-// Shows the dialog modally and returns its result.
+// Shows the dialog modally and returns its result. A dialog without an owner
+// window is owned by FrontWindow() while it is shown, and stays on top when
+// its owner does, so that it opens above it.
 int ExecModal(QDialog& dialog);
 
+// The window in front of the application: the modal window on top, else the
+// active window; none without a QApplication.
+QWidget* FrontWindow();
+
 // A message box with the given icon, caption, text and buttons, owned by
-// parent (none: no owner window); returns the button pressed. An empty
+// parent (none: the window in front); returns the button pressed. An empty
 // caption takes the usual caption for the icon.
 QMessageBox::StandardButton ShowMessageBox(
     QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,

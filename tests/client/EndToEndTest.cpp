@@ -8,7 +8,7 @@
 #include "DemoServerProcess.h"
 #include "client/SharedConnections.h"
 #include "client/Trpcl.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"

@@ -11,7 +11,7 @@
 
 #include "client/SharedConnections.h"
 #include "client/Trpcl.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "util/Exception.h"

@@ -13,7 +13,7 @@
 #include "client/Trpcl.h"
 #include "sample/fQvnSample1.h"
 #include "signon/DivisionSelection.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "signon/SelDiv.h"
 #include "signon/SignonNotification.h"
 #include "signon/frmSignonMessage.h"

@@ -4,7 +4,7 @@
 
 #include "client/Trpcl.h"
 #include "signon/DivisionSelection.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "signon/SignonNotification.h"
 #include "signon/SignonWindowLogic.h"
 #include "signon/VCEdit.h"

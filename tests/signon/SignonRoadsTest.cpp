@@ -7,7 +7,7 @@
 #include "client/Trpcl.h"
 #include "signon/FederatedTokenSource.h"
 #include "signon/RpcSLogin.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "util/MFunStr.h"

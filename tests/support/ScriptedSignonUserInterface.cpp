@@ -1,4 +1,4 @@
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 
 #include "signon/DivisionSelection.h"
 #include "signon/SignonNotification.h"

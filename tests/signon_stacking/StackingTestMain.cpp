@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "tests/signon_stacking/StackingTesting.h"
+#include "tests/signon_stacking/WindowManagerDisplay.h"
+#include "util/LinkorApplication.h"
+#include "util/MFunStr.h"
+
+namespace {
+QString missingPrograms;
+QString displayFailure;
+}  // namespace
+
+const QString& MissingPrograms() {
+    return missingPrograms;
+}
+
+const QString& DisplayFailure() {
+    return displayFailure;
+}
+
+// The main of the stacking tests: a display with a window manager of their
+// own, started before the application connects to it, and a registry of their
+// own. Listing the tests starts nothing.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    WindowManagerDisplay display;
+    bool onDisplay = false;
+    if (!GTEST_FLAG_GET(list_tests)) {
+        missingPrograms = WindowManagerDisplay::MissingPrograms();
+        if (missingPrograms.isEmpty()) {
+            onDisplay = display.Start();
+            displayFailure = display.Error();
+        }
+    }
+    qputenv("QT_QPA_PLATFORM", onDisplay ? "xcb" : "offscreen");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QTemporaryDir registry;
+    if (qEnvironmentVariableIsEmpty(RegistryDirectoryVariable)) {
+        qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    }
+    TLinkorApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
