@@ -29,7 +29,7 @@
 
 #include "bench/support/BenchServer.h"
 #include "client/Trpcl.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "util/MFunStr.h"
 #include "wire/MessageEncoding.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "client/Trpcl.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ShortTimeLimit.h"

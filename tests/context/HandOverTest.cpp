@@ -6,7 +6,7 @@
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "context/InProcessContextor.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "wire/ELinkorError.h"
