@@ -79,6 +79,21 @@ const std::vector<CliOption>& CliOptionTable() {
          {},
          "offer a verify-code change after signing on at the terminal",
          [](CliOptions& options, const QString&) { options.changeVerifyCode = true; }},
+        {{"tls"},
+         {},
+         "encrypt the connection with TLS, verifying the server's certificate and name "
+         "(also on with the machine setting \"UseTLS\" set to 1)",
+         [](CliOptions& options, const QString&) { options.tls = true; }},
+        {{"tls-ca"},
+         "FILE",
+         "with --tls, trust the CA certificates in FILE besides the system's",
+         [](CliOptions& options, const QString& value) {
+             if (value.isEmpty()) {
+                 throw UsageError(QStringLiteral("--tls-ca needs the name of a PEM file."));
+             }
+             options.tls = true;
+             options.tlsCaFile = value;
+         }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

@@ -35,6 +35,9 @@ struct CliOptions {
     QString division;
     std::optional<int> timeLimit;
     bool changeVerifyCode = false;
+    // --tls / --tls-ca: encrypt the connection, trusting this CA file too
+    bool tls = false;
+    QString tlsCaFile;
     // call: the procedure and its parameters as typed
     QString procedure;
     QStringList params;

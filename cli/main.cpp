@@ -12,6 +12,7 @@
 #include "cli/TerminalSignonUserInterface.h"
 #include "client/ApplicationErrorHandler.h"
 #include "util/Exception.h"
+#include "wire/TlsSettings.h"
 
 namespace {
 
@@ -48,6 +49,15 @@ int main(int argc, char** argv) {
     if (options.command == CliOptions::Command::Version) {
         std::fputs(qUtf8Printable(VersionText()), stdout);
         return ExitCode::Success;
+    }
+
+    if (options.tls) {
+        TlsSettings tls = ReadTlsMachineSettings();
+        tls.enabled = true;
+        if (!options.tlsCaFile.isEmpty()) {
+            tls.caFile = options.tlsCaFile;
+        }
+        SetProcessTlsSettings(tls);
     }
 
     Terminal terminal;
