@@ -1,0 +1,108 @@
+// A small echo call through TRPCLinkor::strCall over TLS beside the same call
+// in clear, in the same run, each against its own demo server on loopback.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "DemoServerProcess.h"
+#include "client/Trpcl.h"
+#include "util/MFunStr.h"
+#include "wire/ServerProcedures.h"
+#include "wire/TlsSettings.h"
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir registry;
+    QTemporaryDir certificates;
+    DemoServerProcess clear;
+    DemoServerProcess tls;
+    std::unique_ptr<TRPCLinkor> clearClient;
+    std::unique_ptr<TRPCLinkor> tlsClient;
+    QString error;
+};
+
+Fixture* fixture = nullptr;
+
+std::unique_ptr<TRPCLinkor> SignedOn(int port, QString& error) {
+    auto component = std::make_unique<TRPCLinkor>();
+    component->SetServer(QStringLiteral("127.0.0.1"));
+    component->SetListenerPort(port);
+    component->SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+    component->SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    component->SetConnected(true);
+    if (!component->Connected() || !component->CreateContext(ExampleContext)) {
+        error = component->RPCLError();
+        return nullptr;
+    }
+    return component;
+}
+
+bool SetUp(Fixture& f) {
+    qputenv("LINKOR_REGISTRY_DIR", f.registry.path().toLocal8Bit());
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(LINKOR_MAKE_DEMO_TLS), f.certificates.path()});
+    if (!script.waitForFinished(60'000) || script.exitCode() != 0) {
+        f.error = QStringLiteral("make-demo-tls.sh failed");
+        return false;
+    }
+    const QString dir = f.certificates.path();
+    DemoServerProcess::Options tlsOptions;
+    tlsOptions.extraArguments = {QStringLiteral("--tls-cert"), dir + QStringLiteral("/server.pem"),
+                                 QStringLiteral("--tls-key"), dir + QStringLiteral("/server.key")};
+    if (!f.clear.Start() || !f.tls.Start(tlsOptions)) {
+        f.error = f.clear.Error() + f.tls.Error();
+        return false;
+    }
+    f.clearClient = SignedOn(f.clear.Port(), f.error);
+    TlsSettings settings;
+    settings.enabled = true;
+    settings.caFile = dir + QStringLiteral("/ca.pem");
+    SetProcessTlsSettings(settings);
+    f.tlsClient = SignedOn(f.tls.Port(), f.error);
+    SetProcessTlsSettings(std::nullopt);
+    return f.clearClient && f.tlsClient;
+}
+
+void Echo(benchmark::State& state, TRPCLinkor& component) {
+    const QString phrase = QStringLiteral("twelve bytes");
+    for (auto _ : state) {
+        component.SetRemoteProcedure(ServerProcedure::ExampleEchoString);
+        component.Param()[0]->SetPType(TParamType::literal);
+        component.Param()[0]->SetValue(phrase);
+        benchmark::DoNotOptimize(component.strCall());
+    }
+}
+
+void BM_SmallCallInClear(benchmark::State& state) {
+    Echo(state, *fixture->clearClient);
+}
+void BM_SmallCallOverTls(benchmark::State& state) {
+    Echo(state, *fixture->tlsClient);
+}
+
+BENCHMARK(BM_SmallCallInClear)->MinTime(1.0);
+BENCHMARK(BM_SmallCallOverTls)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto f = std::make_unique<Fixture>();
+    if (!SetUp(*f)) {
+        std::fprintf(stderr, "tls_call_bench: %s\n", qPrintable(f->error));
+        return 1;
+    }
+    fixture = f.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    f->clearClient.reset();
+    f->tlsClient.reset();
+    return 0;
+}
