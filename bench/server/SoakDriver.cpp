@@ -1,0 +1,591 @@
+// The demo server under the attacks of slow, silent, greedy and guessing
+// clients, each with bounded counts and times, and a table of what held:
+// attack, tried, survived, lost, and a note with the figure behind it.
+// Not a test: scripts/soak.sh runs it. --server PATH runs another build of
+// the server (to compare), otherwise the one of this build.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoServerProcess.h"
+#include "WireTestClient.h"
+#include "util/ZQRHash.h"
+#include "wire/AnsiCodePage.h"
+#include "wire/MessageEncoding.h"
+#include "wire/ReplyReader.h"
+#include "wire/ServerProcedures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int ReceiveLimitMs = 5000;
+
+QString serverPath;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A blocking client on a raw socket, from a loopback address of its own
+// choosing; every wait is bounded.
+class RawClient {
+  public:
+    RawClient(int port, const char* from, int receiveBuffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval limit{ReceiveLimitMs / 1000, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (receiveBuffer > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Connected() const { return connected_; }
+
+    bool Send(const QByteArray& bytes) {
+        return connected_ && ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                                    MSG_NOSIGNAL) == bytes.size();
+    }
+    // Sends what the socket takes without waiting; the count sent.
+    qsizetype SendSome(const char* bytes, qsizetype size) {
+        const ssize_t n =
+            ::send(fd_, bytes, static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return n > 0 ? n : 0;
+    }
+
+    // The reply's data ("!" + security text when refused), or nothing.
+    std::optional<QByteArray> Read() {
+        ReplyReader reader;
+        char buffer[4096];
+        while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return std::nullopt;
+            }
+            reader.Feed(QByteArrayView(buffer, n));
+        }
+        if (reader.CurrentStatus() != ReplyReader::Status::Complete) {
+            return std::nullopt;
+        }
+        if (!reader.SecuritySegment().isEmpty()) {
+            return "!" + reader.SecuritySegment();
+        }
+        return reader.Data();
+    }
+    std::optional<QByteArray> Exchange(const QByteArray& message) {
+        return Send(message) ? Read() : std::nullopt;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+QByteArray Handshake() {
+    return BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+}
+QByteArray CodePair(const QString& access, const QString& verify) {
+    return WireTestClient::CallMessage(ServerProcedure::AvCode,
+                                       {Encipher(access + QLatin1Char(';') + verify)});
+}
+QByteArray PhraseSetup(const QString& phrase) {
+    return WireTestClient::CallMessage(ServerProcedure::SignonSetup,
+                                       {VisitorPhrasePrefix + Encipher(phrase), "1"});
+}
+
+// A good client: connects, hands shake and signs on as the demo user.
+bool GoodSignOn(int port, const char* from) {
+    RawClient client(port, from);
+    return client.Exchange(Handshake()) == QByteArray("accept") &&
+           client.Exchange(CodePair("DEMO1", "DEMOVER1!")).value_or("0").startsWith("101");
+}
+
+struct Row {
+    std::string attack;
+    int tried = 0;
+    int survived = 0;
+    std::string note;
+};
+std::vector<Row> rows;
+
+void Report(Row row) {
+    std::fprintf(stderr, "  done: %s\n", row.attack.c_str());
+    rows.push_back(std::move(row));
+}
+
+std::string Format(const char* format, double value) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A server of the build under test, fresh database; `seedFile` replaces the seed.
+std::unique_ptr<DemoServerProcess> StartServer(DemoServerProcess::Seed seed, int fileLimit = 0,
+                                               const QString& seedFile = QString()) {
+    auto server = std::make_unique<DemoServerProcess>();
+    DemoServerProcess::Options options;
+    options.seed = seed;
+    options.seedFile = seedFile;
+    options.executable = serverPath;
+    options.openFileLimit = fileLimit;
+    if (!server->Start(options)) {
+        std::fprintf(stderr, "soak: %s\n", qPrintable(server->Error()));
+        std::exit(1);
+    }
+    return server;
+}
+
+qint64 ProcStatusKiB(qint64 pid, const char* field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                .trimmed()
+                .split(' ')[0]
+                .toLongLong();
+        }
+    }
+    return 0;
+}
+
+qint64 CpuTicks(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0;
+}
+
+std::string Address(int a, int b) {
+    return "127.0." + std::to_string(a) + "." + std::to_string(b);
+}
+
+// Connections that send nothing (or only a handshake and then a byte now
+// and then), from `addresses` addresses; good clients probe from another.
+void SilentOrTrickling(const char* name, int count, int addresses, bool trickle, int probeFromMs) {
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    const QByteArray request = WireTestClient::CallMessage(ServerProcedure::ImHere, {});
+    std::vector<std::unique_ptr<RawClient>> flood;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        const std::string from = Address(10 + i % addresses / 250, 1 + i % addresses % 250);
+        flood.push_back(std::make_unique<RawClient>(server->Port(), from.c_str()));
+        if (trickle) {
+            flood.back()->Send(Handshake());
+        }
+    }
+    qsizetype trickled = 0;
+    Row row{name, 0, 0, {}};
+    double firstGood = -1;
+    constexpr int Probes = 10;
+    while (row.tried < Probes) {
+        if (trickle) {
+            const qsizetype due = static_cast<qsizetype>(MsSince(start) / 1000) + 1;
+            for (; trickled < due && trickled < request.size(); ++trickled) {
+                for (const auto& client : flood) {
+                    client->SendSome(request.constData() + trickled, 1);
+                }
+            }
+        }
+        if (MsSince(start) < probeFromMs) {
+            Pause(100);
+            continue;
+        }
+        ++row.tried;
+        if (GoodSignOn(server->Port(), "127.0.0.2")) {
+            ++row.survived;
+            if (firstGood < 0) {
+                firstGood = MsSince(start) / 1000;
+            }
+        }
+        Pause(500);
+    }
+    row.note = "probes from " + Format("%.0f", probeFromMs / 1000.0) + " s into the attack" +
+               (firstGood >= 0 ? Format("; first served at %.1f s", firstGood) : "");
+    Report(row);
+}
+
+void GreedyReaders() {
+    constexpr int Clients = 200;
+    constexpr int RequestsEach = 8000;
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    const qint64 pid = server->ProcessId();
+    const qint64 before = ProcStatusKiB(pid, "VmRSS:");
+    QByteArray bytes = Handshake();
+    const QByteArray intro = WireTestClient::CallMessage(ServerProcedure::IntroMsg, {});
+    for (int i = 0; i < RequestsEach; ++i) {
+        bytes += intro;
+    }
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<qsizetype> sent(Clients, 0);
+    for (int i = 0; i < Clients; ++i) {
+        const std::string from = Address(20, 1 + i % 50);
+        clients.push_back(std::make_unique<RawClient>(server->Port(), from.c_str(), 4096));
+    }
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastProgress = start;
+    while (MsSince(lastProgress) < 2000 && MsSince(start) < 60000) {
+        bool progress = false;
+        for (int i = 0; i < Clients; ++i) {
+            const qsizetype left = bytes.size() - sent[static_cast<std::size_t>(i)];
+            if (left > 0) {
+                const qsizetype n = clients[static_cast<std::size_t>(i)]->SendSome(
+                    bytes.constData() + sent[static_cast<std::size_t>(i)], left);
+                sent[static_cast<std::size_t>(i)] += n;
+                progress = progress || n > 0;
+            }
+        }
+        if (progress) {
+            lastProgress = Clock::now();
+        } else {
+            Pause(10);
+        }
+    }
+    Row row{"200 clients that send and never read", 0, 0, {}};
+    for (int i = 0; i < 5; ++i) {
+        ++row.tried;
+        row.survived += GoodSignOn(server->Port(), "127.0.0.3") ? 1 : 0;
+    }
+    const qint64 peak = ProcStatusKiB(pid, "VmHWM:");
+    row.note = Format("server memory +%.0f MiB at its peak", (peak - before) / 1024.0);
+    Report(row);
+}
+
+void DescriptorExhaustion() {
+    constexpr int FileLimit = 256;
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating, FileLimit);
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 2 * FileLimit; ++i) {
+        const std::string from = Address(30, 1 + i % 16);
+        flood.push_back(std::make_unique<RawClient>(server->Port(), from.c_str()));
+    }
+    Pause(500);
+    const qint64 ticks = CpuTicks(server->ProcessId());
+    Pause(2000);
+    const double cpu = static_cast<double>(CpuTicks(server->ProcessId()) - ticks) / 2.0;
+    Report({"accept at the descriptor limit (2 s)", 1, cpu < 20 ? 1 : 0,
+            Format("server CPU %.0f %% while out of descriptors", cpu)});
+    flood.clear();
+    Row row{"good clients once descriptors are free", 0, 0, {}};
+    for (int i = 0; i < 5; ++i) {
+        ++row.tried;
+        row.survived += GoodSignOn(server->Port(), "127.0.0.2") ? 1 : 0;
+    }
+    Report(row);
+}
+
+void PhraseGuessing() {
+    const auto server = StartServer(DemoServerProcess::Seed::Remote);
+    const QString wrong = QStringLiteral("ROME OVER OWLS^ZQRHDL000-000000_0");
+    const QString right = QStringLiteral("ROME OVER OWLS^ZQRHDL263-905172_0");
+    {
+        RawClient client(server->Port(), "127.0.4.1");
+        client.Exchange(Handshake());
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 50; ++i) {
+            client.Exchange(PhraseSetup(wrong));
+        }
+        const double seconds = MsSince(start) / 1000;
+        const QList<QByteArray> lines =
+            client.Exchange(PhraseSetup(right)).value_or("").split('\r');
+        const bool signedOn = lines.size() > 5 && lines[5].trimmed() == "1";
+        Report({"50 wrong visitor phrases, then the right one", 1, signedOn ? 0 : 1,
+                Format("the 50 answered in %.1f s", seconds)});
+    }
+    Row row{"5 wrong phrases then the right one, per connection", 0, 0, {}};
+    for (int i = 0; i < 10; ++i) {
+        RawClient client(server->Port(), "127.0.4.2");
+        client.Exchange(Handshake());
+        for (int j = 0; j < 5; ++j) {
+            client.Exchange(PhraseSetup(wrong));
+        }
+        const QList<QByteArray> lines =
+            client.Exchange(PhraseSetup(right)).value_or("").split('\r');
+        ++row.tried;
+        row.survived += lines.size() > 5 && lines[5].trimmed() == "1" ? 0 : 1;
+    }
+    Report(row);
+}
+
+void LockOutAnswers() {
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    Row row{"known vs unknown code, answers through lock-out", 0, 0, {}};
+    for (int connection = 0; connection < 3; ++connection) {
+        RawClient known(server->Port(), "127.0.5.1");
+        RawClient unknown(server->Port(), "127.0.5.1");
+        known.Exchange(Handshake());
+        unknown.Exchange(Handshake());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto a = known.Exchange(CodePair("LOCK1", "WRONGVER1!"));
+            const auto b = unknown.Exchange(CodePair("NOSUCHCODE1", "WRONGVER1!"));
+            ++row.tried;
+            row.survived += a && a == b ? 1 : 0;
+        }
+    }
+    row.note = "an attempt survives when both answers are the same";
+    Report(row);
+}
+
+// A copy of a seed with settings changed.
+QString AdjustedSeed(const QTemporaryDir& directory, DemoServerProcess::Seed seed,
+                     const QJsonObject& settings) {
+    QFile original(DemoServerProcess::SeedPath(seed));
+    original.open(QIODevice::ReadOnly);
+    QJsonObject root = QJsonDocument::fromJson(original.readAll()).object();
+    QJsonObject merged = root.value(QLatin1String("settings")).toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        merged.insert(it.key(), it.value());
+    }
+    root.insert(QLatin1String("settings"), merged);
+    const QString path = directory.filePath(QStringLiteral("seed.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(root).toJson());
+    return path;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void LockOutTiming() {
+    QTemporaryDir directory;
+    const QString seed =
+        AdjustedSeed(directory, DemoServerProcess::Seed::Authenticating,
+                     {{"lockout_failures", 100000}, {"address_lockout_failures", 100000}});
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating, 0, seed);
+    std::vector<double> known;
+    std::vector<double> unknown;
+    for (int connection = 0; connection < 20; ++connection) {
+        RawClient a(server->Port(), "127.0.5.2");
+        RawClient b(server->Port(), "127.0.5.2");
+        a.Exchange(Handshake());
+        b.Exchange(Handshake());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Clock::time_point start = Clock::now();
+            a.Exchange(CodePair("DEMO1", "WRONGVER1!"));
+            known.push_back(MsSince(start));
+            start = Clock::now();
+            b.Exchange(CodePair("NOSUCHCODE1", "WRONGVER1!"));
+            unknown.push_back(MsSince(start));
+        }
+    }
+    const double difference = Median(known) - Median(unknown);
+    Report({"known vs unknown code, time of a wrong pair", 1, std::abs(difference) < 1.0 ? 1 : 0,
+            Format("median known %.1f ms", Median(known)) +
+                Format(", unknown %.1f ms", Median(unknown)) +
+                Format(" (60 each; survives under 1 ms apart: %+.2f)", difference)});
+}
+
+void HashingFlood() {
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    std::vector<double> quiet;
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point start = Clock::now();
+        GoodSignOn(server->Port(), "127.0.6.2");
+        quiet.push_back(MsSince(start));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> guesses{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 64; ++i) {
+        flood.emplace_back([&stop, &guesses, port = server->Port(), i] {
+            int n = 0;
+            while (!stop) {
+                RawClient client(port, "127.0.6.1");
+                if (client.Exchange(Handshake()) != QByteArray("accept")) {
+                    Pause(10);
+                    continue;
+                }
+                for (int attempt = 0; attempt < 3 && !stop; ++attempt) {
+                    client.Exchange(
+                        CodePair(QStringLiteral("FLOOD%1X%2").arg(i).arg(n++), "WRONGVER1!"));
+                    ++guesses;
+                }
+            }
+        });
+    }
+    Pause(1000);
+    Row row{"64 connections guessing codes, good sign-ons beside", 0, 0, {}};
+    std::vector<double> loaded;
+    for (int i = 0; i < 10; ++i) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = GoodSignOn(server->Port(), "127.0.6.2");
+        loaded.push_back(MsSince(start));
+        ++row.tried;
+        row.survived += ok && loaded.back() < 300 ? 1 : 0;
+    }
+    stop = true;
+    for (std::thread& thread : flood) {
+        thread.join();
+    }
+    row.note = Format("good sign-on median %.0f ms", Median(loaded)) +
+               Format(" (quiet %.0f ms; survives under 300 ms)", Median(quiet)) +
+               Format("; %.0f guesses answered", guesses.load());
+    Report(row);
+}
+
+QString Cvc(const QString& oldCode, const QString& newCode) {
+    return Encipher(oldCode) + "^" + Encipher(newCode) + "^" + Encipher(newCode);
+}
+
+void ConcurrentVerifyChange() {
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    Row row{"two verify-code changes at once", 0, 0, "a round survives when one is refused"};
+    QString current = QStringLiteral("CHANGEV1!");
+    for (int round = 0; round < 10; ++round) {
+        RawClient a(server->Port(), "127.0.7.1");
+        RawClient b(server->Port(), "127.0.7.1");
+        for (RawClient* client : {&a, &b}) {
+            client->Exchange(Handshake());
+            client->Exchange(CodePair("CHANGE1", current));
+        }
+        const QString codes[2] = {QStringLiteral("SOAKA%1X!").arg(round),
+                                  QStringLiteral("SOAKB%1X!").arg(round)};
+        a.Send(WireTestClient::CallMessage(ServerProcedure::ChangeVerifyCode,
+                                           {Cvc(current, codes[0])}));
+        b.Send(WireTestClient::CallMessage(ServerProcedure::ChangeVerifyCode,
+                                           {Cvc(current, codes[1])}));
+        const bool first = a.Read().value_or("").startsWith("0");
+        const bool second = b.Read().value_or("").startsWith("0");
+        ++row.tried;
+        row.survived += first != second ? 1 : 0;
+        // Whatever happened, go on with the code that now works.
+        for (const QString& code : codes) {
+            RawClient probe(server->Port(), "127.0.7.2");
+            probe.Exchange(Handshake());
+            if (probe.Exchange(CodePair("CHANGE1", code)).value_or("").startsWith("106")) {
+                current = code;
+                break;
+            }
+        }
+    }
+    Report(row);
+}
+
+// Starts the server on a fresh database and ends it `ms` into the start;
+// survives when the next start with the seed serves the demo user.
+bool InterruptedStart(int ms, int signal, const QString& firstSeed = QString()) {
+    QTemporaryDir directory;
+    const QString database = directory.filePath("qvn-sample-server.db");
+    QProcess process;
+    process.start(
+        serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath,
+        {"--listen", "127.0.0.1:0", "--db", database, "--seed",
+         firstSeed.isEmpty() ? DemoServerProcess::SeedPath(DemoServerProcess::Seed::Authenticating)
+                             : firstSeed});
+    process.waitForStarted(30000);
+    if (signal != 0 && !process.waitForFinished(ms)) {
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+    }
+    process.waitForFinished(30000);
+    DemoServerProcess server;
+    DemoServerProcess::Options options;
+    options.databaseDirectory = directory.path();
+    options.executable = serverPath;
+    return server.Start(options) && GoodSignOn(server.Port(), "127.0.8.1");
+}
+
+void InterruptedStarts() {
+    Row killed{"SIGKILL 0-240 ms into the first start", 0, 0, "25 points, 10 ms apart"};
+    for (int ms = 0; ms < 250; ms += 10) {
+        ++killed.tried;
+        killed.survived += InterruptedStart(ms, SIGKILL) ? 1 : 0;
+    }
+    Report(killed);
+    Row terminated{"SIGTERM 0-200 ms into the first start", 0, 0, "5 points, 50 ms apart"};
+    for (int ms = 0; ms <= 200; ms += 50) {
+        ++terminated.tried;
+        terminated.survived += InterruptedStart(ms, SIGTERM) ? 1 : 0;
+    }
+    Report(terminated);
+    QTemporaryDir directory;
+    const QString broken = directory.filePath("broken.json");
+    QFile good(DemoServerProcess::SeedPath(DemoServerProcess::Seed::Authenticating));
+    good.open(QIODevice::ReadOnly);
+    QFile file(broken);
+    file.open(QIODevice::WriteOnly);
+    file.write(good.readAll().left(200));
+    file.close();
+    Report({"seed with a JSON error, then the right seed", 1,
+            InterruptedStart(0, 0, broken) ? 1 : 0, ""});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--server"));
+    if (at > 0 && at + 1 < arguments.size()) {
+        serverPath = arguments[at + 1];
+    }
+    AnsiCodePage::Active();
+    std::fprintf(
+        stderr, "soak: server %s\n",
+        qPrintable(serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath));
+
+    SilentOrTrickling("1,000 silent connections, 1 address", 1000, 1, false, 0);
+    SilentOrTrickling("1,000 silent connections, 50 addresses", 1000, 50, false, 7000);
+    SilentOrTrickling("1,000 trickling requests, 50 addresses", 1000, 50, true, 13000);
+    GreedyReaders();
+    DescriptorExhaustion();
+    PhraseGuessing();
+    LockOutAnswers();
+    LockOutTiming();
+    HashingFlood();
+    ConcurrentVerifyChange();
+    InterruptedStarts();
+
+    std::printf("| attack | tried | survived | lost | note |\n|---|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        std::printf("| %s | %d | %d | %d | %s |\n", row.attack.c_str(), row.tried, row.survived,
+                    row.tried - row.survived, row.note.c_str());
+    }
+    return 0;
+}
