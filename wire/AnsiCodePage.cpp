@@ -13,10 +13,9 @@ namespace {
 // as the platform's own conversion does); the rest of the code page is Latin-1.
 // Kept here so the wire works on builds of Qt without ICU.
 constexpr char16_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char16_t Unmapped = 0xFFFD;
 
@@ -95,15 +94,21 @@ const AnsiCodePage& AnsiCodePage::Active() {
     return *page;
 }
 
-void AnsiCodePage::Reload() { ActivePage().reset(); }
+void AnsiCodePage::Reload() {
+    ActivePage().reset();
+}
 
 void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dest = out.data() + start;
+    EncodeInto(text, out.data() + start);
+}
+
+char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
     for (const QChar c : text) {
         *dest++ = static_cast<char>(fromUnicode_[c.unicode()]);
     }
+    return dest;
 }
 
 QByteArray AnsiCodePage::Encode(QStringView text) const {
