@@ -83,6 +83,9 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
         fromUnicode_[byte] = static_cast<unsigned char>(byte);
         toUnicode_[byte] = static_cast<char16_t>(byte);
     }
+    for (int byte = 0; byte < 0x80; ++byte) {
+        asciiAsItself_ = asciiAsItself_ && toUnicode_[byte] == byte;
+    }
 }
 
 const AnsiCodePage& AnsiCodePage::Active() {
@@ -119,9 +122,36 @@ QByteArray AnsiCodePage::Encode(QStringView text) const {
 
 QString AnsiCodePage::Decode(const char* bytes, qsizetype size) const {
     QString text(size, Qt::Uninitialized);
-    QChar* dest = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        *dest++ = QChar(toUnicode_[static_cast<unsigned char>(bytes[i])]);
-    }
+    DecodeInto(bytes, size, text.data());
     return text;
+}
+
+QChar* AnsiCodePage::DecodeInto(const char* bytes, qsizetype size, QChar* dest) const {
+    // Runs of ASCII bytes, the bulk of any reply, are widened a run at a time
+    // (loops the compiler vectorises); other bytes go through the table.
+    constexpr qsizetype Run = 16;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes);
+    auto* to = reinterpret_cast<char16_t*>(dest);
+    qsizetype i = 0;
+    if (asciiAsItself_) {
+        for (; i + Run <= size; i += Run) {
+            unsigned char high = 0;
+            for (qsizetype k = 0; k < Run; ++k) {
+                high |= from[i + k];
+            }
+            if ((high & 0x80) == 0) {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    to[i + k] = from[i + k];
+                }
+            } else {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    to[i + k] = toUnicode_[from[i + k]];
+                }
+            }
+        }
+    }
+    for (; i < size; ++i) {
+        to[i] = toUnicode_[from[i]];
+    }
+    return dest + size;
 }

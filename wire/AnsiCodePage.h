@@ -25,6 +25,8 @@ class AnsiCodePage {
     // Writes one byte per code unit at dest; returns the end of what it wrote.
     char* EncodeInto(QStringView text, char* dest) const;
     QString Decode(const char* bytes, qsizetype size) const;
+    // Writes one code unit per byte at dest; returns the end of what it wrote.
+    QChar* DecodeInto(const char* bytes, qsizetype size, QChar* dest) const;
     QString Decode(const QByteArray& bytes) const {
         return Decode(bytes.constData(), bytes.size());
     }
@@ -34,6 +36,7 @@ class AnsiCodePage {
   private:
     QString name_;
     char16_t toUnicode_[256];
+    bool asciiAsItself_ = true;  // bytes 0 to 127 decode to themselves
     unsigned char fromUnicode_[65536];
 };
 
