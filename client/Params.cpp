@@ -25,14 +25,43 @@ void CheckIndex(int index) {
     }
 }
 
+const QString& NoText() {
+    static const QString empty;
+    return empty;
+}
+
 }  // namespace
 
-TMult::TMult(QObject* AOwner) : QObject(AOwner) {}
+size_t qHash(const TSubscriptKey& key, size_t seed) noexcept {
+    // The folding that QString::compare ignores case by, one code point at a
+    // time; ASCII letters, the common case, need no table.
+    size_t hash = seed ^ static_cast<size_t>(key.text.size());
+    const QChar* c = key.text.constData();
+    const QChar* const end = c + key.text.size();
+    while (c != end) {
+        char32_t unit = c->unicode();
+        if (unit < 0x80) {
+            if (unit >= 'A' && unit <= 'Z') {
+                unit += 'a' - 'A';
+            }
+        } else if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()) {
+            unit = QChar::toCaseFolded(QChar::surrogateToUcs4(c[0], c[1]));
+            ++c;
+        } else {
+            unit = QChar::toCaseFolded(unit);
+        }
+        hash = (hash ^ unit) * 0x100000001b3ULL;
+        ++c;
+    }
+    return hash ^ (hash >> 29);
+}
+
+TMult::TMult(TParamRecord* AOwner) : owner_(AOwner) {}
 
 TMult::~TMult() = default;
 
 TMult::Entry* TMult::Find(const QString& subscript) const {
-    return index_.value(subscript.toCaseFolded(), nullptr);
+    return index_.value(TSubscriptKey{subscript}, nullptr);
 }
 
 void TMult::Settle() const {
@@ -62,13 +91,13 @@ QString TMult::GetFMultiple(const QString& Index) const {
 }
 
 void TMult::SetFMultiple(const QString& Index, const QString& value) {
-    if (Entry* entry = Find(Index)) {
-        entry->value.Str = value;
+    Entry*& slot = index_[TSubscriptKey{Index}];
+    if (slot != nullptr) {
+        slot->value.Str = value;
         return;
     }
-    auto entry = std::make_unique<Entry>(Entry{Index, TString{value}, Size()});
-    index_.insert(Index.toCaseFolded(), entry.get());
-    entries_.push_back(std::move(entry));
+    entries_.push_back(std::make_unique<Entry>(Entry{Index, TString{value}, Size()}));
+    slot = entries_.back().get();
     if (!sorted_) {
         settledCount_ = Size();
     }
@@ -110,20 +139,27 @@ int TMult::Position(const QString& Subscript) const {
     return static_cast<int>(entry->position);
 }
 
-QString TMult::Subscript(int Position) const {
+const QString& TMult::Subscript(qsizetype Position) const {
     if (Position < 0 || Position >= Size()) {
-        return QString();
+        return NoText();
     }
     Settle();
     return entries_[Position]->subscript;
 }
 
-QString TMult::ValueAt(int Position) const {
+const QString& TMult::ValueAt(qsizetype Position) const {
     if (Position < 0 || Position >= Size()) {
-        return QString();
+        return NoText();
     }
     Settle();
     return entries_[Position]->value.Str;
+}
+
+void TMult::SetValueAt(qsizetype Position, const QString& value) {
+    if (Position >= 0 && Position < Size()) {
+        Settle();
+        entries_[Position]->value.Str = value;
+    }
 }
 
 QString TMult::Order(const QString& StartSubscript, int Direction) const {
@@ -155,6 +191,8 @@ void TMult::Assign(const TMult& Source) {
     }
     Clear();
     Source.Settle();
+    index_.reserve(Source.Size());
+    entries_.reserve(static_cast<std::size_t>(Source.Size()));
     for (const auto& entry : Source.entries_) {
         SetFMultiple(entry->subscript, entry->value.Str);
     }
@@ -168,60 +206,82 @@ void TMult::Assign(const QStringList& Source) {
 }
 
 QString TMult::UndefinedSubscriptText(const QString& subscript) const {
-    const QString name = objectName().isEmpty() ? QStringLiteral("TMult_instance") : objectName();
+    const QString name = name_.isEmpty() ? QStringLiteral("TMult_instance") : name_;
     QString text = name + u'[' + subscript + QStringLiteral("]\r\nis undefined");
-    const auto* record = qobject_cast<const TParamRecord*>(parent());
-    if (record == nullptr) {
+    const TParams* params = owner_ != nullptr ? owner_->Owner() : nullptr;
+    const QObject* component = params != nullptr ? params->Owner() : nullptr;
+    if (component == nullptr || !component->inherits("TRPCLinkor")) {
         return text;
     }
-    const auto* params = qobject_cast<const TParams*>(record->parent());
-    if (params == nullptr || params->parent() == nullptr ||
-        !params->parent()->inherits("TRPCLinkor")) {
-        return text;
-    }
-    const QObject* component = params->parent();
-    text = QStringLiteral(".Param[%1].").arg(params->IndexOf(record)) + text;
+    text = QStringLiteral(".Param[%1].").arg(params->IndexOf(owner_)) + text;
     const QString componentName = component->objectName().isEmpty()
                                       ? QStringLiteral("TRPCLinkor_instance")
                                       : component->objectName();
     return componentName + text;
 }
 
-TParamRecord::TParamRecord(QObject* AOwner)
-    : QObject(AOwner), mult_(std::make_unique<TMult>(this)) {
-    mult_->setObjectName(QStringLiteral("Mult"));
+TParamRecord::TParamRecord(TParams* AOwner) : owner_(AOwner) {}
+
+TParamRecord::~TParamRecord() = default;
+
+TMult* TParamRecord::Mult() const {
+    if (!mult_) {
+        mult_ = std::make_unique<TMult>(const_cast<TParamRecord*>(this));
+        mult_->SetName(QStringLiteral("Mult"));
+    }
+    return mult_.get();
 }
 
-TParams::TParams(QObject* AOwner) : QObject(AOwner) {}
-
-TParams::~TParams() {
-    Clear();
+void TParamRecord::Reset() {
+    value_ = QString();
+    ptype_ = TParamType::undefined;
+    if (mult_) {
+        mult_->Clear();
+        mult_->sorted_ = false;
+    }
 }
+
+TParams::TParams(QObject* AOwner) : owner_(AOwner) {}
+
+TParams::~TParams() = default;
 
 void TParams::Grow(int Index) {
     CheckIndex(Index);
-    if (Size() <= Index) {
-        slots_.resize(static_cast<std::size_t>(Index) + 1);
+    if (count_ <= Index) {
+        count_ = Index + 1;
+        if (slots_.size() < static_cast<std::size_t>(count_)) {
+            slots_.resize(static_cast<std::size_t>(count_));
+        }
     }
 }
 
 TParamRecord* TParams::GetParameter(int Index) {
     Grow(Index);
-    auto& slot = slots_[Index];
-    if (!slot) {
-        slot = std::make_unique<TParamRecord>(this);
-        slot->SetPType(TParamType::undefined);
+    SlotState& slot = slots_[Index];
+    if (!slot.filled) {
+        if (!slot.record) {
+            slot.record = std::make_unique<TParamRecord>(this);
+        }
+        slot.filled = true;
     }
-    return slot.get();
+    return slot.record.get();
 }
 
 void TParams::SetParameter(int Index, std::unique_ptr<TParamRecord>& Parameter) {
     Grow(Index);
-    auto& slot = slots_[Index];
-    if (!slot && Parameter) {
-        slot = std::move(Parameter);
-        slot->setParent(this);
+    SlotState& slot = slots_[Index];
+    if (!slot.filled && Parameter) {
+        slot.record = std::move(Parameter);
+        slot.record->owner_ = this;
+        slot.filled = true;
     }
+}
+
+TParamRecord* TParams::Slot(int Index) const {
+    if (Index < 0 || Index >= count_ || !slots_[Index].filled) {
+        return nullptr;
+    }
+    return slots_[Index].record.get();
 }
 
 std::uint16_t TParams::Count() const {
@@ -229,8 +289,11 @@ std::uint16_t TParams::Count() const {
 }
 
 int TParams::IndexOf(const TParamRecord* record) const {
-    for (int i = 0; i < Size(); ++i) {
-        if (slots_[i].get() == record) {
+    if (record == nullptr) {
+        return -1;
+    }
+    for (int i = 0; i < count_; ++i) {
+        if (Slot(i) == record) {
             return i;
         }
     }
@@ -238,7 +301,14 @@ int TParams::IndexOf(const TParamRecord* record) const {
 }
 
 void TParams::Clear() {
-    slots_.clear();
+    for (int i = 0; i < count_; ++i) {
+        SlotState& slot = slots_[i];
+        if (slot.filled) {
+            slot.record->Reset();
+            slot.filled = false;
+        }
+    }
+    count_ = 0;
 }
 
 void TParams::Assign(TParams& Source) {
@@ -251,6 +321,8 @@ void TParams::Assign(TParams& Source) {
         TParamRecord* to = GetParameter(i);
         to->SetValue(from->Value());
         to->SetPType(from->PType());
-        to->Mult()->Assign(*from->Mult());
+        if (from->mult_) {
+            to->Mult()->Assign(*from->mult_);
+        }
     }
 }

@@ -16,16 +16,39 @@ struct TString {
     QString Str;
 };
 
+class TParamRecord;
+class TParams;
+
+// A subscript as a key that ignores letter case: hashed and compared through
+// case folding one character at a time, so a lookup makes no folded copy.
+struct TSubscriptKey {
+    QString text;
+    friend bool operator==(const TSubscriptKey& a, const TSubscriptKey& b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) == 0;
+    }
+};
+size_t qHash(const TSubscriptKey& key, size_t seed = 0) noexcept;
+
 // A subscripted list value. Subscripts are unique without regard to letter
 // case. Entries keep their order of first addition, or stand sorted while
-// Sorted is on. A case-folded index finds a subscript without scanning. While
-// sorted, additions go to the end and are merged into place when the order
-// is next read, so filling a sorted list stays O(n log n).
-class TMult : public QObject {
-    Q_OBJECT
+// Sorted is on. A case-insensitive index finds a subscript without scanning.
+// While sorted, additions go to the end and are merged into place when the
+// order is next read, so filling a sorted list stays O(n log n).
+//
+// Plain objects, not QObjects: a call makes and drops them all the time, and
+// the only thing the owner chain is needed for is naming an entry in the
+// undefined-subscript text.
+class TMult {
   public:
-    explicit TMult(QObject* AOwner = nullptr);
-    ~TMult() override;
+    explicit TMult(TParamRecord* AOwner = nullptr);
+    ~TMult();
+    TMult(const TMult&) = delete;
+    TMult& operator=(const TMult&) = delete;
+
+    // The component name that the undefined-subscript text starts with.
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+    TParamRecord* Owner() const { return owner_; }
 
     QString GetFMultiple(const QString& Index) const;
     void SetFMultiple(const QString& Index, const QString& value);
@@ -39,10 +62,13 @@ class TMult : public QObject {
     void SetSorted(bool sorted);
 
     int Position(const QString& Subscript) const;
-    QString Subscript(int Position) const;
+    // The subscript at a 0-based position; empty text outside the list.
+    const QString& Subscript(qsizetype Position) const;
     // The value at a 0-based position; empty text outside the list. Lets a
     // walk in list order read each entry without a lookup.
-    QString ValueAt(int Position) const;
+    const QString& ValueAt(qsizetype Position) const;
+    // Replaces the value at a 0-based position inside the list.
+    void SetValueAt(qsizetype Position, const QString& value);
     QString Order(const QString& StartSubscript, int Direction) const;
 
     void Assign(const TMult& Source);
@@ -53,6 +79,8 @@ class TMult : public QObject {
     qsizetype Size() const { return static_cast<qsizetype>(entries_.size()); }
 
   private:
+    friend class TParamRecord;
+
     struct Entry {
         QString subscript;
         TString value;
@@ -65,37 +93,56 @@ class TMult : public QObject {
     void Settle() const;
     QString UndefinedSubscriptText(const QString& subscript) const;
 
+    TParamRecord* owner_;
+    QString name_;
     // Mutable: reading the order of a sorted list settles it first.
     mutable std::vector<std::unique_ptr<Entry>> entries_;
     mutable qsizetype settledCount_ = 0;  // leading entries in their final order
-    QHash<QString, Entry*> index_;        // case-folded subscript to its entry
+    QHash<TSubscriptKey, Entry*> index_;
     bool sorted_ = false;
 };
 
-// One parameter of a call.
-class TParamRecord : public QObject {
-    Q_OBJECT
+// One parameter of a call. Its list value is made on first use, so only
+// parameters that use one carry it.
+class TParamRecord {
   public:
-    explicit TParamRecord(QObject* AOwner = nullptr);
+    explicit TParamRecord(TParams* AOwner = nullptr);
+    ~TParamRecord();
+    TParamRecord(const TParamRecord&) = delete;
+    TParamRecord& operator=(const TParamRecord&) = delete;
 
     const QString& Value() const { return value_; }
     void SetValue(const QString& value) { value_ = value; }
     TParamType PType() const { return ptype_; }
     void SetPType(TParamType ptype) { ptype_ = ptype; }
-    TMult* Mult() const { return mult_.get(); }
+    // The list value, named "Mult" and owned by the record.
+    TMult* Mult() const;
+    TParams* Owner() const { return owner_; }
 
   private:
+    friend class TParams;
+
+    // Back to a fresh undefined record, keeping what it has allocated.
+    void Reset();
+
+    TParams* owner_;
     QString value_;
     TParamType ptype_ = TParamType::undefined;
-    std::unique_ptr<TMult> mult_;
+    mutable std::unique_ptr<TMult> mult_;
 };
 
-// The ordered parameter list of a call: slots that grow on access.
-class TParams : public QObject {
-    Q_OBJECT
+// The ordered parameter list of a call: slots that grow on access. Clearing
+// keeps the records for the next call's parameters to reuse.
+class TParams {
   public:
+    // AOwner is the call component (or another owner), named in the
+    // undefined-subscript text.
     explicit TParams(QObject* AOwner = nullptr);
-    ~TParams() override;
+    ~TParams();
+    TParams(const TParams&) = delete;
+    TParams& operator=(const TParams&) = delete;
+
+    QObject* Owner() const { return owner_; }
 
     // The record at Index, made on first access as an undefined one.
     TParamRecord* GetParameter(int Index);
@@ -104,10 +151,13 @@ class TParams : public QObject {
     void SetParameter(int Index, std::unique_ptr<TParamRecord>& Parameter);
     TParamRecord* ParamArray(int Index) { return GetParameter(Index); }
     TParamRecord* operator[](int Index) { return GetParameter(Index); }
+    // The record in a slot without making one: null for an empty slot or an
+    // index outside the list.
+    TParamRecord* Slot(int Index) const;
 
     std::uint16_t Count() const;
     // Slot count without the 16-bit limit of Count.
-    int Size() const { return static_cast<int>(slots_.size()); }
+    int Size() const { return count_; }
 
     // Position of a record of this list, or -1.
     int IndexOf(const TParamRecord* record) const;
@@ -116,7 +166,14 @@ class TParams : public QObject {
     void Assign(TParams& Source);
 
   private:
+    struct SlotState {
+        std::unique_ptr<TParamRecord> record;  // may be a spare kept from before a Clear
+        bool filled = false;
+    };
+
     void Grow(int Index);
 
-    std::vector<std::unique_ptr<TParamRecord>> slots_;
+    QObject* owner_;
+    std::vector<SlotState> slots_;
+    int count_ = 0;
 };

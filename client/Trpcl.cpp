@@ -3,6 +3,7 @@
 #include "util/Exception.h"
 #include "util/MFunStr.h"
 #include "util/ZQRHash.h"
+#include "wire/AnsiCodePage.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 #include "wire/ServerProcedures.h"
@@ -139,7 +140,7 @@ void TRPCLinkor::Loaded() {
     FLoading = false;
 }
 
-QString TRPCLinkor::pchCall() {
+TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
     FRPCLError.clear();
     SetConnected(true);
 
@@ -148,7 +149,7 @@ QString TRPCLinkor::pchCall() {
 
     std::optional<ELinkorError> failure;
     std::exception_ptr otherFailure;
-    QString result;
+    ReplyBytes data;
     try {
         if (FSocket == 0) {
             // A connect that failed quietly left no socket; nothing may be
@@ -157,14 +158,14 @@ QString TRPCLinkor::pchCall() {
         }
         QString sec;
         QString app;
-        result = FTransport.tCall(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec, app,
-                                  FRPCTimeLimit);
+        data = FTransport.tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec, app,
+                                     FRPCTimeLimit);
         if (!sec.isEmpty()) {
             failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
         }
     } catch (const ELinkorError& error) {
         failure.emplace(error.Message(), error.Action(), error.Code(), error.Mnemonic());
-        result.clear();
+        data.Clear();
         const bool dropped =
             (error.Code() >= SocketCode::NetworkDown && error.Code() <= SocketCode::Shutdown) ||
             error.Action() == QStringLiteral("connection lost");
@@ -175,6 +176,10 @@ QString TRPCLinkor::pchCall() {
         otherFailure = std::current_exception();
     }
 
+    // The result is decoded once, into what the call form hands back; only a
+    // listener to OnRPCCall needs the whole text besides the lines.
+    const AnsiCodePage& codePage = AnsiCodePage::Active();
+    CallResult result;
     {
         // However the call ends, OnRPCCall included: the parameters go and
         // the keep-alive runs again while the connection is there.
@@ -191,7 +196,8 @@ QString TRPCLinkor::pchCall() {
             }
         } finish{*this, timerWasRunning};
         if (OnRPCCall) {
-            FOnCallResultStr = result;
+            result.text = data.TakeText(codePage);
+            FOnCallResultStr = result.text;
             OnRPCCall(*this);
         }
     }
@@ -205,9 +211,19 @@ QString TRPCLinkor::pchCall() {
         throw *failure;
     }
     if (failure && RouteFailure(*failure)) {
-        return QString();
+        return {};
+    }
+    if (form == ResultForm::Lines) {
+        result.lines = OnRPCCall ? SplitResultLines(result.text) : data.TakeLines(codePage);
+        result.text.clear();
+    } else if (!OnRPCCall) {
+        result.text = data.TakeText(codePage);
     }
     return result;
+}
+
+QString TRPCLinkor::pchCall() {
+    return RunCall(ResultForm::Text).text;
 }
 
 QString TRPCLinkor::strCall() {
@@ -215,16 +231,19 @@ QString TRPCLinkor::strCall() {
 }
 
 void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
-    OutputBuffer = SplitResultLines(pchCall());
+    OutputBuffer = RunCall(ResultForm::Lines).lines;
 }
 
 void TRPCLinkor::Call() {
     if (FClearResults) {
         FResults.clear();
     }
-    QStringList lines;
-    lstCall(lines);
-    FResults.append(lines);
+    QStringList lines = RunCall(ResultForm::Lines).lines;
+    if (FResults.isEmpty()) {
+        FResults = std::move(lines);
+    } else {
+        FResults.append(lines);
+    }
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {

@@ -172,6 +172,15 @@ class TRPCLinkor : public QObject {
     // Tests set limits below the 30 s minimum through it.
     friend struct ShortTimeLimit;
 
+    enum class ResultForm { Text, Lines };
+    struct CallResult {
+        QString text;
+        QStringList lines;
+    };
+    // One remote call, its result decoded once into the form's shape: the
+    // whole text only for pchCall and strCall, lines for lstCall and Call.
+    CallResult RunCall(ResultForm form);
+
     void ReadMachineSettings();
     void Connect();
     void OpenConnection();

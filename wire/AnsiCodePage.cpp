@@ -13,10 +13,9 @@ namespace {
 // as the platform's own conversion does); the rest of the code page is Latin-1.
 // Kept here so the wire works on builds of Qt without ICU.
 constexpr char16_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char16_t Unmapped = 0xFFFD;
 
@@ -84,6 +83,9 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
         fromUnicode_[byte] = static_cast<unsigned char>(byte);
         toUnicode_[byte] = static_cast<char16_t>(byte);
     }
+    for (int byte = 0; byte < 0x80; ++byte) {
+        asciiAsItself_ = asciiAsItself_ && toUnicode_[byte] == byte;
+    }
 }
 
 const AnsiCodePage& AnsiCodePage::Active() {
@@ -95,15 +97,21 @@ const AnsiCodePage& AnsiCodePage::Active() {
     return *page;
 }
 
-void AnsiCodePage::Reload() { ActivePage().reset(); }
+void AnsiCodePage::Reload() {
+    ActivePage().reset();
+}
 
 void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dest = out.data() + start;
+    EncodeInto(text, out.data() + start);
+}
+
+char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
     for (const QChar c : text) {
         *dest++ = static_cast<char>(fromUnicode_[c.unicode()]);
     }
+    return dest;
 }
 
 QByteArray AnsiCodePage::Encode(QStringView text) const {
@@ -114,9 +122,36 @@ QByteArray AnsiCodePage::Encode(QStringView text) const {
 
 QString AnsiCodePage::Decode(const char* bytes, qsizetype size) const {
     QString text(size, Qt::Uninitialized);
-    QChar* dest = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        *dest++ = QChar(toUnicode_[static_cast<unsigned char>(bytes[i])]);
-    }
+    DecodeInto(bytes, size, text.data());
     return text;
+}
+
+QChar* AnsiCodePage::DecodeInto(const char* bytes, qsizetype size, QChar* dest) const {
+    // Runs of ASCII bytes, the bulk of any reply, are widened a run at a time
+    // (loops the compiler vectorises); other bytes go through the table.
+    constexpr qsizetype Run = 16;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes);
+    auto* to = reinterpret_cast<char16_t*>(dest);
+    qsizetype i = 0;
+    if (asciiAsItself_) {
+        for (; i + Run <= size; i += Run) {
+            unsigned char high = 0;
+            for (qsizetype k = 0; k < Run; ++k) {
+                high |= from[i + k];
+            }
+            if ((high & 0x80) == 0) {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    to[i + k] = from[i + k];
+                }
+            } else {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    to[i + k] = toUnicode_[from[i + k]];
+                }
+            }
+        }
+    }
+    for (; i < size; ++i) {
+        to[i] = toUnicode_[from[i]];
+    }
+    return dest + size;
 }

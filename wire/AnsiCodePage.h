@@ -9,7 +9,7 @@
 // Every UTF-16 code unit becomes exactly one byte, so lengths counted on the
 // text equal lengths on the wire; a character the code page lacks becomes "?".
 class AnsiCodePage {
-public:
+  public:
     // The code page named by the machine setting, read on first use.
     static const AnsiCodePage& Active();
 
@@ -22,14 +22,21 @@ public:
 
     QByteArray Encode(QStringView text) const;
     void EncodeAppend(QStringView text, QByteArray& out) const;
+    // Writes one byte per code unit at dest; returns the end of what it wrote.
+    char* EncodeInto(QStringView text, char* dest) const;
     QString Decode(const char* bytes, qsizetype size) const;
-    QString Decode(const QByteArray& bytes) const { return Decode(bytes.constData(), bytes.size()); }
+    // Writes one code unit per byte at dest; returns the end of what it wrote.
+    QChar* DecodeInto(const char* bytes, qsizetype size, QChar* dest) const;
+    QString Decode(const QByteArray& bytes) const {
+        return Decode(bytes.constData(), bytes.size());
+    }
 
     const QString& Name() const { return name_; }
 
-private:
+  private:
     QString name_;
     char16_t toUnicode_[256];
+    bool asciiAsItself_ = true;  // bytes 0 to 127 decode to themselves
     unsigned char fromUnicode_[65536];
 };
 

@@ -1,6 +1,7 @@
 #include "wire/MessageEncoding.h"
 
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "client/Params.h"
@@ -8,137 +9,253 @@
 #include "wire/AnsiCodePage.h"
 #include "wire/ServerProcedures.h"
 
+// A message is composed in two passes over the same fields: the first adds up
+// its size and raises the packers' errors before anything is written, the
+// second writes into one buffer of exactly that size.
+
 namespace {
 
 constexpr int MaxShortLength = 255;
+const QString EmptyValueMarker(QChar(1));
 
-QByteArray CallHeader(int countWidth) { return "[ZQR]11" + QByteArray::number(countWidth) + "02"; }
+struct Digits {
+    char text[24];
+    int size;
+};
 
-QByteArray CommandHeader(int countWidth) {
-    return "[ZQR]10" + QByteArray::number(countWidth) + "04";
+Digits DecimalOf(qsizetype value) {
+    Digits digits{};
+    digits.size = static_cast<int>(
+        std::to_chars(std::begin(digits.text), std::end(digits.text), value).ptr - digits.text);
+    return digits;
 }
 
-void AppendLPack(const QString& text, int width, QByteArray& out) {
-    char digits[24];
-    const int length =
-        static_cast<int>(std::to_chars(std::begin(digits), std::end(digits), text.size()).ptr -
-                         digits);
-    if (length > width) {
-        throw Exception(QStringLiteral("In generation of message to server, call to LPack where "
-                                       "Length of string of %1 chars exceeds number of chars for "
-                                       "output length (%2)")
-                            .arg(length)
-                            .arg(width));
+[[noreturn]] void LPackTooLong(int digits, int width) {
+    throw Exception(QStringLiteral("In generation of message to server, call to LPack where "
+                                   "Length of string of %1 chars exceeds number of chars for "
+                                   "output length (%2)")
+                        .arg(digits)
+                        .arg(width));
+}
+
+[[noreturn]] void SPackTooLong(qsizetype length) {
+    throw Exception(QStringLiteral("In generation of message to server, call to SPack with "
+                                   "Length of string of %1 chars which exceeds max of 255 "
+                                   "chars")
+                        .arg(length));
+}
+
+// The first pass. The short packs stand before the parameters in a message,
+// but their errors are raised after the parameters' own, as the parameter
+// section was always composed first.
+class SizeCounter {
+  public:
+    explicit SizeCounter(int width) : width_(width) {}
+    static constexpr bool Writes = false;
+
+    void Byte(char) { ++size_; }
+    void Bytes(const char*, qsizetype size) { size_ += size; }
+    void LPack(QStringView text) {
+        const int digits = DecimalOf(text.size()).size;
+        if (digits > width_) {
+            LPackTooLong(digits, width_);
+        }
+        size_ += width_ + text.size();
     }
-    out.append(width - length, '0');
-    out.append(digits, length);
-    AnsiCodePage::Active().EncodeAppend(text, out);
+    void SPack(QStringView text) {
+        if (text.size() > MaxShortLength && tooLongShortPack_ < 0) {
+            tooLongShortPack_ = text.size();
+        }
+        size_ += 1 + text.size();
+    }
+    qsizetype Finish() const {
+        if (tooLongShortPack_ >= 0) {
+            SPackTooLong(tooLongShortPack_);
+        }
+        return size_;
+    }
+
+  private:
+    int width_;
+    qsizetype size_ = 0;
+    qsizetype tooLongShortPack_ = -1;  // the length of the first one too long
+};
+
+// The second pass, into a buffer the first pass has sized.
+class Writer {
+  public:
+    Writer(int width, char* at) : width_(width), codePage_(AnsiCodePage::Active()), at_(at) {}
+    static constexpr bool Writes = true;
+
+    void Byte(char c) { *at_++ = c; }
+    void Bytes(const char* bytes, qsizetype size) {
+        std::memcpy(at_, bytes, static_cast<std::size_t>(size));
+        at_ += size;
+    }
+    void LPack(QStringView text) {
+        const Digits digits = DecimalOf(text.size());
+        std::memset(at_, '0', static_cast<std::size_t>(width_ - digits.size));
+        at_ += width_ - digits.size;
+        Bytes(digits.text, digits.size);
+        at_ = codePage_.EncodeInto(text, at_);
+    }
+    void SPack(QStringView text) {
+        Byte(static_cast<char>(text.size()));
+        at_ = codePage_.EncodeInto(text, at_);
+    }
+
+  private:
+    int width_;
+    const AnsiCodePage& codePage_;
+    char* at_;
+};
+
+template <typename Out>
+void Header(Out& out, const char* kind, int countWidth, const char* last) {
+    out.Bytes("[ZQR]", 5);
+    out.Bytes(kind, 2);
+    const Digits width = DecimalOf(countWidth);
+    out.Bytes(width.text, width.size);
+    out.Byte('0');
+    out.Bytes(last, 1);
 }
 
 // Walks the entries by position, which is list order, so that each costs no
-// lookup; like a walk by Order it ends before an empty subscript.
-void AppendListBody(TMult& mult, int width, QByteArray& out) {
-    const QString emptyMarker(QChar(1));
-    const int size = static_cast<int>(mult.Size());
+// lookup; like a walk by Order it ends before an empty subscript. The first
+// pass gives empty values the code-1 marker, in the list itself.
+template <typename Out>
+void ListBody(Out& out, TMult& mult) {
+    const qsizetype size = mult.Size();
     bool written = false;
-    for (int position = 0; position < size; ++position) {
-        const QString subscript = mult.Subscript(position);
+    for (qsizetype position = 0; position < size; ++position) {
+        const QString& subscript = mult.Subscript(position);
         if (subscript.isEmpty()) {
             break;
         }
         if (written) {
-            out += 't';
+            out.Byte('t');
         }
         written = true;
-        QString value = mult.ValueAt(position);
-        if (value.isEmpty()) {
-            value = emptyMarker;
-            mult.SetFMultiple(subscript, value);
+        if (!Out::Writes && mult.ValueAt(position).isEmpty()) {
+            mult.SetValueAt(position, EmptyValueMarker);
         }
-        AppendLPack(subscript, width, out);
-        AppendLPack(value, width, out);
+        out.LPack(subscript);
+        out.LPack(mult.ValueAt(position));
     }
     if (!written) {
-        AppendLPack(QString(), width, out);
+        out.LPack({});
     }
 }
 
 // A parameter entry that carries one value: its type, the value, "f".
-void AppendValueEntry(char type, const QString& value, int width, QByteArray& out) {
-    out += type;
-    AppendLPack(value, width, out);
-    out += 'f';
+template <typename Out>
+void ValueEntry(Out& out, char type, QStringView value) {
+    out.Byte(type);
+    out.LPack(value);
+    out.Byte('f');
 }
 
-void AppendEntry(TParamRecord& record, int width, QByteArray& out) {
+template <typename Out>
+void Entry(Out& out, TParamRecord& record) {
     switch (record.PType()) {
         case TParamType::literal:
-            AppendValueEntry('0', record.Value(), width, out);
+            ValueEntry(out, '0', record.Value());
             break;
         case TParamType::reference:
-            AppendValueEntry('1', record.Value(), width, out);
+            ValueEntry(out, '1', record.Value());
             break;
         case TParamType::list:
         case TParamType::global:
-            out += record.PType() == TParamType::list ? '2' : '3';
-            AppendListBody(*record.Mult(), width, out);
-            out += 'f';
+            out.Byte(record.PType() == TParamType::list ? '2' : '3');
+            ListBody(out, *record.Mult());
+            out.Byte('f');
             break;
         case TParamType::empty:
-            out += "4f";
+            out.Bytes("4f", 2);
             break;
         case TParamType::stream:
-            AppendValueEntry('5', record.Value(), width, out);
+            ValueEntry(out, '5', record.Value());
             break;
         case TParamType::undefined:
             break;
     }
 }
 
+template <typename Out>
+void CallMessage(Out& out, const QString& api, const QString& version, TParams* parameters,
+                 int countWidth) {
+    Header(out, "11", countWidth, "2");
+    out.SPack(version);
+    out.SPack(api);
+    out.Byte('5');
+    bool anyEntry = false;
+    if (parameters != nullptr) {
+        const int count = parameters->Count();
+        for (int i = 0; i < count; ++i) {
+            TParamRecord& record = *parameters->GetParameter(i);
+            anyEntry = anyEntry || record.PType() != TParamType::undefined;
+            Entry(out, record);
+        }
+    }
+    if (!anyEntry) {
+        out.Bytes("4f", 2);
+    }
+    out.Byte(EndOfMessage);
+}
+
+template <typename Out>
+void ConnectCommand(Out& out, const QString& localAddress, const QString& localName,
+                    int countWidth) {
+    Header(out, "10", countWidth, "4");
+    out.SPack(SessionCommand::Connect);
+    out.Byte('5');
+    for (const QStringView value :
+         {QStringView(localAddress), QStringView(u"0"), QStringView(localName)}) {
+        ValueEntry(out, '0', value);
+    }
+    out.Byte(EndOfMessage);
+}
+
+template <typename Out>
+void ByeCommand(Out& out, int countWidth) {
+    Header(out, "10", countWidth, "4");
+    out.SPack(SessionCommand::Bye);
+    out.Byte(EndOfMessage);
+}
+
+// Runs a composition once to size it and once to write it.
+template <typename Compose>
+QByteArray Composed(int width, Compose compose) {
+    SizeCounter counter(width);
+    compose(counter);
+    QByteArray message(counter.Finish(), Qt::Uninitialized);
+    Writer writer(width, message.data());
+    compose(writer);
+    return message;
+}
+
 }  // namespace
 
 QByteArray LPack(const QString& text, int width) {
-    QByteArray out;
-    AppendLPack(text, width, out);
-    return out;
+    return Composed(width, [&](auto& out) { out.LPack(text); });
 }
 
 QByteArray SPack(const QString& text) {
-    if (text.size() > MaxShortLength) {
-        throw Exception(QStringLiteral("In generation of message to server, call to SPack with "
-                                       "Length of string of %1 chars which exceeds max of 255 "
-                                       "chars")
-                            .arg(text.size()));
-    }
-    QByteArray out(1, static_cast<char>(text.size()));
-    AnsiCodePage::Active().EncodeAppend(text, out);
-    return out;
+    return Composed(DefaultCountWidth, [&](auto& out) { out.SPack(text); });
 }
 
 QByteArray BuildPar(int, const QString& api, const QString& RPCVer, TParams* Parameters,
                     int countWidth) {
-    QByteArray section("5");
-    if (Parameters != nullptr) {
-        const int count = Parameters->Count();
-        for (int i = 0; i < count; ++i) {
-            AppendEntry(*Parameters->GetParameter(i), countWidth, section);
-        }
-    }
-    if (section.size() == 1) {
-        section += "4f";
-    }
-    return CallHeader(countWidth) + SPack(RPCVer) + SPack(api) + section + EndOfMessage;
+    return Composed(countWidth,
+                    [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth); });
 }
 
 QByteArray BuildConnectCommand(const QString& localAddress, const QString& localName,
                                int countWidth) {
-    QByteArray message = CommandHeader(countWidth) + SPack(SessionCommand::Connect) + '5';
-    for (const QString& value : {localAddress, QStringLiteral("0"), localName}) {
-        AppendValueEntry('0', value, countWidth, message);
-    }
-    return message + EndOfMessage;
+    return Composed(countWidth,
+                    [&](auto& out) { ConnectCommand(out, localAddress, localName, countWidth); });
 }
 
 QByteArray BuildByeCommand(int countWidth) {
-    return CommandHeader(countWidth) + SPack(SessionCommand::Bye) + EndOfMessage;
+    return Composed(countWidth, [&](auto& out) { ByeCommand(out, countWidth); });
 }

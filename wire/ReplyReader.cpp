@@ -34,13 +34,13 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received) {
                 }
                 break;
             case Stage::Data:
-                if (data_.size() + rest.size() > dataLimit_ + 1) {
+                if (data_.Size() + rest.size() > dataLimit_ + 1) {
                     status_ = Status::TooLarge;
                     return status_;
                 }
-                data_.append(rest);
+                data_.Append(rest);
                 if (rest.back() == EndOfMessage) {
-                    data_.chop(1);
+                    data_.ChopLast();
                     status_ = Status::Complete;
                 }
                 return status_;

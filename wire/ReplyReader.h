@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "wire/ReplyBytes.h"
+
 // Reads one reply from the bytes of successive receives: the security
 // segment, the application segment (each behind a one-byte length), then data
 // up to the end byte 4. The data ends only where a receive's last byte is 4;
@@ -24,7 +26,9 @@ class ReplyReader {
     const QByteArray& SecuritySegment() const { return security_; }
     const QByteArray& ApplicationSegment() const { return application_; }
     // The data without its end byte, once complete.
-    const QByteArray& Data() const { return data_; }
+    QByteArray Data() const { return data_.Joined(); }
+    // Hands the data over without joining its blocks.
+    ReplyBytes TakeData() { return std::move(data_); }
 
   private:
     enum class Stage { SecurityLength, Security, ApplicationLength, Application, Data };
@@ -38,5 +42,5 @@ class ReplyReader {
     qsizetype dataLimit_;
     QByteArray security_;
     QByteArray application_;
-    QByteArray data_;
+    ReplyBytes data_;
 };

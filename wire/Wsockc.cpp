@@ -177,9 +177,15 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
 
 QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer,
                            TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
+    return tCallBytes(hSocket, api, apVer, Parameters, Sec, App, TimeOut)
+        .TakeText(AnsiCodePage::Active());
+}
+
+ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QString& apVer,
+                                   TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
-    const QString data = NetCall(hSocket, BuildPar(hSocket, api, apVer, Parameters, FCountWidth));
+    ReplyBytes data = NetCallBytes(hSocket, BuildPar(hSocket, api, apVer, Parameters, FCountWidth));
     Sec = SecuritySegment;
     App = ApplicationSegment;
     return data;
@@ -210,6 +216,10 @@ bool TZQRWinsock::DrainAbandonedReply(int hSocket) {
 }
 
 QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
+    return NetCallBytes(hSocket, imsg).TakeText(AnsiCodePage::Active());
+}
+
+ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }
@@ -253,12 +263,13 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
         SecuritySegment = codePage.Decode(reader.SecuritySegment());
         ApplicationSegment = codePage.Decode(reader.ApplicationSegment());
         if (reader.ApplicationSegment() != IncompleteRead) {
-            const QByteArray& data = reader.Data();
-            if (data.startsWith(ServerErrorMark)) {
-                NetError(codePage.Decode(data.constData() + 1, data.size() - 1),
+            ReplyBytes data = reader.TakeData();
+            if (!data.IsEmpty() && data.First() == ServerErrorMark) {
+                const QByteArray report = data.Joined();
+                NetError(codePage.Decode(report.constData() + 1, report.size() - 1),
                          LinkorCode::ServerError);
             }
-            return codePage.Decode(data);
+            return data;
         }
     }
     NetError(QStringLiteral("Repeated Incomplete Reads on the server"),

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "wire/MessageEncoding.h"
+#include "wire/ReplyBytes.h"
 
 class TParams;
 
@@ -34,8 +35,13 @@ class TZQRWinsock {
     // One call: the reply data, with the two segments in Sec and App.
     QString tCall(int hSocket, const QString& api, const QString& apVer, TParams* Parameters,
                   QString& Sec, QString& App, int TimeOut);
+    // The same call with the reply data as bytes, for the caller to decode
+    // into what it needs.
+    ReplyBytes tCallBytes(int hSocket, const QString& api, const QString& apVer,
+                          TParams* Parameters, QString& Sec, QString& App, int TimeOut);
     // Sends a composed message (with the "U411" resends) and reads the reply data.
     QString NetCall(int hSocket, const QByteArray& imsg);
+    ReplyBytes NetCallBytes(int hSocket, const QByteArray& imsg);
 
     int NetStart(bool ForegroundM, const QString& Server, int ListenerPort, int& hSocket);
     void NetStop(int hSocket);

@@ -15,8 +15,12 @@
 namespace {
 
 // The number of records a list holds; empty slots have none.
-qsizetype RecordCount(const TParams& params) {
-    return params.findChildren<TParamRecord*>(Qt::FindDirectChildrenOnly).size();
+int RecordCount(const TParams& params) {
+    int records = 0;
+    for (int i = 0; i < params.Size(); ++i) {
+        records += params.Slot(i) != nullptr ? 1 : 0;
+    }
+    return records;
 }
 
 QStringList SubscriptsInOrder(const TMult& mult) {
@@ -66,9 +70,9 @@ TEST(TParams, ReadingBeyondTheEndGrowsEmptySlotsAndOneUndefinedRecord) {
 TEST(TParams, ARecordOwnsItsMultNamedMult) {
     TParams params;
     TMult* mult = params[0]->Mult();
-    EXPECT_EQ(mult->objectName(), QStringLiteral("Mult"));
-    EXPECT_EQ(mult->parent(), params[0]);
-    EXPECT_EQ(params[0]->parent(), &params);
+    EXPECT_EQ(mult->Name(), QStringLiteral("Mult"));
+    EXPECT_EQ(mult->Owner(), params[0]);
+    EXPECT_EQ(params[0]->Owner(), &params);
 }
 
 TEST(TParams, SetParameterTakesOverARecordOnlyForAnEmptySlot) {
@@ -82,13 +86,13 @@ TEST(TParams, SetParameterTakesOverARecordOnlyForAnEmptySlot) {
     EXPECT_EQ(params[0], old);
     EXPECT_EQ(params[0]->Value(), QStringLiteral("old"));
     EXPECT_EQ(offered.get(), offeredRaw) << "a refused record stays with the caller";
-    EXPECT_EQ(offeredRaw->parent(), nullptr);
+    EXPECT_EQ(offeredRaw->Owner(), nullptr);
 
     params.SetParameter(2, offered);
     EXPECT_EQ(offered, nullptr);
     EXPECT_EQ(params.Count(), 3);
     EXPECT_EQ(params[2], offeredRaw);
-    EXPECT_EQ(offeredRaw->parent(), &params);
+    EXPECT_EQ(offeredRaw->Owner(), &params);
     EXPECT_EQ(RecordCount(params), 2) << "slot 1 is still empty";
 }
 
@@ -116,6 +120,43 @@ TEST(TParams, ClearEmptiesTheListAndTheNextReadIsFresh) {
     EXPECT_TRUE(params[0]->Value().isEmpty());
     EXPECT_EQ(params[0]->Mult()->Count(), 0);
     EXPECT_EQ(params.Count(), 1);
+}
+
+// Clearing keeps the records to reuse: whatever a record held before must not
+// show through in the next call's parameters.
+TEST(TParams, RecordsReusedAfterClearStartFresh) {
+    TParams params;
+    for (int round = 0; round < 3; ++round) {
+        TParamRecord* list = params[0];
+        EXPECT_EQ(list->PType(), TParamType::undefined) << round;
+        EXPECT_EQ(list->Mult()->Count(), 0) << round;
+        EXPECT_FALSE(list->Mult()->Sorted()) << round;
+        EXPECT_EQ(list->Mult()->Order(QString(), 1), QString()) << round;
+        list->SetPType(TParamType::list);
+        list->Mult()->SetSorted(true);
+        list->Mult()->SetFMultiple(QStringLiteral("b"), QStringLiteral("2"));
+        list->Mult()->SetFMultiple(QStringLiteral("a"), QStringLiteral("1"));
+        EXPECT_EQ(list->Mult()->First(), QStringLiteral("a"));
+        EXPECT_TRUE(params[2]->Value().isEmpty()) << round;
+        params[2]->SetPType(TParamType::literal);
+        params[2]->SetValue(QStringLiteral("kept until Clear"));
+        EXPECT_EQ(RecordCount(params), 2) << "slot 1 stays empty";
+        params.Clear();
+        EXPECT_EQ(params.Count(), 0);
+        EXPECT_EQ(RecordCount(params), 0);
+    }
+
+    // A slot emptied by Clear takes over an offered record like any empty slot.
+    params[0]->SetValue(QStringLiteral("in use"));
+    params.Clear();
+    auto offered = std::make_unique<TParamRecord>();
+    offered->SetValue(QStringLiteral("offered"));
+    TParamRecord* offeredRaw = offered.get();
+    params.SetParameter(0, offered);
+    EXPECT_EQ(offered, nullptr);
+    EXPECT_EQ(params[0], offeredRaw);
+    EXPECT_EQ(params[0]->Value(), QStringLiteral("offered"));
+    EXPECT_EQ(params.IndexOf(offeredRaw), 0);
 }
 
 TEST(TParams, AssignCopiesDeeplyAndFillsEmptySlots) {
@@ -340,7 +381,7 @@ TEST(TMult, UndefinedSubscriptTextNamesTheEntry) {
     TMult bare;
     EXPECT_EQ(UndefinedText(bare, QStringLiteral("abc")),
               QStringLiteral("TMult_instance[abc]\r\nis undefined"));
-    bare.setObjectName(QStringLiteral("Colours"));
+    bare.SetName(QStringLiteral("Colours"));
     EXPECT_EQ(UndefinedText(bare, QStringLiteral("abc")),
               QStringLiteral("Colours[abc]\r\nis undefined"));
     EXPECT_EQ(bare.Count(), 0) << "a failed read adds nothing";
@@ -353,6 +394,38 @@ TEST(TMult, UndefinedSubscriptTextNamesTheEntry) {
     TParams ownedByOther(&notAComponent);
     EXPECT_EQ(UndefinedText(*ownedByOther[0]->Mult(), QStringLiteral("abc")),
               QStringLiteral("Mult[abc]\r\nis undefined"));
+}
+
+// Letter case is ignored by folding one character at a time, beyond ASCII
+// too, and a subscript that differs in anything but case stays apart.
+TEST(TMult, SubscriptsIgnoreLetterCaseBeyondAscii) {
+    struct Case {
+        const char16_t* stored;
+        const char16_t* read;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"abc", u"ABC", true},
+        {u"\u00C4rger", u"\u00E4RGER", true},      // Ärger, äRGER
+        {u"\U00010400x", u"\U00010428X", true},    // Deseret capital and small letter
+        {u"\u01C5", u"\u01C6", true},              // title-case and small dz
+        {u"\u03A3\u039F", u"\u03C3\u03BF", true},  // Greek capital and small sigma, omicron
+        {u"abc", u"abd", false},
+        {u"stra\u00DFe", u"STRASSE", false},  // one letter does not fold to two
+        {u"a", u"a ", false},
+    };
+    for (const Case& c : cases) {
+        const QString stored = QString::fromUtf16(c.stored);
+        const QString read = QString::fromUtf16(c.read);
+        TMult mult;
+        mult.SetFMultiple(stored, QStringLiteral("v"));
+        EXPECT_EQ(mult.Position(read) == 0, c.same)
+            << qPrintable(stored) << " " << qPrintable(read);
+        mult.SetFMultiple(read, QStringLiteral("w"));
+        EXPECT_EQ(mult.Count(), c.same ? 1 : 2) << qPrintable(read);
+        EXPECT_EQ(mult.GetFMultiple(stored), c.same ? QStringLiteral("w") : QStringLiteral("v"));
+        EXPECT_EQ(mult.First(), stored) << "the first spelling is the one kept";
+    }
 }
 
 TEST(TMult, UndefinedSubscriptTextNamesTheComponentAndParameter) {

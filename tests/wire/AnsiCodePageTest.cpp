@@ -70,6 +70,31 @@ TEST(AnsiCodePage, OneBytePerUtf16Unit) {
     EXPECT_EQ(out, QByteArray("prefixa??b?") + '\0' + "\xE9?\x80");
 }
 
+// Runs of plain ASCII are widened a run at a time: a byte of the upper half
+// anywhere in or beside a run still goes through the code page's table.
+TEST(AnsiCodePage, DecodingInRunsAgreesWithByteByByte) {
+    RegistrySandbox sandbox;
+    for (const char* name : {"windows-1252", "windows-1251"}) {
+        NameCodePage(QString::fromLatin1(name));
+        const AnsiCodePage& page = AnsiCodePage::Active();
+        for (int gap = 1; gap <= 40; ++gap) {
+            QByteArray bytes;
+            for (int i = 0; i < 300; ++i) {
+                bytes += static_cast<char>(i % gap == 0 ? 0x80 + (i * 7) % 128 : 0x20 + i % 95);
+            }
+            QString expected;
+            for (const char byte : bytes) {
+                expected += page.Decode(&byte, 1);
+            }
+            for (int start = 0; start < 17; ++start) {
+                EXPECT_EQ(page.Decode(bytes.constData() + start, bytes.size() - start),
+                          expected.mid(start))
+                    << name << " gap " << gap << " start " << start;
+            }
+        }
+    }
+}
+
 TEST(AnsiCodePage, TheMachineSettingNamesAnother) {
     RegistrySandbox sandbox;
     NameCodePage(QStringLiteral("windows-1251"));

@@ -1,0 +1,133 @@
+// Reply data kept in blocks and decoded into one text or into result lines:
+// line breaks and characters that straddle the blocks, in every place.
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RegistrySandbox.h"
+#include "wire/AnsiCodePage.h"
+#include "wire/ReplyBytes.h"
+
+namespace {
+
+// The rule written plainly, one character at a time.
+QStringList ReferenceLines(const QString& text) {
+    QStringList lines;
+    QString line;
+    bool open = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << line;
+            line.clear();
+            open = false;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                ++i;
+            }
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open) {
+        lines << line;
+    }
+    return lines;
+}
+
+// The bytes as they would arrive: a first receive of `first` bytes (which
+// sizes the first block), then receives of `rest` bytes.
+ReplyBytes Arrived(const QByteArray& bytes, qsizetype first, qsizetype rest) {
+    ReplyBytes data;
+    QByteArrayView remaining(bytes);
+    qsizetype piece = first;
+    while (!remaining.isEmpty()) {
+        const qsizetype taken = std::min(piece, remaining.size());
+        data.Append(remaining.first(taken));
+        remaining = remaining.sliced(taken);
+        piece = rest;
+    }
+    return data;
+}
+
+class ReplyBytesTest : public testing::Test {
+  protected:
+    RegistrySandbox sandbox;
+    const AnsiCodePage& page = AnsiCodePage::Active();
+};
+
+TEST_F(ReplyBytesTest, LinesAndTextWhereverTheBlocksSplit) {
+    const QByteArray texts[] = {
+        "",
+        "a",
+        "\r",
+        "\n",
+        "\r\n",
+        "a\r\nb",
+        "a\n\nb\n",
+        "a\r\rb",
+        "a\n\r\nb\r\n",
+        "\r\n\r\n",
+        "one\rtwo\n",
+        "x\xE9\x80y\r\n\xFF",
+        "no break at the end",
+    };
+    for (const QByteArray& bytes : texts) {
+        const QString text = page.Decode(bytes);
+        for (qsizetype first = 1; first <= std::max<qsizetype>(1, bytes.size()); ++first) {
+            ReplyBytes forLines = Arrived(bytes, first, 1);
+            EXPECT_EQ(forLines.Size(), bytes.size());
+            const QStringList lines = forLines.TakeLines(page);
+            EXPECT_EQ(lines, ReferenceLines(text)) << bytes.toPercentEncoding().constData();
+            EXPECT_EQ(lines.capacity(), lines.size()) << "the breaks are counted exactly";
+            EXPECT_TRUE(forLines.IsEmpty()) << "the bytes are released";
+            ReplyBytes forText = Arrived(bytes, first, 1);
+            EXPECT_EQ(forText.Joined(), bytes);
+            EXPECT_EQ(forText.TakeText(page), text);
+        }
+    }
+}
+
+// Lines far longer than a block, breaks on either side of block boundaries,
+// and bytes of the upper half that take the table.
+TEST_F(ReplyBytesTest, LargeRandomRepliesMatchTheRule) {
+    QRandomGenerator random(1234);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\xE9', '\x80', ' ', '\x04'};
+    for (int round = 0; round < 6; ++round) {
+        const qsizetype size = qsizetype(random.bounded(1, 3 << 20));
+        QByteArray bytes(size, Qt::Uninitialized);
+        // Mostly long runs of one kind, so that some lines span several blocks.
+        for (qsizetype i = 0; i < size;) {
+            const qsizetype run =
+                round % 2 == 0 ? random.bounded(1, 200) : random.bounded(1, 1 << 21);
+            const char byte = alphabet[random.bounded(int(sizeof alphabet))];
+            for (qsizetype k = 0; k < run && i < size; ++k, ++i) {
+                bytes[i] = byte == '\r' || byte == '\n' ? (k < 3 ? byte : 'c') : byte;
+            }
+        }
+        const QString text = page.Decode(bytes);
+        const qsizetype first = random.bounded(1, 40000);
+        ReplyBytes forLines = Arrived(bytes, first, 32767);
+        const QStringList lines = forLines.TakeLines(page);
+        EXPECT_EQ(lines, ReferenceLines(text)) << "round " << round;
+        EXPECT_EQ(lines.capacity(), lines.size());
+        EXPECT_EQ(Arrived(bytes, first, 32767).TakeText(page), text) << "round " << round;
+    }
+}
+
+TEST_F(ReplyBytesTest, EndByteIsDroppedFromTheLastBlock) {
+    ReplyBytes data = Arrived("ab\r\ncd\x04", 3, 2);
+    data.ChopLast();
+    EXPECT_EQ(data.Size(), 6);
+    EXPECT_EQ(data.First(), 'a');
+    EXPECT_EQ(data.TakeLines(page), (QStringList{"ab", "cd"}));
+
+    ReplyBytes onlyEnd = Arrived("\x04", 1, 1);
+    onlyEnd.ChopLast();
+    EXPECT_TRUE(onlyEnd.IsEmpty());
+    EXPECT_TRUE(onlyEnd.TakeLines(page).isEmpty());
+    EXPECT_TRUE(onlyEnd.TakeText(page).isEmpty());
+}
+
+}  // namespace
