@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,6 +32,9 @@ class ServerCore {
     // for its size.
     int RequestTimeoutMs() const { return requestTimeoutMs_; }
     void SetRequestTimeoutMs(int ms) { requestTimeoutMs_ = ms; }
+    // The key shared with the trusted token service; empty: trust none.
+    const QByteArray& TokenServiceKey() const { return tokenServiceKey_; }
+    void SetTokenServiceKey(const QByteArray& key) { tokenServiceKey_ = key; }
 
     int MaxConnections() const;
     int MaxConnectionsPerAddress() const { return maxConnectionsPerAddress_; }
@@ -59,4 +63,5 @@ class ServerCore {
     qint64 heldRepliesLimit_ = qint64(64) * 1024 * 1024;
     HashGate hashing_;
     AddressLockout lockout_;
+    QByteArray tokenServiceKey_;
 };

@@ -23,7 +23,8 @@ const QString Usage = QStringLiteral(
     "  --max-connections-per-address N connections one client address may hold (default 64)\n"
     "  --tls-cert FILE --tls-key FILE  speak TLS on the listener with this PEM certificate\n"
     "                                  chain and key\n"
-    "  --tls-client-ca FILE            with TLS, demand client certificates of these CAs\n");
+    "  --tls-client-ca FILE            with TLS, demand client certificates of these CAs\n"
+    "  --token-service-key FILE        accept federated tokens signed with the key in FILE\n");
 
 // A whole number from 1 to `max`, or nothing with a message naming the option.
 std::optional<int> Bounded(const QString& name, const QString& value, int max, QString& error) {
@@ -95,6 +96,8 @@ std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QS
             options.tlsKey = value;
         } else if (name == QLatin1String("--tls-client-ca")) {
             options.tlsClientCa = value;
+        } else if (name == QLatin1String("--token-service-key")) {
+            options.tokenServiceKey = value;
         } else {
             error = QStringLiteral("Unknown option: %1\n%2").arg(name, Usage);
             return std::nullopt;

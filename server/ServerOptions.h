@@ -20,6 +20,7 @@ struct ServerOptions {
     QString tlsCertificate;
     QString tlsKey;
     QString tlsClientCa;
+    QString tokenServiceKey;  // a file holding the key shared with the token service
 };
 
 // Parses the arguments (without the program name). Empty optional with a

@@ -1,4 +1,4 @@
-// "KMV AV CODE", "KMV ESSO VALIDATE", "KMV INTRO MSG", "KMV AV HELP".
+// "KMV AV CODE", "KMV INTRO MSG", "KMV AV HELP".
 #include "server/CodeHash.h"
 #include "server/CodeRules.h"
 #include "server/Procedures.h"
@@ -169,12 +169,6 @@ void AvCode(ProcedureCall& call) {
     } else {
         CheckHandle(call, parameter);
     }
-}
-
-void EssoValidate(ProcedureCall& call) {
-    SendLines(call.respond,
-              SignOnReplies::Refusal(QStringLiteral("This server trusts no federated token"
-                                                    " service, so it accepts no such token.")));
 }
 
 void IntroMsg(ProcedureCall& call) {

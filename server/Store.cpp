@@ -586,3 +586,17 @@ bool Store::BindIdentity(qint64 duz, const QString& secid, const QString& adupn)
     q.addBindValue(adupn);
     return q.exec();
 }
+
+std::optional<qint64> Store::BoundUser(const QString& secid) const {
+    QSqlQuery q = Prepared(
+        db_, QStringLiteral("SELECT DISTINCT duz FROM identity_bindings WHERE secid = ? LIMIT 2"));
+    q.addBindValue(secid);
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    const qint64 duz = q.value(0).toLongLong();
+    if (q.next()) {
+        return std::nullopt;
+    }
+    return duz;
+}

@@ -84,6 +84,9 @@ class Store {
                                          qint64 now);
 
     bool BindIdentity(qint64 duz, const QString& secid, const QString& adupn);
+    // The one user bound to a federated identity; none when nobody is, or
+    // when several are (the identity would not name one user).
+    std::optional<qint64> BoundUser(const QString& secid) const;
 
   private:
     bool IsFinished() const;

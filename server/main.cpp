@@ -15,6 +15,7 @@
 #include "server/ServerOptions.h"
 #include "server/ServerTls.h"
 #include "server/Store.h"
+#include "server/TokenSignOn.h"
 #include "util/Exception.h"
 #include "util/ZQRHash.h"
 
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
     core.SetHandshakeTimeoutMs(options->handshakeTimeoutMs);
     core.SetRequestTimeoutMs(options->requestTimeoutMs);
     core.SetMaxConnectionsPerAddress(options->maxConnectionsPerAddress);
+    if (!options->tokenServiceKey.isEmpty() &&
+        !UseTokenServiceKey(core, options->tokenServiceKey, error)) {
+        return Fail(error);
+    }
     DemoServer server(core);
     if (!options->tlsCertificate.isEmpty()) {
         const std::optional<QSslConfiguration> tls =

@@ -4,7 +4,7 @@ namespace {
 
 class NoFederatedToken : public FederatedTokenSource {
   public:
-    FederatedToken Obtain() override { return {}; }
+    FederatedToken Obtain(std::chrono::milliseconds) override { return {}; }
 };
 
 NoFederatedToken noToken;

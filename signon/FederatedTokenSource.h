@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 // What a federated token request yields; all empty means no token.
 struct FederatedToken {
@@ -12,11 +13,11 @@ struct FederatedToken {
 
 // Where the sign-on's token road gets its token. The security token service
 // client installs one; until then the road gets no token, at once and without
-// touching the network.
+// touching the network. A source gives up after `limit` with no token.
 class FederatedTokenSource {
   public:
     virtual ~FederatedTokenSource() = default;
-    virtual FederatedToken Obtain() = 0;
+    virtual FederatedToken Obtain(std::chrono::milliseconds limit) = 0;
 };
 
 FederatedTokenSource& CurrentFederatedTokenSource();

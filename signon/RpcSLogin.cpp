@@ -123,7 +123,10 @@ void ObtainFederatedToken(TRPCLinkor& component, QString& runToken) {
             }
         }
     } apply{component, runToken};
-    const FederatedToken token = CurrentFederatedTokenSource().Obtain();
+    // The request gives up after the component's time limit, so a token
+    // service that never answers cannot hold the sign-on for ever.
+    const FederatedToken token =
+        CurrentFederatedTokenSource().Obtain(std::chrono::seconds(component.RPCTimeLimit()));
     component.SetFedoToken(token.Token);
     component.SetFedoSECID(token.SECID);
     component.SetFedoADUPN(token.ADUPN);
@@ -184,7 +187,10 @@ bool WindowRoad(TRPCLinkor& component, const QString& runToken) {
             }
         }
     }
-    if (!runToken.isEmpty() && !component.LogIn()->IsProductionAccount() && !Stalled(component)) {
+    // The binding carries a secret; the server binds only a signed-on user,
+    // so it goes out only on a connection where the window signed one on.
+    if (signedOn && !runToken.isEmpty() && !component.LogIn()->IsProductionAccount() &&
+        !Stalled(component)) {
         BindFederatedIdentity(component);
     }
     return signedOn;

@@ -38,7 +38,7 @@ std::vector<Exchange> AfterWindowSignOn() {
 class FixedTokenSource : public FederatedTokenSource {
   public:
     FederatedToken token;
-    FederatedToken Obtain() override { return token; }
+    FederatedToken Obtain(std::chrono::milliseconds) override { return token; }
 };
 
 class SignonRoads : public testing::Test {
@@ -323,27 +323,55 @@ TEST_F(SignonRoads, TokenRoadSendsTheTokenInPiecesAndShowsTheNotification) {
     EXPECT_EQ(component.FedoSECID(), QStringLiteral("SECID-1"));
 }
 
-TEST_F(SignonRoads, RefusedTokenFallsBackToTheWindowAndBindsTheIdentity) {
-    WriteRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue,
-                        Encipher(QStringLiteral("binding-secret")));
+// After a refused token the window follows; the identity is bound only when
+// the window signed the user on (the call carries the binding secret, and the
+// server binds nobody on a connection that is not signed on).
+class TokenThenWindow : public SignonRoads {
+  protected:
+    void SetUp() override {
+        SignonRoads::SetUp();
+        WriteRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue,
+                            Encipher(QStringLiteral("binding-secret")));
+        source.token = {QStringLiteral("TOKEN"), QStringLiteral("SECID-1"), QString(),
+                        QStringLiteral("JDOE")};
+        InstallFederatedTokenSource(&source);
+    }
+    void TearDown() override { InstallFederatedTokenSource(nullptr); }
+
     FixedTokenSource source;
-    source.token = {QStringLiteral("TOKEN"), QStringLiteral("SECID-1"), QString(),
-                    QStringLiteral("JDOE")};
-    InstallFederatedTokenSource(&source);
-    Conversation server(
-        {SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, {IamBindUser, {""}}});
+};
+
+TEST_F(TokenThenWindow, ACancelledWindowSendsNoBinding) {
+    Conversation server({SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro});
     ui.WindowScript.push_back({Action::Kind::Cancel});
     const auto error = ConnectTo(server);
-    InstallFederatedTokenSource(nullptr);
 
     ExpectNotCompleted(error, QStringLiteral("User Cancelled Login Process"));
-    EXPECT_EQ(server.Trace(), QStringList({SignonSetup, EssoValidate, SignonSetup, IntroMsg,
-                                           IamBindUser, SessionCommand::Bye}));
+    EXPECT_EQ(server.Trace(),
+              QStringList({SignonSetup, EssoValidate, SignonSetup, IntroMsg, SessionCommand::Bye}));
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmAVCodes);
+}
+
+TEST_F(TokenThenWindow, AWindowSignOnBindsTheIdentity) {
+    std::vector<Exchange> script{
+        SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, Accepted};
+    for (const Exchange& exchange : AfterWindowSignOn()) {
+        script.push_back(exchange);
+    }
+    script.insert(script.end() - 1, Exchange{IamBindUser, {"1"}, {}});
+    Conversation server(script);
+    ui.WindowScript.push_back(
+        ScriptedSignonUserInterface::Ok(QStringLiteral("acc"), QStringLiteral("ver")));
+    const auto error = ConnectTo(server);
+
+    ASSERT_FALSE(error) << qPrintable(component.RPCLError());
+    EXPECT_EQ(server.Trace(),
+              QStringList({SignonSetup, EssoValidate, SignonSetup, IntroMsg, AvCode, GetUserInfo,
+                           GetLinkorInfo, DivisionGet, IamBindUser, CreateContext}));
     const Request bind = server.RequestFor(IamBindUser);
     ASSERT_EQ(bind.params.size(), 2);
     EXPECT_EQ(bind.params[0].value, QStringLiteral("SECID-1"));
     EXPECT_EQ(bind.params[1].value, QStringLiteral("binding-secret"));
-    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmAVCodes);
 }
 
 // What the sign-on window's OK does with the answers of "KMV AV CODE".

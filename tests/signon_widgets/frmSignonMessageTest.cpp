@@ -38,7 +38,7 @@ const QStringList IntroLines = {"WARNING: authorised use only",
 class FixedTokenSource : public FederatedTokenSource {
   public:
     FederatedToken token;
-    FederatedToken Obtain() override { return token; }
+    FederatedToken Obtain(std::chrono::milliseconds) override { return token; }
 };
 
 class NotificationWindow : public testing::Test {

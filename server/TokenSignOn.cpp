@@ -1,0 +1,135 @@
+// "KMV ESSO VALIDATE": sign-on with a federated token from the trusted token
+// service, for the user that its identity is bound to.
+#include "server/TokenSignOn.h"
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+
+#include "server/Procedures.h"
+#include "server/SignOnReplies.h"
+#include "server/Store.h"
+#include "server/sts/SamlAssertion.h"
+
+namespace {
+
+constexpr qint64 MaxKeyFileBytes = 4096;
+
+void SendLines(const Responder& respond, const QStringList& lines) {
+    respond.Send(ResultLines(lines));
+}
+
+void Refuse(ProcedureCall& call, const QString& reason) {
+    const bool final = SignOnReplies::CountFailure(call.session, call.core.GetStore());
+    SendLines(call.respond, SignOnReplies::Refusal(
+                                final ? QStringLiteral("Too many failed sign-on attempts on this "
+                                                       "connection.")
+                                      : reason,
+                                final));
+}
+
+// The pieces of the token in the order of their subscripts 0, 1, 2, ...;
+// empty when the subscripts are anything else.
+std::optional<QString> JoinedToken(const RequestParam& param) {
+    std::vector<std::pair<int, QString>> pieces;
+    for (const auto& [subscript, value] : param.entries) {
+        bool ok = false;
+        const int index = subscript.toInt(&ok);
+        if (!ok || index < 0 || QString::number(index) != subscript) {
+            return std::nullopt;
+        }
+        pieces.emplace_back(index, value);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString token;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].first != static_cast<int>(i)) {
+            return std::nullopt;
+        }
+        token += pieces[i].second;
+    }
+    return token;
+}
+
+// Each token signs on once: a copy taken off the wire is worth nothing.
+bool FirstUse(const SamlAssertion::Verified& token, qint64 now) {
+    static QHash<QString, qint64> used;
+    used.removeIf(
+        [now](const auto& entry) { return entry.value() + SamlAssertion::ClockSkewSeconds < now; });
+    if (used.contains(token.id)) {
+        return false;
+    }
+    used.insert(token.id, token.notOnOrAfter);
+    return true;
+}
+
+}  // namespace
+
+bool UseTokenServiceKey(ServerCore& core, const QString& path, QString& error) {
+    QFile file(path);
+    if (file.size() > MaxKeyFileBytes || !file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read the token service key %1.").arg(path);
+        return false;
+    }
+    const QByteArray key = file.readAll().trimmed();
+    if (key.size() < SamlAssertion::MinimumKeyBytes) {
+        error = QStringLiteral("The token service key %1 holds fewer than %2 bytes.")
+                    .arg(path)
+                    .arg(SamlAssertion::MinimumKeyBytes);
+        return false;
+    }
+    core.SetTokenServiceKey(key);
+    return true;
+}
+
+namespace Procedures {
+
+void EssoValidate(ProcedureCall& call) {
+    if (call.core.TokenServiceKey().isEmpty()) {
+        SendLines(call.respond,
+                  SignOnReplies::Refusal(QStringLiteral("This server trusts no federated token"
+                                                        " service, so it accepts no such token.")));
+        return;
+    }
+    if (call.session.SignedOn()) {
+        SendLines(call.respond, SignOnReplies::Refusal(
+                                    QStringLiteral("This connection is already signed on."), true));
+        return;
+    }
+    const std::optional<QString> token =
+        call.request.params.empty() ? std::nullopt : JoinedToken(call.request.params.front());
+    if (!token) {
+        Refuse(call, QStringLiteral("The token did not come in numbered pieces."));
+        return;
+    }
+    const qint64 now = ServerCore::Now();
+    QString reason;
+    const std::optional<SamlAssertion::Verified> verified =
+        SamlAssertion::Verify(*token, call.core.TokenServiceKey(), now, reason);
+    if (!verified) {
+        Refuse(call, reason);
+        return;
+    }
+    if (!FirstUse(*verified, now)) {
+        Refuse(call, QStringLiteral("This token has been used already."));
+        return;
+    }
+    Store& store = call.core.GetStore();
+    const std::optional<qint64> duz = store.BoundUser(verified->identity.secid);
+    const std::optional<UserRecord> user = duz ? store.User(*duz) : std::nullopt;
+    if (!user) {
+        Refuse(call, QStringLiteral("Your federated identity is not bound to a user of this "
+                                    "server yet; sign on with your codes once to bind it."));
+        return;
+    }
+    const QString barrier = SignOnReplies::Barrier(*user, now);
+    if (!barrier.isEmpty()) {
+        SendLines(call.respond, SignOnReplies::Refusal(barrier, true));
+        return;
+    }
+    SignOnReplies::SignOn(call.session, store, *user);
+    SendLines(call.respond, SignOnReplies::Accepted(*user));
+}
+
+}  // namespace Procedures

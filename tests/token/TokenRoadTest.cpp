@@ -1,0 +1,196 @@
+// The token road end to end: the demo token service issues the token, the
+// demo server checks it and signs on the user its identity is bound to; an
+// unbound identity falls back to the sign-on window, which binds it.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "DemoServerProcess.h"
+#include "WinsockSession.h"
+#include "client/Trpcl.h"
+#include "server/sts/SamlAssertion.h"
+#include "signon/RpcSLogin.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/RegistrySandbox.h"
+#include "tests/token/TestPki.h"
+#include "tests/token/TokenServiceProcess.h"
+#include "token/HttpsTokenSource.h"
+#include "util/MFunStr.h"
+#include "util/ZQRHash.h"
+#include "wire/ELinkorError.h"
+
+using namespace ServerProcedure;
+
+namespace {
+
+const QString SeedBindingSecret = QStringLiteral("demo-binding-secret-change-me");
+const FederatedIdentity Jdoe{QStringLiteral("jdoe@auth.qvn.sample"), QStringLiteral("JDOE"),
+                             QStringLiteral("S-1-5-21-3623811015-3361044348-30300820-1013")};
+
+QString Issue(const FederatedIdentity& identity, const QByteArray& key, qint64 at,
+              qint64 lifetime = 300) {
+    return SamlAssertion::IssueTokenResponse(identity, QStringLiteral("https://test/STS"), key, at,
+                                             lifetime);
+}
+
+class TokenRoad : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        pki = std::make_unique<TestPki>(QStringList{"jdoe", "mroe"});
+        if (!pki->Valid()) {
+            startError = pki->Error();
+            return;
+        }
+        service = std::make_unique<TokenServiceProcess>();
+        server = std::make_unique<DemoServerProcess>();
+        DemoServerProcess::Options options;
+        options.extraArguments = {QStringLiteral("--token-service-key"), pki->SigningKeyFile()};
+        if (!service->Start(*pki)) {
+            startError = service->Error();
+        } else if (!server->Start(options)) {
+            startError = server->Error();
+        }
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        service.reset();
+        pki.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(startError.isEmpty()) << qPrintable(startError);
+        component.SetServer(server->Host());
+        component.SetListenerPort(server->Port());
+        WriteRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue,
+                            Encipher(SeedBindingSecret));
+    }
+    void TearDown() override { InstallFederatedTokenSource(nullptr); }
+
+    void UseIdentity(const QString& name) {
+        ProvisionTokenClient(service->Url(), pki->CaFile(), pki->ClientCertificate(name),
+                             pki->ClientKey(name));
+        ASSERT_TRUE(InstallTokenServiceWhenConfigured());
+    }
+
+    std::optional<ELinkorError> Connect() {
+        try {
+            component.SetConnected(true);
+        } catch (const ELinkorError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    // "KMV ESSO VALIDATE" with `token` in pieces of 200, on a new connection.
+    static QStringList Validate(const QString& token) {
+        TZQRWinsock session;
+        const int socket = session.NetworkConnect(false, server->Host(), server->Port(), 30);
+        TParams params;
+        TParamRecord* param = params.GetParameter(0);
+        param->SetPType(TParamType::global);
+        for (qsizetype start = 0, k = 0; start < token.size(); start += 200, ++k) {
+            param->Mult()->SetFMultiple(QString::number(k), token.mid(start, 200));
+        }
+        QString security;
+        QString application;
+        const QString data = session.tCall(socket, EssoValidate, QStringLiteral("0"), &params,
+                                           security, application, 30);
+        session.NetworkDisconnect(socket);
+        return data.split(QStringLiteral("\r\n"));
+    }
+
+    static std::unique_ptr<TestPki> pki;
+    static std::unique_ptr<TokenServiceProcess> service;
+    static std::unique_ptr<DemoServerProcess> server;
+    static QString startError;
+    RegistrySandbox registry;
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TRPCLinkor component;
+};
+
+std::unique_ptr<TestPki> TokenRoad::pki;
+std::unique_ptr<TokenServiceProcess> TokenRoad::service;
+std::unique_ptr<DemoServerProcess> TokenRoad::server;
+QString TokenRoad::startError;
+
+TEST_F(TokenRoad, AnUnboundIdentitySignsOnInTheWindowIsBoundAndSignsOnByTokenNextTime) {
+    UseIdentity(QStringLiteral("mroe"));
+    ui.WindowScript.push_back(
+        ScriptedSignonUserInterface::Ok(QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!")));
+    ASSERT_FALSE(Connect()) << qPrintable(component.RPCLError());
+    EXPECT_EQ(ui.SignonWindowsShown, 1) << "the refused token fell back to the window";
+    EXPECT_EQ(component.FedoLogonName(), QStringLiteral("MROE"));
+    EXPECT_FALSE(ui.WasShown(QStringLiteral("notification:")));
+    component.SetConnected(false);
+
+    ASSERT_FALSE(Connect()) << qPrintable(component.RPCLError());
+    EXPECT_EQ(ui.SignonWindowsShown, 1) << "the next token signed on without the window";
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmFedo);
+    EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("101"));
+    EXPECT_EQ(component.User()->Name(), QStringLiteral("LINKOR,DEMO"));
+    EXPECT_TRUE(ui.WasShown(
+        QStringLiteral("notification: MROE has a connection to AUTH.QVN.SAMPLE using IPv4.")));
+    EXPECT_EQ(component.RPCTimeLimit(), 30);
+}
+
+struct RefusedToken {
+    const char* name;
+    std::function<QString(const QString& valid, const QByteArray& key, qint64 now)> make;
+    const char* reason;
+    bool spendFirst = false;  // present the token once before
+};
+
+class RefusedTokens : public TokenRoad, public testing::WithParamInterface<RefusedToken> {};
+
+TEST_P(RefusedTokens, AreRefusedWhileAGenuineOneSignsOn) {
+    {
+        WinsockSession session(server->Host(), server->Port());
+        ASSERT_EQ(session.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
+        ASSERT_EQ(
+            session.Call(IamBindUser, {Jdoe.secid, SeedBindingSecret, Jdoe.upn}).lines.value(0),
+            "1");
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QByteArray key = pki->SigningKey();
+    EXPECT_EQ(Validate(Issue(Jdoe, key, now)).value(0), "101") << "a genuine token signs on";
+
+    const QString token = GetParam().make(Issue(Jdoe, key, now), key, now);
+    if (GetParam().spendFirst) {
+        ASSERT_EQ(Validate(token).value(0), "101");
+    }
+    const QStringList refusal = Validate(token);
+    EXPECT_EQ(refusal.value(0), "0");
+    EXPECT_TRUE(refusal.value(3).contains(QLatin1String(GetParam().reason)))
+        << refusal.value(3).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, RefusedTokens,
+    testing::Values(RefusedToken{"SignedWithAnotherKey",
+                                 [](const QString&, const QByteArray&, qint64 now) {
+                                     return Issue(Jdoe, QByteArray(64, 'f'), now);
+                                 },
+                                 "signature"},
+                    RefusedToken{"AlteredIdentity",
+                                 [](const QString& valid, const QByteArray&, qint64) {
+                                     return QString(valid).replace(QStringLiteral("-1013<"),
+                                                                   QStringLiteral("-1014<"));
+                                 },
+                                 "signature"},
+                    RefusedToken{"Expired",
+                                 [](const QString&, const QByteArray& key, qint64 now) {
+                                     return Issue(Jdoe, key, now - 3600, 300);
+                                 },
+                                 "expired"},
+                    RefusedToken{
+                        "UsedAlready",
+                        [](const QString& valid, const QByteArray&, qint64) { return valid; },
+                        "used already", true},
+                    RefusedToken{"NotXml",
+                                 [](const QString&, const QByteArray&, qint64) {
+                                     return QStringLiteral("<html>no");
+                                 },
+                                 "well-formed"}),
+    [](const testing::TestParamInfo<RefusedToken>& info) { return std::string(info.param.name); });
+
+}  // namespace
