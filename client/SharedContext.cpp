@@ -23,6 +23,15 @@ QString& ContextorPasscodePart(int index) {
     return parts[index == 0 ? 0 : 1];
 }
 
+bool SignedOnFromSharedContext(const TRPCLinkor& component) {
+    // Only the sign-on's road from the context keeps its Contextor with the
+    // context's token as the application handle.
+    const TMervoLogin* login = component.LogIn();
+    return component.Connected() && component.Contextor() != nullptr && login != nullptr &&
+           login->Mode() == TLoginMode::lmAppHandle && !SharedContextToken().isEmpty() &&
+           login->LogInHandle() == SharedContextToken();
+}
+
 namespace {
 
 // Copies the value of a present item; an absent one leaves the target as it was.

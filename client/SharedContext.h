@@ -18,6 +18,12 @@ inline const QString ContextorApplicationLabel = QStringLiteral("LinkorLoginModu
 inline const QString ContextorNotificationFilter = QStringLiteral("*");
 inline const QString ContextorRunProblem = QStringLiteral("Problem with Contextor.Run");
 
+class TRPCLinkor;
+
+// Whether the component's present connection was signed on with the token of
+// the user in the shared context.
+bool SignedOnFromSharedContext(const TRPCLinkor& component);
+
 // The shared-context token: read from the context by the sign-on or issued by
 // the server at the hand-over. While it is set, connects hand nothing over.
 QString& SharedContextToken();

@@ -235,3 +235,9 @@ void LocalContextorControl::DeliverNotifications() {
     }
     delivering_ = false;
 }
+
+std::unique_ptr<TContextorControl> JoinDesktopContext(const QString& applicationLabel) {
+    auto control = std::make_unique<LocalContextorControl>();
+    control->Run(applicationLabel, QString(), true, QStringLiteral("*"));
+    return control;
+}

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 
 #include "client/ApplicationErrorHandler.h"
+#include "context/LocalContextorControl.h"
 #include "sample/SamplePhrases.h"
 #include "sample/fQvnSample1.h"
 #include "signon/QtSignonUserInterface.h"
@@ -16,8 +17,22 @@ int main(int argc, char** argv) {
     // The sign-on opens its windows through this.
     QtSignonUserInterface signonWindows;
     ScopedSignonUserInterface installed(signonWindows);
+    // With --shared-context the sample takes part in the desktop's shared
+    // user context: a user signed on there signs on here without codes.
+    std::unique_ptr<TContextorControl> sharedContext;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--shared-context"))) {
+        try {
+            sharedContext = JoinDesktopContext(QStringLiteral("QvnSample1#"));
+        } catch (const EContextorError& error) {
+            signonWindows.ShowWarning(
+                QStringLiteral("The desktop's shared context is not available, so the sample "
+                               "signs on without it.\n\n") +
+                error.Message());
+        }
+    }
     try {
         TForm1 Form1(ReadSamplePhrases(QCoreApplication::arguments()));
+        Form1.SetSharedContext(sharedContext.get());
         TLinkorApplication::SetMainForm(&Form1);
         Form1.show();
         return QCoreApplication::exec();

@@ -181,6 +181,7 @@ void TForm1::DoConnection(const QString& keyPhrase) {
     // The authenticating server signs the user on in the ordinary way; the
     // phrase of an earlier remote sign-on is not for it.
     RPCL->SetSecurityPhrase(QString());
+    RPCL->SetContextor(sharedContext_);
     RPCL->SetConnected(true);
     if (!RPCL->Connected()) {
         ShowMessage(QStringLiteral("Initial Sign-on Failed"));
@@ -198,6 +199,9 @@ void TForm1::DoConnection(const QString& keyPhrase) {
     RPCL->SetServer(RemoteServer->text());
     RPCL->SetListenerPort(PortNumber(RemotePort->text()));
     RPCL->SetSecurityPhrase(keyPhrase + PieceDelimiter + token);
+    // The shared context's token is the authenticating server's; the remote
+    // server is not shown it.
+    RPCL->SetContextor(nullptr);
     RPCL->SetConnected(true);
     if (RPCL->Connected()) {
         SignedOnToRemoteServer();
@@ -237,6 +241,7 @@ void TForm1::btnHTTPClick() {
     RPCL->SetServer(RemoteServer->text());
     RPCL->SetListenerPort(PortNumber(RemotePort->text()));
     RPCL->SetSecurityPhrase(securityPhrase);
+    RPCL->SetContextor(nullptr);
     RPCL->SetConnected(true);
     if (!RPCL->Connected()) {
         ShowMessage(RemoteConnectionFailed);

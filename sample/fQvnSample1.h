@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TContextorControl;
 class TRPCLinkor;
 
 // The sample's main window: visitor sign-on across an authenticating and a
@@ -18,6 +19,10 @@ class TForm1 : public QWidget {
   public:
     explicit TForm1(const SamplePhrases& phrases, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The desktop's shared context, used for the sign-on to the
+    // authenticating server; none signs on without it.
+    void SetSharedContext(TContextorControl* contextor) { sharedContext_ = contextor; }
 
     QLabel* Label1;
     QLineEdit* AuthServer;
@@ -67,4 +72,5 @@ class TForm1 : public QWidget {
     void Guarded(void (TForm1::*action)());
 
     SamplePhrases phrases_;
+    TContextorControl* sharedContext_ = nullptr;
 };

@@ -18,7 +18,7 @@ fi
 
 bash scripts/install-packages.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=OFF >/dev/null
-ninja -C "$build" linkor_cli qvn-sample-server ${window:+QvnSample1}
+ninja -C "$build" linkor_cli linkor-context qvn-sample-server ${window:+QvnSample1}
 
 work=$(mktemp -d)
 pids=()
@@ -34,6 +34,10 @@ stop_servers() {
 trap stop_servers EXIT
 # The demo keeps its settings apart from the machine's.
 export LINKOR_REGISTRY_DIR="$work/registry"
+# The desktop's shared context meets its programs in a runtime directory of
+# the demo's own unless one is set.
+mkdir -m 700 -p "$work/runtime"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 
 # start NAME PORT SEED [ARGS...]: starts a server and waits until it listens.
 start() {
@@ -70,6 +74,7 @@ Mervo\QvnSample1\TCPIPKeyPhrase=Owls over Rome
 Mervo\QvnSample1\M2MKeyPhrase=Rome over Owls
 Mervo\QvnSample1\HTTPSecurityPhrase=ROME OVER OWLS^ZQRHDL263-905172_0
 SETTINGS
+    bash scripts/trust-demo-passcode.sh "$build/context/linkor-context"
     echo "The sample window \"Ravelmark Sample1\" opens now. In it:"
     echo "  1. Type 127.0.0.1 under \"Authenticating Server IP\" and $auth_port under its \"Port\"."
     if [ "$remote_port" != 9500 ]; then
@@ -84,12 +89,18 @@ SETTINGS
     echo "Also try \"M2M Connect\" (the same with the other key phrase), \"HTTP Connect\""
     echo "(a fixed phrase, no sign-on at all), and the codes DIVS1 / DIVSVER1!, which"
     echo "let you choose one of three divisions first. Close the window to end the demo."
-    mkdir -m 700 -p "$work/runtime"
-    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} "$build/sample/QvnSample1"
+    echo "The sample takes part in the desktop's shared context: once you signed on in"
+    echo "it, a second sample started meanwhile from another terminal with"
+    echo "    LINKOR_REGISTRY_DIR=$LINKOR_REGISTRY_DIR XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR \\"
+    echo "    $build/sample/QvnSample1 --shared-context"
+    echo "signs on to the authenticating server without its sign-on window."
+    "$build/sample/QvnSample1" --shared-context
     echo "The demo servers stop now."
     exit 0
 fi
 
+# The shared context trusts the passcode the demo server hands out.
+bash scripts/trust-demo-passcode.sh "$build/context/linkor-context"
 if [ -t 0 ] && [ -z "${LINKOR_ACCESS_VERIFY:-}" ]; then
     echo "Sign on to the authenticating server now. Type the demo codes when asked:"
     echo "    Access Code: DEMO1"
@@ -108,6 +119,9 @@ if [ -t 0 ]; then
     echo "The servers keep running until you press Enter here. Meanwhile, in another"
     echo "terminal, try more calls, one per line (see $linkor --help):"
     echo "    $linkor shell --server 127.0.0.1 --port $auth_port --context \"ZQR LINKOR EXAMPLE\""
+    echo "With --shared-context (and XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR and"
+    echo "LINKOR_REGISTRY_DIR=$LINKOR_REGISTRY_DIR set), a shell signed on with codes"
+    echo "shares the user: a second linkor with --shared-context signs on without codes."
     read -r _ || true
 fi
 echo "The demo servers stop now."

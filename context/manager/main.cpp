@@ -1,10 +1,11 @@
 // linkor-context: the context manager of one desktop session. Programs start
 // it on demand; it ends when the last of them has left.
 //
-//   linkor-context                 serve the session's shared context
-//   linkor-context --hash-passcode read a passcode from standard input and
-//                                  print the verifier a deployment stores
-//                                  among its trusted passcodes
+//   linkor-context                      serve the session's shared context
+//   linkor-context --trust-passcode NAME
+//       read a passcode from standard input and store its verifier (a salted
+//       slow hash, never the passcode) among the machine's trusted passcodes
+//       under NAME, e.g. the label of the application that presents it
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,12 +14,22 @@
 
 #include "context/PasscodeTrust.h"
 #include "context/manager/ContextManagerServer.h"
+#include "util/MFunStr.h"
 
 namespace {
 
 constexpr qsizetype MaxPasscodeInput = 1024;
+constexpr qsizetype MaxNameLength = 128;
 
-int HashPasscode() {
+int TrustPasscode(const QString& name) {
+    if (name.isEmpty() || name.size() > MaxNameLength || name.contains(QLatin1Char('=')) ||
+        name.contains(QLatin1Char('\\'))) {
+        std::fprintf(stderr,
+                     "linkor-context: name the passcode with 1 to %d characters, without "
+                     "\"=\" or \"\\\".\n",
+                     static_cast<int>(MaxNameLength));
+        return 2;
+    }
     QTextStream input(stdin);
     const QString passcode = input.readLine(MaxPasscodeInput + 1);
     if (passcode.isEmpty() || passcode.size() > MaxPasscodeInput) {
@@ -28,7 +39,13 @@ int HashPasscode() {
                      static_cast<int>(MaxPasscodeInput));
         return 2;
     }
-    std::printf("%s\n", qUtf8Printable(PasscodeTrust::MakeVerifier(passcode)));
+    const QString verifier = PasscodeTrust::MakeVerifier(passcode);
+    WriteRegistryString(RegistryRoot::LocalMachine, TrustedPasscodesKey, name, verifier);
+    if (ReadRegistryString(RegistryRoot::LocalMachine, TrustedPasscodesKey, name) != verifier) {
+        std::fprintf(stderr, "linkor-context: the machine settings in %s cannot be written.\n",
+                     qUtf8Printable(MachineRegistryDirectory()));
+        return 1;
+    }
     return 0;
 }
 
@@ -37,11 +54,11 @@ int HashPasscode() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments == QStringList{QStringLiteral("--hash-passcode")}) {
-        return HashPasscode();
+    if (arguments.size() == 2 && arguments.first() == QStringLiteral("--trust-passcode")) {
+        return TrustPasscode(arguments.at(1));
     }
     if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: linkor-context [--hash-passcode]\n");
+        std::fprintf(stderr, "usage: linkor-context [--trust-passcode NAME < passcode]\n");
         return 2;
     }
     // Apart from the terminal of the program that started it, so that an

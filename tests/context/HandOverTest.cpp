@@ -126,6 +126,7 @@ TEST_F(HandOver, PublishesTheNewUserOnceAndTheApplicationsCallGoesOutAsSet) {
     EXPECT_EQ(component.CCOWLogonNameValue(), QStringLiteral("DOE,JANE"));
     EXPECT_EQ(component.CCOWLogonZeidValue(), QStringLiteral("Z123"));
     EXPECT_TRUE(component.WasUserDefined());
+    EXPECT_FALSE(SignedOnFromSharedContext(component));
     EXPECT_FALSE(ui.Shown.contains(ProblemShown));
     EXPECT_TRUE(component.RPCLError().isEmpty());
 
@@ -191,6 +192,7 @@ TEST_F(HandOver, AUserInTheContextSignsOnSilentlyWithTheTokenAsApplicationHandle
     EXPECT_EQ(ui.SignonWindowsShown, 0);
     EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmAppHandle);
     EXPECT_EQ(component.Contextor(), contextor.get());
+    EXPECT_TRUE(SignedOnFromSharedContext(component));
     EXPECT_EQ(SharedContextToken(), QStringLiteral("ZQRTOKEN1"));
     EXPECT_TRUE(component.WasUserDefined());
     EXPECT_EQ(component.CCOWLogonNameValue(), QStringLiteral("DOE,JANE"));
