@@ -15,6 +15,8 @@
 #include <cstdio>
 
 #include "client/Trpcl.h"
+#include "client/fPlinkpw.h"
+#include "client/fSSHUsername.h"
 #include "settings/RadioGroup.h"
 #include "settings/SgnonCnf.h"
 #include "settings/ZQRFontDialog.h"
@@ -158,6 +160,14 @@ int main(int argc, char** argv) {
     verifyCodeChange.edtOldVC->setText("OLDVER1!");
     verifyCodeChange.edtNewVC->setText("NEWVER1!");
     ok &= Save(verifyCodeChange, out, "verify_code_change");
+
+    TSSHUsername sshUser;
+    sshUser.edtUsername->setText("tunnel.user");
+    ok &= Save(sshUser, out, "ssh_username");
+
+    TfPlinkPassword plinkPassword;
+    plinkPassword.edtPassword->setText("password");
+    ok &= Save(plinkPassword, out, "plink_password");
 
     return ok ? 0 : 1;
 }

@@ -1,0 +1,499 @@
+// SSH tunnels for real: plink through a throw-away OpenSSH server to the demo
+// server, the SSH2 form through a stand-in client that records its arguments
+// and makes the forward, failures that end the connect at once, and the
+// hand-off to a started program, down to a child linkor signing on with it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "DemoServerProcess.h"
+#include "ThrowawaySshd.h"
+#include "client/ChildProgram.h"
+#include "client/SSHTunnel.h"
+#include "client/Trpcl.h"
+#include "client/TunnelProgram.h"
+#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/RegistrySandbox.h"
+#include "util/MFunStr.h"
+#include "wire/ELinkorError.h"
+#include "wire/ErrorTable.h"
+#include "wire/ServerProcedures.h"
+
+using namespace ServerProcedure;
+using DivisionAction = ScriptedSignonUserInterface::DivisionAction;
+
+namespace {
+
+const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
+const QString Caption = QStringLiteral("Sample");
+const QString SecureCaption = QStringLiteral("Sample (SSH Secure connection)");
+constexpr int RecordLimitMs = 10000;
+
+int FreePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Puts an environment variable back as it was when the object goes.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, previous_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+// A directory put first on PATH, holding the stand-in under the names given.
+class StandInPath {
+  public:
+    explicit StandInPath(const QStringList& names)
+        : path_("PATH", (directory_.path() + QLatin1Char(':')).toLocal8Bit() + qgetenv("PATH")),
+          record_("LINKOR_STANDIN_RECORD", RecordPath().toLocal8Bit()) {
+        for (const QString& name : names) {
+            QFile::link(QStringLiteral(TUNNEL_STANDIN_PATH), directory_.filePath(name));
+        }
+    }
+    QString RecordPath() const { return directory_.filePath(QStringLiteral("record")); }
+    // The runs recorded so far, one line of arguments each.
+    QStringList Runs() const {
+        QFile file(RecordPath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList runs = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        runs.removeLast();
+        return runs;
+    }
+    // Waits, bounded, until a started program has recorded its run.
+    QStringList AwaitRuns(qsizetype count) const {
+        const QDeadlineTimer deadline(RecordLimitMs);
+        while (Runs().size() < count && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
+        return Runs();
+    }
+
+  private:
+    QTemporaryDir directory_;
+    ScopedVariable path_;
+    ScopedVariable record_;
+};
+
+std::optional<ELinkorError> Connect(TRPCLinkor& component) {
+    try {
+        component.SetConnected(true);
+    } catch (const ELinkorError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+QString Echo(TRPCLinkor& component, const QString& phrase) {
+    if (component.CurrentContext() != ExampleContext && !component.CreateContext(ExampleContext)) {
+        return QStringLiteral("no context: ") + component.RPCLError();
+    }
+    component.SetRemoteProcedure(ExampleEchoString);
+    component.Param()[0]->SetPType(TParamType::literal);
+    component.Param()[0]->SetValue(phrase);
+    return component.strCall();
+}
+
+bool ProcessGone(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+class Tunnel : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        demo = std::make_unique<DemoServerProcess>();
+        if (!demo->Start()) {
+            demoError = demo->Error();
+        }
+    }
+    static void TearDownTestSuite() { demo.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(demoError.isEmpty()) << qPrintable(demoError);
+        owner.setProperty("windowTitle", Caption);
+        component.SetServer(demo->Host());
+        component.SetListenerPort(demo->Port());
+        component.SetSecureOptionArguments({});
+        component.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+    }
+    void TearDown() override { TunnelProgram::Terminate(); }
+
+    static std::unique_ptr<DemoServerProcess> demo;
+    static QString demoError;
+    RegistrySandbox registry;
+    // plink keeps its stored host keys under the home directory.
+    QTemporaryDir home;
+    ScopedVariable homeVariable{"HOME", home.path().toLocal8Bit()};
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    QObject owner;
+    TRPCLinkor component{&owner};
+};
+
+std::unique_ptr<DemoServerProcess> Tunnel::demo;
+QString Tunnel::demoError;
+
+// The SSH2 form: the stand-in answers the version test, makes the forward,
+// and the connection runs through it.
+TEST_F(Tunnel, Ssh2FormByVersionWithAForwardThatCarriesTheConnection) {
+    const struct {
+        const char* version;
+        const char* serverPort;
+        QStringList middle;
+    } cases[] = {
+        {"Reflection_15.0.1",
+         "",
+         {"-S", "-C", "-o", "TryEmptyPassword=yes", "-m", "hmac-sha512", "-o", "FipsMode=yes", "-o",
+          "connectionReuse=no", "-o", "StrictHostKeyChecking=yes"}},
+        {"Reflection_14.1",
+         "2222",
+         {"-S", "-o", "TryEmptyPassword=yes", "-m", "hmac-sha1", "-o", "FipsMode=yes", "-o",
+          "connectionReuse=no", "-o", "StrictHostKeyChecking=yes", "-p", "2222"}},
+        {"not a Reflection version",
+         "",
+         {"-S", "-C", "-o", "TryEmptyPassword=yes", "-m", "hmac-sha512", "-o", "FipsMode=yes", "-o",
+          "connectionReuse=no", "-o", "StrictHostKeyChecking=yes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        StandInPath standIn({QStringLiteral("SSH2")});
+        ScopedVariable version("LINKOR_STANDIN_VERSION", c.version);
+        WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, SSHServerPortSetting,
+                            QString::fromLatin1(c.serverPort));
+        TRPCLinkor fresh(&owner);
+        fresh.SetServer(demo->Host());
+        fresh.SetListenerPort(demo->Port());
+        fresh.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+        const QString localPort = QString::number(FreePort());
+        fresh.SetSecureOptionArguments({QStringLiteral("ssh"),
+                                        QStringLiteral("sshport=") + localPort,
+                                        QStringLiteral("SSHUSER=Tunnel.User")});
+
+        ASSERT_FALSE(Connect(fresh)) << qPrintable(fresh.RPCLError());
+        EXPECT_EQ(fresh.UseSecureConnection(), TSecure::secureAttachmate);
+        EXPECT_EQ(fresh.IPsecSecurity(), 2);
+        EXPECT_EQ(owner.property("windowTitle").toString(), SecureCaption);
+        EXPECT_EQ(Echo(fresh, QStringLiteral("through SSH2")), QStringLiteral("through SSH2"));
+
+        const QStringList expected =
+            QStringList{"-L", localPort + ":127.0.0.1:" + QString::number(demo->Port())} +
+            c.middle + QStringList{"Tunnel.User@127.0.0.1"};
+        EXPECT_EQ(standIn.Runs(), (QStringList{"-V", expected.join(QStringLiteral(" | "))}));
+        const qint64 pid = TunnelProgram::Process()->processId();
+        fresh.SetConnected(false);
+        EXPECT_TRUE(ProcessGone(pid));
+        EXPECT_FALSE(TunnelProgram::Recorded());
+        EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+    }
+}
+
+// A user name left empty in its prompt leaves IPsecSecurity at 0; the port
+// of the forward is the listener port when SSHPORT= is not given.
+TEST_F(Tunnel, PromptedEmptyUserNameAndTheListenerPortAsLocalPort) {
+    StandInPath standIn({QStringLiteral("SSH2")});
+    ScopedVariable version("LINKOR_STANDIN_VERSION", "Reflection_15.0");
+    const int listenerPort = FreePort();
+    component.SetServer(QStringLiteral("srv"));
+    component.SetListenerPort(listenerPort);
+    component.SetUseSecureConnection(TSecure::secureAttachmate);
+    component.SetIPsecSecurity(2);
+    ui.SSHUserAnswers = {QString()};
+    ScopedVariable exitAtOnce("LINKOR_STANDIN_EXIT", "0");
+
+    const auto error = Connect(component);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("ssh user prompt")));
+    EXPECT_EQ(component.IPsecSecurity(), 0);
+    const QString port = QString::number(listenerPort);
+    ASSERT_EQ(standIn.Runs().size(), 2);
+    EXPECT_TRUE(standIn.Runs().at(1).startsWith(QStringLiteral("-L | %1:srv:%1 | ").arg(port)));
+    EXPECT_TRUE(standIn.Runs().at(1).endsWith(QStringLiteral(" | @srv")));
+}
+
+// Failures of the tunnel go the component's failure route at once, with what
+// the client said, and leave no tunnel program behind.
+TEST_F(Tunnel, AClientThatCannotStartOrEndsAtOnceFailsTheConnect) {
+    const struct {
+        const char* name;
+        TSecure secure;
+        const char* exitCode;  // the stand-in ends with it; none: no client at all
+        QString expected;
+        const char* help = nullptr;  // what the stand-in plink offers
+    } cases[] = {
+        {"SSH2 missing", TSecure::secureAttachmate, nullptr, "SSH2 could not be started"},
+        {"SSH2 ends", TSecure::secureAttachmate, "4",
+         "SSH2 ended (exit code 4): stand-in ends at once"},
+        {"plink ends", TSecure::securePlink, "1",
+         "plink ended (exit code 1): stand-in ends at once"},
+        {"plink without -pwfile", TSecure::securePlink, "1",
+         "this plink cannot read its password from a file", "  -pw passw   login with password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInPath standIn(c.exitCode
+                                ? QStringList{QStringLiteral("SSH2"), QStringLiteral("plink")}
+                                : QStringList{});
+        std::optional<ScopedVariable> exitAtOnce;
+        if (c.exitCode != nullptr) {
+            exitAtOnce.emplace("LINKOR_STANDIN_EXIT", c.exitCode);
+        }
+        std::optional<ScopedVariable> help;
+        if (c.help != nullptr) {
+            help.emplace("LINKOR_STANDIN_HELP", c.help);
+        }
+        std::optional<ScopedVariable> onlyStandIns;
+        if (c.exitCode == nullptr) {
+            onlyStandIns.emplace("PATH", QByteArray("/nonexistent"));
+        }
+        TRPCLinkor fresh(&owner);
+        fresh.SetServer(demo->Host());
+        fresh.SetListenerPort(demo->Port());
+        fresh.SetUseSecureConnection(c.secure);
+        fresh.SetSSHport(QString::number(FreePort()));
+        fresh.SetSSHUser(QStringLiteral("someone"));
+        fresh.SetSSHpw(QStringLiteral("pw"));
+        const auto error = Connect(fresh);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->Code(), SocketCode::ConnectionRefused);
+        EXPECT_TRUE(error->Message().contains(c.expected)) << qPrintable(error->Message());
+        EXPECT_EQ(fresh.RPCLError(), error->Message());
+        EXPECT_FALSE(fresh.Connected());
+        EXPECT_EQ(fresh.Socket(), 0);
+        EXPECT_FALSE(TunnelProgram::Recorded());
+        EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+    }
+}
+
+TEST_F(Tunnel, TunnelFailuresTakeTheHandlerOrStayQuiet) {
+    StandInPath standIn({QStringLiteral("SSH2")});
+    ScopedVariable exitAtOnce("LINKOR_STANDIN_EXIT", "1");
+    component.SetUseSecureConnection(TSecure::secureAttachmate);
+    component.SetSSHUser(QStringLiteral("someone"));
+    component.SetSSHport(QString::number(FreePort()));
+    int handled = 0;
+    component.OnRPCLFailure = [&](TRPCLinkor&) { ++handled; };
+    EXPECT_NO_THROW(component.SetConnected(true));
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("SSH2 ended")));
+
+    component.OnRPCLFailure = nullptr;
+    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+    EXPECT_NO_THROW(component.SetConnected(true));
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("SSH2 ended")));
+    EXPECT_FALSE(component.Connected());
+}
+
+// Settings that cannot make a tunnel are refused before any client starts.
+TEST_F(Tunnel, UnusableSettingsAreRefusedWithTheReason) {
+    StandInPath standIn({QStringLiteral("SSH2")});
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const struct {
+        QString port;
+        QString user;
+        QString server;
+        QString expected;
+    } cases[] = {
+        {"70000", "u", "127.0.0.1", "port number from 1 to 65535, not \"70000\""},
+        {"x", "u", "127.0.0.1", "not \"x\""},
+        {QString::number(taken.serverPort()), "u", "127.0.0.1", "is in use"},
+        {"", "-oProxyCommand=touch", "127.0.0.1", "SSH user name \"-oProxyCommand=touch\""},
+        {"", "u", "-oProxyCommand=x", "server \"-oProxyCommand=x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.expected));
+        TRPCLinkor fresh;
+        fresh.SetServer(c.server);
+        fresh.SetListenerPort(FreePort());
+        fresh.SetUseSecureConnection(TSecure::secureAttachmate);
+        fresh.SetSSHport(c.port);
+        fresh.SetSSHUser(c.user);
+        const auto error = Connect(fresh);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->Message().contains(c.expected)) << qPrintable(error->Message());
+    }
+    EXPECT_TRUE(standIn.Runs().isEmpty());
+}
+
+// plink through a real OpenSSH server: the host key checked against the
+// machine setting, the password handed over on a pipe.
+class PlinkTunnel : public Tunnel {
+  protected:
+    static void SetUpTestSuite() {
+        Tunnel::SetUpTestSuite();
+        whyNot = ThrowawaySshd::WhyUnavailable();
+        if (QStandardPaths::findExecutable(QStringLiteral("plink")).isEmpty()) {
+            whyNot = QStringLiteral("no plink (package putty-tools)");
+        }
+        if (whyNot.isEmpty()) {
+            sshd = std::make_unique<ThrowawaySshd>();
+            if (!sshd->Start()) {
+                startError = sshd->Error();
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        sshd.reset();
+        Tunnel::TearDownTestSuite();
+    }
+    void SetUp() override {
+        if (!whyNot.isEmpty()) {
+            GTEST_SKIP() << "SSH server tests skipped: " << qPrintable(whyNot);
+        }
+        ASSERT_TRUE(startError.isEmpty()) << qPrintable(startError);
+        Tunnel::SetUp();
+        WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, SSHHostKeySetting,
+                            sshd->Fingerprint());
+        WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, SSHServerPortSetting,
+                            QString::number(sshd->Port()));
+        component.SetSecureOptionArguments(
+            {QStringLiteral("PLINK"), QStringLiteral("SSHPORT=") + QString::number(FreePort())});
+    }
+
+    static std::unique_ptr<ThrowawaySshd> sshd;
+    static QString whyNot;
+    static QString startError;
+};
+
+std::unique_ptr<ThrowawaySshd> PlinkTunnel::sshd;
+QString PlinkTunnel::whyNot;
+QString PlinkTunnel::startError;
+
+TEST_F(PlinkTunnel, ConnectSignOnEchoAndDisconnectEndsPlink) {
+    ui.SSHUserAnswers = {sshd->User()};
+    ui.PlinkPasswordAnswers = {sshd->Password()};
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("ssh user prompt")));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("plink password prompt")));
+    EXPECT_EQ(component.IPsecSecurity(), 2);
+    EXPECT_EQ(owner.property("windowTitle").toString(), SecureCaption);
+    EXPECT_EQ(component.User()->Name(), QStringLiteral("LINKOR,DEMO"));
+    EXPECT_EQ(Echo(component, QStringLiteral("through plink")), QStringLiteral("through plink"));
+
+    QProcess* plink = TunnelProgram::Process();
+    ASSERT_NE(plink, nullptr);
+    EXPECT_FALSE(plink->arguments().join(QLatin1Char(' ')).contains(sshd->Password()));
+    EXPECT_TRUE(plink->arguments().contains(sshd->Fingerprint()));
+    const qint64 pid = plink->processId();
+    component.SetConnected(false);
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_FALSE(TunnelProgram::Recorded());
+    EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+
+    // A connect again reads the options again, and needs no prompt: the
+    // values are kept.
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(Echo(component, QStringLiteral("again")), QStringLiteral("again"));
+    component.SetConnected(false);
+}
+
+TEST_F(PlinkTunnel, WrongPasswordAndUnknownHostKeyFailWithPlinksReason) {
+    const struct {
+        const char* name;
+        std::function<void(TRPCLinkor&)> spoil;
+        QString expected;
+    } cases[] = {
+        {"wrong password", [](TRPCLinkor& c) { c.SetSSHpw(QStringLiteral("not-it")); },
+         "Configured password was not accepted"},
+        {"unknown host key",
+         [](TRPCLinkor&) {
+             WriteRegistryString(
+                 RegistryRoot::LocalMachine, MachineKey, SSHHostKeySetting,
+                 QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+         },
+         "Host key not in manually configured list"},
+        {"no host key known",
+         [](TRPCLinkor&) {
+             WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, SSHHostKeySetting,
+                                 QString());
+         },
+         "host key is not cached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRPCLinkor fresh(&owner);
+        fresh.SetServer(demo->Host());
+        fresh.SetListenerPort(demo->Port());
+        fresh.SetSecureOptionArguments(*component.SecureOptionArguments());
+        fresh.SetSSHUser(sshd->User());
+        fresh.SetSSHpw(sshd->Password());
+        fresh.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+        c.spoil(fresh);
+        const auto error = Connect(fresh);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->Message().contains(c.expected, Qt::CaseInsensitive))
+            << qPrintable(error->Message());
+        EXPECT_FALSE(fresh.Connected());
+        EXPECT_FALSE(TunnelProgram::Recorded());
+        EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+        WriteRegistryString(RegistryRoot::LocalMachine, MachineKey, SSHHostKeySetting,
+                            sshd->Fingerprint());
+    }
+}
+
+// The hand-off: a started program gets the server, the port, a fresh token
+// and the division after its own arguments, and keeps running on its own.
+TEST_F(Tunnel, StartChildProgramHandsOverServerPortTokenAndDivision) {
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
+    ui.DivisionScript.push_back({DivisionAction::Kind::Choose, QStringLiteral("(612) ANNEX")});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    StandInPath standIn({QStringLiteral("recorder")});
+    ScopedVariable exitAtOnce("LINKOR_STANDIN_EXIT", "0");
+
+    QString error;
+    ASSERT_TRUE(
+        StartChildProgram(QStringLiteral("recorder first \"two words\""), &component, error))
+        << qPrintable(error);
+    const QStringList runs = standIn.AwaitRuns(1);
+    ASSERT_EQ(runs.size(), 1);
+    const QStringList arguments = runs.first().split(QStringLiteral(" | "));
+    ASSERT_EQ(arguments.size(), 6) << qPrintable(runs.first());
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{"first", "two words", "s=127.0.0.1",
+                                                "p=" + QString::number(demo->Port())}));
+    EXPECT_TRUE(arguments.at(4).startsWith(QStringLiteral("h=")));
+    EXPECT_GT(arguments.at(4).size(), 10);
+    EXPECT_EQ(arguments.at(5), QStringLiteral("d=612"));
+    EXPECT_EQ(component.RemoteProcedure(), GetToken);
+    // The started program is no tunnel: the caption and a disconnect leave it be.
+    EXPECT_FALSE(TunnelProgram::Recorded());
+
+    ASSERT_TRUE(StartChildProgram(QStringLiteral("recorder"), nullptr, error));
+    EXPECT_EQ(standIn.AwaitRuns(2).value(1), QString());
+    EXPECT_FALSE(StartChildProgram(QStringLiteral("no-such-program-here"), nullptr, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no-such-program-here"))) << qPrintable(error);
+    EXPECT_FALSE(StartChildProgram(QStringLiteral("  "), nullptr, error));
+}
+
+}  // namespace
