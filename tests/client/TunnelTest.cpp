@@ -26,7 +26,7 @@
 #include "client/SSHTunnel.h"
 #include "client/Trpcl.h"
 #include "client/TunnelProgram.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
 #include "util/MFunStr.h"
 #include "wire/ELinkorError.h"

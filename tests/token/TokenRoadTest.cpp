@@ -10,7 +10,7 @@
 #include "client/Trpcl.h"
 #include "server/sts/SamlAssertion.h"
 #include "signon/RpcSLogin.h"
-#include "signon/ScriptedSignonUserInterface.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
