@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +42,10 @@ class ServerCore {
     int MaxConnectionsPerAddress() const { return maxConnectionsPerAddress_; }
     void SetMaxConnectionsPerAddress(int count) { maxConnectionsPerAddress_ = count; }
     int PeerTimeoutMs() const;
+    // With CAs set, the authenticating server is asked over TLS and must show
+    // a certificate of one of them for its name.
+    const QList<QSslCertificate>& PeerTlsAuthorities() const { return peerTlsAuthorities_; }
+    void SetPeerTlsAuthorities(const QList<QSslCertificate>& cas) { peerTlsAuthorities_ = cas; }
 
     // Replies written but not yet taken by their clients, over all
     // connections. Past the limit, only connections that hold none read on.
@@ -64,4 +70,5 @@ class ServerCore {
     HashGate hashing_;
     AddressLockout lockout_;
     QByteArray tokenServiceKey_;
+    QList<QSslCertificate> peerTlsAuthorities_;
 };

@@ -24,7 +24,10 @@ const QString Usage = QStringLiteral(
     "  --tls-cert FILE --tls-key FILE  speak TLS on the listener with this PEM certificate\n"
     "                                  chain and key\n"
     "  --tls-client-ca FILE            with TLS, demand client certificates of these CAs\n"
-    "  --token-service-key FILE        accept federated tokens signed with the key in FILE\n");
+    "  --token-service-key FILE        accept federated tokens signed with the key in FILE\n"
+    "  --authenticating-server-tls-ca FILE\n"
+    "                                  ask the authenticating server over TLS, trusting the\n"
+    "                                  CAs in FILE\n");
 
 // A whole number from 1 to `max`, or nothing with a message naming the option.
 std::optional<int> Bounded(const QString& name, const QString& value, int max, QString& error) {
@@ -96,6 +99,8 @@ std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QS
             options.tlsKey = value;
         } else if (name == QLatin1String("--tls-client-ca")) {
             options.tlsClientCa = value;
+        } else if (name == QLatin1String("--authenticating-server-tls-ca")) {
+            options.authenticatingServerTlsCa = value;
         } else if (name == QLatin1String("--token-service-key")) {
             options.tokenServiceKey = value;
         } else {

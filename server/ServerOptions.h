@@ -20,6 +20,7 @@ struct ServerOptions {
     QString tlsCertificate;
     QString tlsKey;
     QString tlsClientCa;
+    QString authenticatingServerTlsCa;
     QString tokenServiceKey;  // a file holding the key shared with the token service
 };
 

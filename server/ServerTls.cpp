@@ -55,17 +55,26 @@ std::optional<QSslConfiguration> LoadServerTls(const QString& certificateFile,
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     if (!clientCaFile.isEmpty()) {
-        QByteArray caPem;
-        if (!ReadPem(clientCaFile, "client CA file", caPem, error)) {
+        const std::optional<QList<QSslCertificate>> authorities =
+            LoadAuthorities(clientCaFile, error);
+        if (!authorities) {
             return std::nullopt;
         }
-        const QList<QSslCertificate> authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
-        if (authorities.isEmpty()) {
-            error = QStringLiteral("%1 holds no PEM certificate.").arg(clientCaFile);
-            return std::nullopt;
-        }
-        configuration.setCaCertificates(authorities);
+        configuration.setCaCertificates(*authorities);
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     }
     return configuration;
+}
+
+std::optional<QList<QSslCertificate>> LoadAuthorities(const QString& caFile, QString& error) {
+    QByteArray pem;
+    if (!ReadPem(caFile, "CA file", pem, error)) {
+        return std::nullopt;
+    }
+    const QList<QSslCertificate> authorities = QSslCertificate::fromData(pem, QSsl::Pem);
+    if (authorities.isEmpty()) {
+        error = QStringLiteral("%1 holds no PEM certificate.").arg(caFile);
+        return std::nullopt;
+    }
+    return authorities;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <optional>
@@ -10,3 +12,6 @@
 std::optional<QSslConfiguration> LoadServerTls(const QString& certificateFile,
                                                const QString& keyFile, const QString& clientCaFile,
                                                QString& error);
+
+// The PEM certificates of a CA file; empty optional with the reason in `error`.
+std::optional<QList<QSslCertificate>> LoadAuthorities(const QString& caFile, QString& error);

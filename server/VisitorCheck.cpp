@@ -1,6 +1,7 @@
 #include "server/VisitorCheck.h"
 
 #include <QHostInfo>
+#include <QSslConfiguration>
 
 #include "client/Params.h"
 #include "server/PeerProcedures.h"
@@ -16,7 +17,15 @@ const QString Accepted = QStringLiteral("accept");
 void VisitorCheck::Start(const Request& request, QObject* parent, Done done) {
     // Owned by `parent` until it finishes, then it deletes itself.
     auto* check = new VisitorCheck(request, parent, std::move(done));
-    check->socket_.connectToHost(request.host, static_cast<quint16>(request.port));
+    if (request.tlsAuthorities.isEmpty()) {
+        check->socket_.connectToHost(request.host, static_cast<quint16>(request.port));
+    } else {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(request.tlsAuthorities);
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        check->socket_.setSslConfiguration(tls);
+        check->socket_.connectToHostEncrypted(request.host, static_cast<quint16>(request.port));
+    }
     check->deadline_.start(request.timeoutMs);
 }
 
@@ -28,7 +37,10 @@ VisitorCheck::VisitorCheck(const Request& request, QObject* parent, Done done)
             std::nullopt,
             QStringLiteral("The authenticating server at %1 did not answer in time.").arg(Where()));
     });
-    connect(&socket_, &QTcpSocket::connected, this, &VisitorCheck::OnConnected);
+    // Over TLS the handshake goes first; the certificate errors end the check.
+    connect(&socket_,
+            request.tlsAuthorities.isEmpty() ? &QSslSocket::connected : &QSslSocket::encrypted,
+            this, &VisitorCheck::OnConnected);
     connect(&socket_, &QTcpSocket::readyRead, this, &VisitorCheck::OnReadyRead);
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         Finish(std::nullopt, QStringLiteral("The authenticating server at %1 cannot be reached: %2")

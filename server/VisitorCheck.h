@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -25,6 +27,8 @@ class VisitorCheck : public QObject {
         QString token;
         QString peerSecret;
         int timeoutMs = 10000;
+        // Empty: in clear; else over TLS, trusting these CAs.
+        QList<QSslCertificate> tlsAuthorities;
     };
 
     static void Start(const Request& request, QObject* parent, Done done);
@@ -42,7 +46,7 @@ class VisitorCheck : public QObject {
 
     Request request_;
     Done done_;
-    QTcpSocket socket_;
+    QSslSocket socket_;
     QTimer deadline_;
     ReplyReader reader_;
     Step step_ = Step::Connecting;

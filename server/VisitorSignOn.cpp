@@ -88,8 +88,8 @@ void CheckFixedPart(ServerCore& core, const Responder& respond, const HashGate::
 
 void CheckToken(ServerCore& core, const Responder& respond, const RemoteApplication& app,
                 const QString& token) {
-    VisitorCheck::Request request{app.authHost, app.authPort, token, app.peerSecret,
-                                  core.PeerTimeoutMs()};
+    VisitorCheck::Request request{app.authHost,   app.authPort,         token,
+                                  app.peerSecret, core.PeerTimeoutMs(), core.PeerTlsAuthorities()};
     VisitorCheck::Start(request, respond.Owner(),
                         [&core, respond, app](const std::optional<VisitorIdentity>& identity,
                                               const QString& reason) {

@@ -110,6 +110,14 @@ int main(int argc, char** argv) {
     core.SetHandshakeTimeoutMs(options->handshakeTimeoutMs);
     core.SetRequestTimeoutMs(options->requestTimeoutMs);
     core.SetMaxConnectionsPerAddress(options->maxConnectionsPerAddress);
+    if (!options->authenticatingServerTlsCa.isEmpty()) {
+        const std::optional<QList<QSslCertificate>> authorities =
+            LoadAuthorities(options->authenticatingServerTlsCa, error);
+        if (!authorities) {
+            return Fail(error);
+        }
+        core.SetPeerTlsAuthorities(*authorities);
+    }
     if (!options->tokenServiceKey.isEmpty() &&
         !UseTokenServiceKey(core, options->tokenServiceKey, error)) {
         return Fail(error);

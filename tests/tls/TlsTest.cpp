@@ -93,8 +93,7 @@ class Tls : public testing::Test {
     }
 
     static QString Echo(TRPCLinkor& component, const QString& phrase) {
-        EXPECT_TRUE(component.CreateContext(ExampleContext))
-            << qPrintable(component.RPCLError());
+        EXPECT_TRUE(component.CreateContext(ExampleContext)) << qPrintable(component.RPCLError());
         component.SetRemoteProcedure(ServerProcedure::ExampleEchoString);
         component.Param()[0]->SetPType(TParamType::literal);
         component.Param()[0]->SetValue(phrase);
@@ -220,6 +219,31 @@ TEST_F(Tls, AServerThatAsksForAClientCertificateTakesOurs) {
     EXPECT_TRUE(Connect(without));
     EXPECT_FALSE(without.Connected());
     EXPECT_FALSE(without.RPCLError().isEmpty());
+}
+
+TEST_F(Tls, AVisitorSignsOnAcrossTwoServersThatSpeakTls) {
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor user;
+    Aim(user, QStringLiteral("127.0.0.1"), server->Port());
+    user.SetRemoteProcedure(ServerProcedure::SetVisitor);
+    user.Call();
+    ASSERT_EQ(user.Results().size(), 1) << qPrintable(user.RPCLError());
+    const QString token = user.Results().at(0);
+    user.SetConnected(false);
+
+    DemoServerProcess remote;
+    DemoServerProcess::Options options = TlsServerOptions(local);
+    options.seed = DemoServerProcess::Seed::Remote;
+    options.extraArguments << QStringLiteral("--authenticating-server") << server->Address()
+                           << QStringLiteral("--authenticating-server-tls-ca") << local.ca;
+    ASSERT_TRUE(remote.Start(options)) << qPrintable(remote.Error());
+    TRPCLinkor visitor;
+    Aim(visitor, QStringLiteral("127.0.0.1"), remote.Port());
+    visitor.SetAccessVerifyCodes({});
+    visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + token);
+    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    EXPECT_EQ(visitor.LogIn()->DomainName(), QStringLiteral("REMOTE.QVN.SAMPLE"));
+    EXPECT_EQ(Echo(visitor, QStringLiteral("visiting")), QStringLiteral("visiting"));
 }
 
 struct FailureCase {
