@@ -82,6 +82,15 @@ bool DemoServerProcess::Launch() {
         arguments << QStringLiteral("--seed") << seed;
     }
     arguments << options_.extraArguments;
+    const QString tls = qEnvironmentVariable("LINKOR_TEST_TLS_DIR");
+    if (!tls.isEmpty() && !arguments.contains(QStringLiteral("--tls-cert"))) {
+        arguments << QStringLiteral("--tls-cert") << tls + QStringLiteral("/server.pem")
+                  << QStringLiteral("--tls-key") << tls + QStringLiteral("/server.key");
+        if (arguments.contains(QStringLiteral("--authenticating-server"))) {
+            arguments << QStringLiteral("--authenticating-server-tls-ca")
+                      << tls + QStringLiteral("/ca.pem");
+        }
+    }
 
     errorOutput_.clear();
     port_ = 0;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "tests/support/TestTls.h"
 #include "util/MFunStr.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty(RegistryDirectoryVariable)) {
         qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
     }
+    RunConnectionsOverTestTls();
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/TestTls.h"
 #include "util/LinkorApplication.h"
 #include "util/MFunStr.h"
 
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty(RegistryDirectoryVariable)) {
         qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
     }
+    RunConnectionsOverTestTls();
     return RUN_ALL_TESTS();
 }
