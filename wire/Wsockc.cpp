@@ -11,6 +11,7 @@
 #include "wire/TlsChannel.h"
 #include "wire/TlsSettings.h"
 #include "wire/WaitCursor.h"
+#include "wire/WireTrace.h"
 
 int CallTiming::CallTimeLimit = 0;
 std::chrono::steady_clock::time_point CallTiming::CallStartTime;
@@ -158,7 +159,9 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
     hSocket = socket.handle;
     CallTiming::CallTimeLimit = HandshakeTimeLimit;
     const QString reply =
-        NetCall(hSocket, BuildConnectCommand(localAddress, localName, FCountWidth));
+        TracedNetCall(hSocket, BuildConnectCommand(localAddress, localName, FCountWidth),
+                      SessionCommand::Connect)
+            .TakeText(codePage);
     if (reply == HandshakeLost) {
         if (!SocketLayer::SetLingerZero(hSocket)) {
             NetError(QStringLiteral("setsockopt (connect)"), 0);
@@ -185,10 +188,34 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
                                    TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
-    ReplyBytes data = NetCallBytes(hSocket, BuildPar(hSocket, api, apVer, Parameters, FCountWidth));
+    ReplyBytes data = TracedNetCall(hSocket, BuildPar(hSocket, api, apVer, Parameters, FCountWidth),
+                                    api, apVer, Parameters);
     Sec = SecuritySegment;
     App = ApplicationSegment;
     return data;
+}
+
+ReplyBytes TZQRWinsock::TracedNetCall(int hSocket, const QByteArray& message, const QString& name,
+                                      const QString& version, TParams* parameters) {
+    if (!lcWire().isDebugEnabled()) {
+        return NetCallBytes(hSocket, message);
+    }
+    qCDebug(lcWire).noquote() << WireTrace::Request(name, version, parameters);
+    const auto start = std::chrono::steady_clock::now();
+    const auto took = [&start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    };
+    try {
+        ReplyBytes data = NetCallBytes(hSocket, message);
+        qCDebug(lcWire).noquote() << WireTrace::Reply(name, SecuritySegment, ApplicationSegment,
+                                                      AnsiCodePage::Active().Decode(data.Joined()),
+                                                      took());
+        return data;
+    } catch (const ELinkorError& error) {
+        qCDebug(lcWire).noquote() << WireTrace::Failure(name, error.Message(), took());
+        throw;
+    }
 }
 
 void TZQRWinsock::AdoptReplyState(const TZQRWinsock& other) {
@@ -304,7 +331,7 @@ void TZQRWinsock::SayGoodBye(int hSocket, bool stalled) {
         return;
     }
     if (!stalled) {
-        NetCall(hSocket, BuildByeCommand(FCountWidth));
+        TracedNetCall(hSocket, BuildByeCommand(FCountWidth), SessionCommand::Bye);
         return;
     }
     // After a time-out the good-bye is a courtesy to a server that may not
@@ -315,7 +342,7 @@ void TZQRWinsock::SayGoodBye(int hSocket, bool stalled) {
     } restoreLimit{CallTiming::CallTimeLimit};
     xFlush = false;
     CallTiming::CallTimeLimit = StalledWaitSeconds;
-    NetCall(hSocket, BuildByeCommand(FCountWidth));
+    TracedNetCall(hSocket, BuildByeCommand(FCountWidth), SessionCommand::Bye);
 }
 
 void TZQRWinsock::Stop(int hSocket, bool stalled) {

@@ -76,6 +76,9 @@ class TZQRWinsock {
     // Reads away the reply given up after a time-out; false when its end
     // does not come within a second.
     bool DrainAbandonedReply(int hSocket);
+    // NetCall, with the exchange written to the wire trace when it is on.
+    ReplyBytes TracedNetCall(int hSocket, const QByteArray& message, const QString& name,
+                             const QString& version = QString(), TParams* parameters = nullptr);
     void Stop(int hSocket, bool stalled);
     void SayGoodBye(int hSocket, bool stalled);
 

@@ -3,13 +3,16 @@
 // the shared connection of the context call.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <memory>
 
 #include "DemoServerProcess.h"
 #include "client/SharedConnections.h"
 #include "client/Trpcl.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/support/CapturedTrace.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
+#include "util/ZQRHash.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 #include "wire/ServerProcedures.h"
@@ -199,6 +202,77 @@ TEST_F(EndToEnd, VisitorSignsOnAtTheRemoteServerWithThePhrase) {
     const auto error = Connect(stranger);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->Code(), LinkorCode::SignOnNotCompleted);
+}
+
+// The quoted texts of a trace, unescaped.
+QStringList QuotedTexts(const QString& trace) {
+    static const QRegularExpression quoted(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression escape(QStringLiteral(R"re(\\(x[0-9a-f]{2}|.))re"));
+    QStringList texts;
+    for (const QRegularExpressionMatch& match : quoted.globalMatch(trace)) {
+        QString text = match.captured(1);
+        text.replace(escape, QStringLiteral("\\1"));
+        QString plain;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+                ++i;
+            }
+            plain += text.at(i);
+        }
+        texts.append(plain);
+    }
+    return texts;
+}
+
+TEST_F(EndToEnd, TheWireTraceOfWholeSignOnsHoldsNoSecret) {
+    CapturedTrace trace;
+    trace.SwitchOn();
+    // Codes in the window, after a refused pair from the settings. (The demo
+    // server's introduction names the codes of its first demo user, so this
+    // test signs on as another.)
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;WRONGVER1!"));
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DIVS1", "DIVSVER1!"));
+    ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_TRUE(component.CreateContext(ExampleContext)) << qPrintable(component.RPCLError());
+    component.SetRemoteProcedure(GetToken);
+    component.Call();
+    const QString handOff = component.Results().value(0);
+    component.SetRemoteProcedure(SetVisitor);
+    component.Call();
+    const QString visitorToken = component.Results().value(0);
+    component.SetConnected(false);
+
+    TRPCLinkor visitor;
+    Aim(visitor, servers->remote);
+    visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + visitorToken);
+    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    visitor.SetConnected(false);
+    trace.SwitchOff();
+
+    ASSERT_FALSE(handOff.isEmpty());
+    ASSERT_FALSE(visitorToken.isEmpty());
+    const QString written = trace.Lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(written.contains(QStringLiteral("-> \"KMV AV CODE\"")));
+    EXPECT_TRUE(written.contains(QStringLiteral("<redacted ")));
+    const QStringList secrets = {QStringLiteral("DIVS1"),
+                                 QStringLiteral("DIVSVER1!"),
+                                 QStringLiteral("WRONGVER1!"),
+                                 QStringLiteral("Owls over Rome"),
+                                 handOff,
+                                 visitorToken};
+    // Neither as they are nor enciphered, as the codes and phrases go out.
+    QStringList seen = QuotedTexts(written);
+    for (const QString& text : QuotedTexts(written)) {
+        seen.append(Decipher(text));
+    }
+    for (const QString& secret : secrets) {
+        EXPECT_FALSE(written.contains(secret, Qt::CaseInsensitive)) << secret.toStdString();
+        for (const QString& text : seen) {
+            EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive))
+                << secret.toStdString() << " in " << text.toStdString();
+        }
+    }
 }
 
 }  // namespace
