@@ -1,12 +1,17 @@
 #include "server/Connection.h"
 
+#include <sys/socket.h>
+
+#include <QSslSocket>
+#include <array>
+
 #include "server/Procedures.h"
 #include "server/ServerCore.h"
 #include "wire/ServerProcedures.h"
 
 namespace {
 
-constexpr qint64 ReadChunk = 64 * 1024;
+constexpr int ReadChunk = 64 * 1024;
 // A client that leaves this much of its replies unread gets no more served
 // until it catches up.
 constexpr qint64 MaxUnsentBytes = 1024 * 1024;
@@ -32,6 +37,7 @@ Session* Responder::LiveSession() const {
 Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject* parent)
     : QObject(parent), socket_(socket), core_(core), full_(full) {
     socket_->setParent(this);
+    plain_ = qobject_cast<QSslSocket*>(socket_) == nullptr;
     socket_->setReadBufferSize(ReadChunk);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     session_.peerAddress = socket_->peerAddress().toString();
@@ -71,11 +77,14 @@ void Connection::ProcessPending() {
     while (!busy_ && !closed_ && !closeAfterReply_ && MayRead()) {
         const RequestReader::Status status = reader_.Next();
         if (status == RequestReader::Status::NeedMore) {
-            const QByteArray bytes = socket_->read(ReadChunk);
-            if (bytes.isEmpty()) {
+            // One buffer for every connection of the thread: the reader
+            // keeps what it is fed, so nothing is allocated per read.
+            thread_local std::array<char, ReadChunk> buffer;
+            const qint64 count = socket_->read(buffer.data(), ReadChunk);
+            if (count <= 0) {
                 break;
             }
-            reader_.Feed(bytes);
+            reader_.Feed(QByteArrayView(buffer.data(), count));
             continue;
         }
         if (status == RequestReader::Status::Broken) {
@@ -164,11 +173,7 @@ void Connection::Send(const Reply& reply) {
         return;
     }
     busy_ = false;
-    const qint64 written = socket_->write(EncodeReply(reply));
-    if (written > 0) {
-        held_ += written;
-        core_.AddHeldReplyBytes(written);
-    }
+    Write(EncodeReply(reply));
     // Also bounds the wait of a closing connection whose client reads nothing.
     idle_.start();
     if (closeAfterReply_) {
@@ -176,6 +181,28 @@ void Connection::Send(const Reply& reply) {
         return;
     }
     ProcessPending();
+}
+
+// Straight to the socket when nothing waits before it: one system call per
+// reply, and the write notifier is not switched on and off for a reply that
+// goes at once. What the socket does not take waits in the socket's buffer.
+// TLS connections always write through their socket, which encrypts.
+void Connection::Write(const QByteArray& bytes) {
+    qsizetype sent = 0;
+    if (held_ == 0 && plain_) {
+        const ssize_t count =
+            ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
+                   static_cast<std::size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = count > 0 ? count : 0;
+    }
+    if (sent == bytes.size()) {
+        return;
+    }
+    const qint64 written = socket_->write(bytes.constData() + sent, bytes.size() - sent);
+    if (written > 0) {
+        held_ += written;
+        core_.AddHeldReplyBytes(written);
+    }
 }
 
 void Connection::SendAndClose(const Reply& reply) {

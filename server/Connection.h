@@ -43,6 +43,7 @@ class Connection : public QObject {
     void OnBytesWritten(qint64 bytes);
     void Handle(const WireRequest& request);
     void HandleCommand(const WireRequest& request);
+    void Write(const QByteArray& bytes);
     void SendAndClose(const Reply& reply);
     void Close();
 
@@ -56,7 +57,8 @@ class Connection : public QObject {
     QTimer requestProgress_;
     QElapsedTimer requestStarted_;
     Session session_;
-    qint64 held_ = 0;  // reply bytes written to the socket, not yet sent
+    qint64 held_ = 0;    // reply bytes written to the socket, not yet sent
+    bool plain_ = true;  // not TLS: replies may go to the descriptor directly
     bool busy_ = false;
     bool processing_ = false;
     bool closeAfterReply_ = false;

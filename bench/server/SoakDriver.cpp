@@ -2,7 +2,9 @@
 // clients, each with bounded counts and times, and a table of what held:
 // attack, tried, survived, lost, and a note with the figure behind it.
 // Not a test: scripts/soak.sh runs it. --server PATH runs another build of
-// the server (to compare), otherwise the one of this build.
+// the server (to compare), otherwise the one of this build; --only
+// silent,trickle,greedy,descriptors,phrases,lockout,timing,flood,cvc,starts
+// runs some of the attacks.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,6 +258,7 @@ void GreedyReaders() {
     const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
     const qint64 pid = server->ProcessId();
     const qint64 before = ProcStatusKiB(pid, "VmRSS:");
+    qint64 most = before;
     QByteArray bytes = Handshake();
     const QByteArray intro = WireTestClient::CallMessage(ServerProcedure::IntroMsg, {});
     for (int i = 0; i < RequestsEach; ++i) {
@@ -268,7 +272,7 @@ void GreedyReaders() {
     }
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
-    while (MsSince(lastProgress) < 2000 && MsSince(start) < 60000) {
+    while (MsSince(lastProgress) < 5000 && MsSince(start) < 60000) {
         bool progress = false;
         for (int i = 0; i < Clients; ++i) {
             const qsizetype left = bytes.size() - sent[static_cast<std::size_t>(i)];
@@ -284,14 +288,14 @@ void GreedyReaders() {
         } else {
             Pause(10);
         }
+        most = std::max(most, ProcStatusKiB(pid, "VmRSS:"));
     }
     Row row{"200 clients that send and never read", 0, 0, {}};
     for (int i = 0; i < 5; ++i) {
         ++row.tried;
         row.survived += GoodSignOn(server->Port(), "127.0.0.3") ? 1 : 0;
     }
-    const qint64 peak = ProcStatusKiB(pid, "VmHWM:");
-    row.note = Format("server memory +%.0f MiB at its peak", (peak - before) / 1024.0);
+    row.note = Format("server memory +%.0f MiB at its peak", (most - before) / 1024.0);
     Report(row);
 }
 
@@ -401,6 +405,7 @@ void LockOutTiming() {
     const auto server = StartServer(DemoServerProcess::Seed::Authenticating, 0, seed);
     std::vector<double> known;
     std::vector<double> unknown;
+    std::vector<double> differences;
     for (int connection = 0; connection < 20; ++connection) {
         RawClient a(server->Port(), "127.0.5.2");
         RawClient b(server->Port(), "127.0.5.2");
@@ -413,13 +418,17 @@ void LockOutTiming() {
             start = Clock::now();
             b.Exchange(CodePair("NOSUCHCODE1", "WRONGVER1!"));
             unknown.push_back(MsSince(start));
+            differences.push_back(known.back() - unknown.back());
         }
     }
-    const double difference = Median(known) - Median(unknown);
-    Report({"known vs unknown code, time of a wrong pair", 1, std::abs(difference) < 1.0 ? 1 : 0,
-            Format("median known %.1f ms", Median(known)) +
-                Format(", unknown %.1f ms", Median(unknown)) +
-                Format(" (60 each; survives under 1 ms apart: %+.2f)", difference)});
+    // The median of paired differences: each pair ran back to back, so the
+    // machine's load weighs on both alike.
+    const double difference = Median(differences);
+    Report(
+        {"known vs unknown code, time of a wrong pair", 1, std::abs(difference) < 1.0 ? 1 : 0,
+         Format("median known %.1f ms", Median(known)) +
+             Format(", unknown %.1f ms", Median(unknown)) +
+             Format("; paired difference %+.2f ms (60 pairs; survives under 1 ms)", difference)});
 }
 
 void HashingFlood() {
@@ -458,14 +467,14 @@ void HashingFlood() {
         const bool ok = GoodSignOn(server->Port(), "127.0.6.2");
         loaded.push_back(MsSince(start));
         ++row.tried;
-        row.survived += ok && loaded.back() < 300 ? 1 : 0;
+        row.survived += ok && loaded.back() < 2 * Median(quiet) ? 1 : 0;
     }
     stop = true;
     for (std::thread& thread : flood) {
         thread.join();
     }
     row.note = Format("good sign-on median %.0f ms", Median(loaded)) +
-               Format(" (quiet %.0f ms; survives under 300 ms)", Median(quiet)) +
+               Format(" (quiet %.0f ms; survives under twice that)", Median(quiet)) +
                Format("; %.0f guesses answered", guesses.load());
     Report(row);
 }
@@ -570,17 +579,33 @@ int main(int argc, char** argv) {
         stderr, "soak: server %s\n",
         qPrintable(serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath));
 
-    SilentOrTrickling("1,000 silent connections, 1 address", 1000, 1, false, 0);
-    SilentOrTrickling("1,000 silent connections, 50 addresses", 1000, 50, false, 7000);
-    SilentOrTrickling("1,000 trickling requests, 50 addresses", 1000, 50, true, 13000);
-    GreedyReaders();
-    DescriptorExhaustion();
-    PhraseGuessing();
-    LockOutAnswers();
-    LockOutTiming();
-    HashingFlood();
-    ConcurrentVerifyChange();
-    InterruptedStarts();
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const QStringList wanted =
+        only > 0 && only + 1 < arguments.size() ? arguments[only + 1].split(',') : QStringList();
+    const std::vector<std::pair<QString, std::function<void()>>> attacks = {
+        {"silent",
+         [] {
+             SilentOrTrickling("1,000 silent connections, 1 address", 1000, 1, false, 0);
+             SilentOrTrickling("1,000 silent connections, 50 addresses", 1000, 50, false, 7000);
+         }},
+        {"trickle",
+         [] {
+             SilentOrTrickling("1,000 trickling requests, 50 addresses", 1000, 50, true, 13000);
+         }},
+        {"greedy", GreedyReaders},
+        {"descriptors", DescriptorExhaustion},
+        {"phrases", PhraseGuessing},
+        {"lockout", LockOutAnswers},
+        {"timing", LockOutTiming},
+        {"flood", HashingFlood},
+        {"cvc", ConcurrentVerifyChange},
+        {"starts", InterruptedStarts},
+    };
+    for (const auto& [key, attack] : attacks) {
+        if (wanted.isEmpty() || wanted.contains(key)) {
+            attack();
+        }
+    }
 
     std::printf("| attack | tried | survived | lost | note |\n|---|---|---|---|---|\n");
     for (const Row& row : rows) {

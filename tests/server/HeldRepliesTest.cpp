@@ -25,7 +25,9 @@ namespace {
 
 constexpr qint64 Bound = 256 * 1024;
 constexpr int GreedyClients = 8;
-constexpr int RequestsEach = 8000;
+// Enough replies to fill the kernel's buffers (up to 4 MiB a connection
+// here) and then some.
+constexpr int RequestsEach = 40000;
 // The largest reply here (the intro text) is well under this.
 constexpr qint64 LargestReply = 1024;
 constexpr int QuietMs = 300;
@@ -98,14 +100,14 @@ TEST(HeldReplies, ClientsThatNeverReadCannotMakeTheServerHoldMoreThanItsBound) {
         ASSERT_TRUE(clients.back()->Connected());
     }
 
-    // Until nothing moves any more: no client can send and the server's
-    // holding stays where it is.
+    // Until the bound is reached and then nothing moves any more: no client
+    // can send and the server's holding stays where it is.
     qint64 most = 0;
     QElapsedTimer quiet;
     quiet.start();
     qint64 lastHeld = -1;
     const QDeadlineTimer deadline(LimitMs);
-    while (quiet.elapsed() < QuietMs && !deadline.hasExpired()) {
+    while ((most < Bound || quiet.elapsed() < QuietMs) && !deadline.hasExpired()) {
         bool moved = false;
         for (const auto& client : clients) {
             moved = client->SendSome() || moved;
