@@ -91,7 +91,7 @@ void TRPCLinkor::Connect() {
     try {
         if (FSocket != 0) {
             SharedConnections::Add(FSocket, *this);
-            FKeepAlive.start();
+            FKeepAlive.Start();
         } else {
             openedHere = true;
             OpenConnection();
@@ -132,12 +132,12 @@ void TRPCLinkor::OpenConnection() {
     if (FContextor != nullptr && SharedContextToken().isEmpty()) {
         HandOverToSharedContext();
     }
-    FKeepAlive.start();
+    FKeepAlive.Start();
     CreateContext(QString());
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {
-    FKeepAlive.stop();
+    FKeepAlive.Stop();
     SharedConnections::Remove(*this, FSocket);
     if (openedHere) {
         FTransport.NetworkDisconnect(FSocket);
@@ -150,7 +150,7 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
 
 void TRPCLinkor::Disconnect() {
     FConnected = false;
-    FKeepAlive.stop();
+    FKeepAlive.Stop();
     if (SharedConnections::Remove(*this, FSocket)) {
         return;
     }

@@ -71,7 +71,7 @@ void TRPCLinkor::ReadLinkorInfo() {
             bool ok = false;
             const int units = FResults.at(0).trimmed().toInt(&ok);
             if (ok && units > ServerInfoThreshold && units <= INT_MAX / IntervalPerServerUnit) {
-                FKeepAlive.setInterval(units * IntervalPerServerUnit);
+                FKeepAlive.SetInterval(units * IntervalPerServerUnit);
             }
         }
     } catch (const ELinkorError& error) {

@@ -11,7 +11,6 @@
 namespace {
 
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
-constexpr int InitialKeepAliveInterval = 81000;
 constexpr int MinimumTimeLimit = 30;
 const QString NoAccessToOption = QStringLiteral("does not have access to option");
 const QString ContextCreated = QStringLiteral("1");
@@ -61,8 +60,6 @@ TRPCLinkor::TRPCLinkor(QObject* AOwner)
       FLogIn(FOwnLogIn.get()),
       FParam(std::make_unique<TParams>(this)),
       FUser(std::make_unique<TMervoUser>()) {
-    FKeepAlive.setInterval(InitialKeepAliveInterval);
-    connect(&FKeepAlive, &QTimer::timeout, this, &TRPCLinkor::PulseFromTimer);
     // No events are processed here: an application event handled inside a
     // constructor (the temporary one of a connect's context call included)
     // could start a connect within a connect.
@@ -144,8 +141,7 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
     FRPCLError.clear();
     SetConnected(true);
 
-    const bool timerWasRunning = FKeepAlive.isActive();
-    FKeepAlive.stop();
+    const KeepAliveSchedule::CallInProgress callInProgress(FKeepAlive);
 
     std::optional<ELinkorError> failure;
     std::exception_ptr otherFailure;
@@ -181,20 +177,15 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     CallResult result;
     {
-        // However the call ends, OnRPCCall included: the parameters go and
-        // the keep-alive runs again while the connection is there.
+        // However the call ends, OnRPCCall included, the parameters go.
         struct FinishCall {
             TRPCLinkor& component;
-            bool restartTimer;
             ~FinishCall() {
                 if (component.FClearParameters) {
                     component.FParam->Clear();
                 }
-                if (restartTimer && component.FConnected) {
-                    component.FKeepAlive.start();
-                }
             }
-        } finish{*this, timerWasRunning};
+        } finish{*this};
         if (OnRPCCall) {
             result.text = data.TakeText(codePage);
             FOnCallResultStr = result.text;

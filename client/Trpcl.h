@@ -3,11 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "client/KeepAliveSchedule.h"
 #include "client/LoginRecords.h"
 #include "client/Params.h"
 #include "wire/Wsockc.h"
@@ -152,9 +152,9 @@ class TRPCLinkor : public QObject {
 
     // The keep-alive: SendPulse runs on the timer, paused during every call.
     virtual void SendPulse();
-    int KeepAliveInterval() const { return FKeepAlive.interval(); }
-    void SetKeepAliveInterval(int milliseconds) { FKeepAlive.setInterval(milliseconds); }
-    bool KeepAliveActive() const { return FKeepAlive.isActive(); }
+    int KeepAliveInterval() const { return FKeepAlive.Interval(); }
+    void SetKeepAliveInterval(int milliseconds) { FKeepAlive.SetInterval(milliseconds); }
+    bool KeepAliveActive() const { return FKeepAlive.IsActive(); }
     // After each sign-on: the user's details, the IP version, the keep-alive
     // interval from the server.
     void ReadLinkorInfo();
@@ -237,6 +237,6 @@ class TRPCLinkor : public QObject {
         int port;
     };
     std::optional<LastConnect> FLastConnect;
-    QTimer FKeepAlive;
+    KeepAliveSchedule FKeepAlive{[this] { PulseFromTimer(); }};
     TZQRWinsock FTransport;
 };

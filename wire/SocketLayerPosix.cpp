@@ -245,32 +245,30 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
     if (TlsChannel::Active(socket)) {
         return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
     }
+    // Receive first: the bytes are often there already, and then the wait
+    // costs no system call. Only a receive that finds nothing waits.
     for (;;) {
-        pollfd entry{socket, POLLIN, 0};
-        const int ready = poll(&entry, 1, unbounded ? -1 : PollTimeout(deadline));
-        if (ready < 0 && errno == EINTR) {
+        const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno == EINTR) {
             continue;
         }
-        if (ready < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
             FailFromErrno();
             return -1;
         }
-        if (ready == 0) {
-            if (Clock::now() < deadline) {
-                continue;
-            }
+        pollfd entry{socket, POLLIN, 0};
+        const int ready = poll(&entry, 1, unbounded ? -1 : PollTimeout(deadline));
+        if (ready < 0 && errno != EINTR) {
+            FailFromErrno();
+            return -1;
+        }
+        if (ready == 0 && Clock::now() >= deadline) {
             Fail(SocketErrorNumber(ETIMEDOUT));
             return -1;
         }
-        const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (n < 0) {
-            FailFromErrno();
-            return -1;
-        }
-        return n;
     }
 }
 

@@ -99,6 +99,7 @@ void TZQRWinsock::NetError(const QString& Action, int ErrType) {
 int TZQRWinsock::NetworkConnect(bool ForegroundM, const QString& Server, int ListenerPort, int) {
     xFlush = false;
     givenUp_ = false;
+    replyUnfinished_ = false;
     IsConnected = false;
     int hSocket = SocketLayer::InvalidHandle;
     if (NetStart(ForegroundM, Server, ListenerPort, hSocket) == 0) {
@@ -221,6 +222,7 @@ ReplyBytes TZQRWinsock::TracedNetCall(int hSocket, const QByteArray& message, co
 void TZQRWinsock::AdoptReplyState(const TZQRWinsock& other) {
     xFlush = other.xFlush;
     givenUp_ = other.givenUp_;
+    replyUnfinished_ = other.replyUnfinished_;
 }
 
 bool TZQRWinsock::DrainAbandonedReply(int hSocket) {
@@ -261,12 +263,18 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
         }
     }
-    SocketLayer::DiscardPending(hSocket);
+    if (replyUnfinished_) {
+        // What is left of the reply of a call that ended early must not be
+        // taken for this call's; after a finished reply nothing is waiting.
+        SocketLayer::DiscardPending(hSocket);
+        replyUnfinished_ = false;
+    }
 
     char* const buffer = ReceiveBuffer();
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     for (int attempt = 1; attempt <= MaxSendAttempts; ++attempt) {
         StartExchange();
+        replyUnfinished_ = true;
         if (!SocketLayer::SendAll(hSocket, imsg)) {
             NetError(QStringLiteral("send"), 0);
         }
@@ -287,6 +295,7 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             }
         }
         CallTiming::CallPending = false;
+        replyUnfinished_ = false;
         SecuritySegment = codePage.Decode(reader.SecuritySegment());
         ApplicationSegment = codePage.Decode(reader.ApplicationSegment());
         if (reader.ApplicationSegment() != IncompleteRead) {
@@ -320,6 +329,7 @@ void TZQRWinsock::NetworkDisconnect(int hSocket) {
     }
     xFlush = false;
     givenUp_ = false;
+    replyUnfinished_ = false;
 }
 
 void TZQRWinsock::NetStop(int hSocket) {
