@@ -29,8 +29,11 @@ struct Finished {
     QByteArray err;
 };
 
-QProcessEnvironment Environment(const QString& codes) {
+QProcessEnvironment Environment(const QString& codes, const QString& manager = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!manager.isEmpty()) {
+        environment.insert(QLatin1String(ContextManagerVariable), manager);
+    }
     environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
     if (!codes.isEmpty()) {
         environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), codes);
@@ -39,15 +42,17 @@ QProcessEnvironment Environment(const QString& codes) {
 }
 
 // linkor in a session of its own, without a terminal.
-void StartLinkor(QProcess& process, const QStringList& arguments, const QString& codes) {
-    process.setProcessEnvironment(Environment(codes));
+void StartLinkor(QProcess& process, const QStringList& arguments, const QString& codes,
+                 const QString& manager = {}) {
+    process.setProcessEnvironment(Environment(codes, manager));
     process.setChildProcessModifier([] { setsid(); });
     process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
 }
 
-Finished RunLinkor(const QStringList& arguments, const QString& codes = {}) {
+Finished RunLinkor(const QStringList& arguments, const QString& codes = {},
+                   const QString& manager = {}) {
     QProcess process;
-    StartLinkor(process, arguments, codes);
+    StartLinkor(process, arguments, codes, manager);
     process.closeWriteChannel();
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -269,6 +274,18 @@ TEST_F(SharedSignOn, AServerPasscodeTheContextDoesNotTrustPublishesNothing) {
         RunLinkor(At({QStringLiteral("call"), QStringLiteral("--shared-context"), UserInfo}));
     EXPECT_EQ(second.exitCode, 4) << second.err.constData();
     EXPECT_FALSE(second.err.contains("signed on from the shared context"));
+}
+
+TEST_F(SharedSignOn, WithoutAManagerLinkorSaysSoAndSignsOnWithoutTheContext) {
+    StartServer();
+    const Finished alone =
+        RunLinkor(At({QStringLiteral("call"), QStringLiteral("--shared-context"), UserInfo}),
+                  QStringLiteral("DEMO1;DEMOVER1!"), QStringLiteral("/nonexistent/linkor-context"));
+    EXPECT_EQ(alone.exitCode, 0) << alone.err.constData();
+    EXPECT_TRUE(alone.out.startsWith("101\n")) << alone.out.constData();
+    EXPECT_TRUE(alone.err.contains("shared context is not available")) << alone.err.constData();
+    EXPECT_TRUE(alone.err.contains("/nonexistent/linkor-context")) << alone.err.constData();
+    EXPECT_FALSE(alone.err.contains("Problem with Contextor.Run")) << alone.err.constData();
 }
 
 }  // namespace
