@@ -94,6 +94,11 @@ const std::vector<CliOption>& CliOptionTable() {
              options.tls = true;
              options.tlsCaFile = value;
          }},
+        {{"shared-context"},
+         {},
+         "take part in the desktop's shared user context: sign on as the user signed on there "
+         "by another program, or make the user signed on here that program's user",
+         [](CliOptions& options, const QString&) { options.sharedContext = true; }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

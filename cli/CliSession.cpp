@@ -8,7 +8,9 @@
 
 #include "cli/ParamSyntax.h"
 #include "cli/ShellWords.h"
+#include "client/SharedContext.h"
 #include "client/Trpcl.h"
+#include "context/LocalContextorControl.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 
@@ -49,6 +51,20 @@ CliSession::CliSession(const CliOptions& options, const QString& codes)
     component_->LogIn()->SetDivision(options.division);
     component_->SetAccessVerifyCodes(codes);
     component_->SetShowErrorMsgs(TShowErrorMsgs::semRaise);
+    if (options.sharedContext) {
+        JoinSharedContext();
+    }
+}
+
+void CliSession::JoinSharedContext() {
+    try {
+        sharedContext_ = JoinDesktopContext(QStringLiteral("linkor#"));
+        component_->SetContextor(sharedContext_.get());
+    } catch (const EContextorError& error) {
+        Fail(QStringLiteral("The desktop's shared context is not available, so linkor signs on "
+                            "without it: ") +
+             error.Message());
+    }
 }
 
 CliSession::~CliSession() {
@@ -70,6 +86,11 @@ int CliSession::Connect() {
     } catch (const std::exception& error) {
         Fail(MessageOf(error));
         return ExitCode::ConnectFailed;
+    }
+    if (SignedOnFromSharedContext(*component_)) {
+        std::fprintf(stderr, "linkor: signed on from the shared context as %s.\n",
+                     qUtf8Printable(component_->User()->Name()));
+        std::fflush(stderr);
     }
     if (!options_.context.isEmpty()) {
         try {

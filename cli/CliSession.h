@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 
 class QSocketNotifier;
+class TContextorControl;
 class TRPCLinkor;
 
 // One run of the linkor command: a signed-on connection, then one call or a
@@ -31,11 +32,14 @@ class CliSession : public QObject {
     TRPCLinkor& Component() { return *component_; }
 
   private:
+    void JoinSharedContext();
     int Call(const QString& procedure, const QStringList& params);
     void ReadInput();
     void Fail(const QString& text);
 
     CliOptions options_;
+    // The desktop's shared context, when asked for; it outlives the component.
+    std::unique_ptr<TContextorControl> sharedContext_;
     std::unique_ptr<TRPCLinkor> component_;
     std::unique_ptr<QSocketNotifier> input_;
     QByteArray pending_;

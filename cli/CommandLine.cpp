@@ -197,7 +197,8 @@ Codes:
   LINKOR_ACCESS_VERIFY ("ACCESS;VERIFY"), never from the command line.
   Without it, linkor signs on at the terminal: it shows the server's intro
   text, the server, volume, UCI and port, and asks for the codes without
-  echoing them. With no terminal and no codes it stops at once.
+  echoing them. With no terminal and no codes it stops at once, unless
+  --shared-context may find the user signed on in another program.
 
 Environment:
   LINKOR_SERVER        the server when --server is not given

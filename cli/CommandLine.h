@@ -38,6 +38,7 @@ struct CliOptions {
     // --tls / --tls-ca: encrypt the connection, trusting this CA file too
     bool tls = false;
     QString tlsCaFile;
+    bool sharedContext = false;
     // call: the procedure and its parameters as typed
     QString procedure;
     QStringList params;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
 
     Terminal terminal;
-    if (codes.isEmpty() && !terminal.Available()) {
+    if (codes.isEmpty() && !terminal.Available() && !options.sharedContext) {
         std::fprintf(stderr,
                      "linkor: no terminal to sign on at and no codes given. Set %s to "
                      "ACCESS;VERIFY (for example LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or "

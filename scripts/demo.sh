@@ -69,10 +69,10 @@ if [ -n "$window" ]; then
     # demo's own settings; they are the ones the remote server's seed knows.
     mkdir -p "$LINKOR_REGISTRY_DIR"
     cat >"$LINKOR_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini" <<'SETTINGS'
-[Software]
-Mervo\QvnSample1\TCPIPKeyPhrase=Owls over Rome
-Mervo\QvnSample1\M2MKeyPhrase=Rome over Owls
-Mervo\QvnSample1\HTTPSecurityPhrase=ROME OVER OWLS^ZQRHDL263-905172_0
+[Software\Mervo\QvnSample1]
+TCPIPKeyPhrase=Owls over Rome
+M2MKeyPhrase=Rome over Owls
+HTTPSecurityPhrase=ROME OVER OWLS^ZQRHDL263-905172_0
 SETTINGS
     bash scripts/trust-demo-passcode.sh "$build/context/linkor-context"
     echo "The sample window \"Ravelmark Sample1\" opens now. In it:"

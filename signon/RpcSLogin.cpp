@@ -42,7 +42,8 @@ class SavedCallState {
           clearParameters_(component.ClearParameters()),
           clearResults_(component.ClearResults()),
           kernelLogIn_(component.KernelLogIn()),
-          logIn_(component.LogIn()) {
+          logIn_(component.LogIn()),
+          contextor_(component.Contextor()) {
         params_.Assign(component.Param());
         component.SetClearParameters(true);
         component.SetClearResults(true);
@@ -55,6 +56,10 @@ class SavedCallState {
         component_.SetRpcVersion(version_);
         component_.SetKernelLogIn(kernelLogIn_);
         component_.SetLogIn(logIn_);
+        // The fall-backs drop the shared context for the rest of this run
+        // only: the application's stays attached, so that a user who signed
+        // on by another road is handed over to it.
+        component_.SetContextor(contextor_);
     }
     SavedCallState(const SavedCallState&) = delete;
     SavedCallState& operator=(const SavedCallState&) = delete;
@@ -68,6 +73,7 @@ class SavedCallState {
     bool clearResults_;
     bool kernelLogIn_;
     TMervoLogin* logIn_;
+    TContextorControl* contextor_;
 };
 
 // A road that signs the user on ends the reasons of the roads before it.

@@ -6,9 +6,9 @@
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "context/InProcessContextor.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 #include "wire/ServerProcedures.h"
@@ -211,9 +211,37 @@ TEST_F(HandOver, ARefusedTokenFallsBackToTheSignOnWindowWithoutTheContext) {
     EXPECT_THROW(component.SetConnected(true), ELinkorError);
 
     EXPECT_EQ(ui.SignonWindowsShown, 1);
-    EXPECT_EQ(component.Contextor(), nullptr);
+    EXPECT_EQ(component.Contextor(), contextor.get()) << "dropped for that sign-on only";
     EXPECT_TRUE(SharedContextToken().isEmpty());
     EXPECT_EQ(contextor->CurrentContext(), PublishedByHandOver());
+}
+
+TEST_F(HandOver, AUserSignedOnInTheWindowAfterARefusedTokenReplacesTheOneInTheContext) {
+    Publish(PublishedByHandOver());
+    const Exchange fresh{GetCcowToken, {"ZQRTOKEN2", "42^DOM.SAMPLE"}, {}};
+    Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}, {}},
+                         {AvCode, {"0", "0", "0", "Not a valid application handle."}, {}},
+                         {SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}, {}},
+                         {IntroMsg, {"Welcome"}, {}},
+                         {AvCode, {"42", "0", "0", ""}, {}},
+                         {GetUserInfo, UserDetails(), {}},
+                         {GetLinkorInfo, {"0"}, {}},
+                         {DivisionGet, {"0"}, {}},
+                         fresh,
+                         VaultParam,
+                         EmptyContext});
+    ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("acc", "ver"));
+    component.SetListenerPort(server.Port());
+
+    component.SetConnected(true);
+
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(ui.SignonWindowsShown, 1);
+    EXPECT_EQ(server.Trace().mid(8, 2), QStringList({GetCcowToken, CcowVaultParam}));
+    const IContextItem* token = contextor->CurrentContext().Present(CCOWItem::Token);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(token->Value(), QStringLiteral("ZQRTOKEN2"));
+    EXPECT_EQ(commitsSeen, 1);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include "DemoServerProcess.h"
+#include "client/SharedContext.h"
 #include "client/Trpcl.h"
+#include "context/InProcessContextor.h"
 #include "sample/fQvnSample1.h"
 #include "signon/QtSignonUserInterface.h"
 #include "tests/sample/SampleTesting.h"
@@ -238,6 +240,54 @@ TEST_F(SampleFlow, RefusedVisitorReachesTheErrorHandler) {
         << messages.at(1).toStdString();
     EXPECT_FALSE(wrongPhrase.RPCL->Connected());
     EXPECT_EQ(StatesOf(wrongPhrase), AtStart);
+}
+
+TEST_F(SampleFlow, WithTheSharedContextTheNextSampleSignsOnWithoutItsWindow) {
+    InProcessContextManager context{
+        PasscodeTrust({PasscodeTrust::MakeVerifier(QStringLiteral("QVN-CCOW-DEMO-PASSCODE"))})};
+    const ContextorFactory previous = InstallContextorFactory(context.Factory());
+    const auto forgetSharedUser = [] {
+        SharedContextToken().clear();
+        SharedContextLogon().clear();
+    };
+    forgetSharedUser();
+    auto contextor = context.NewControl();
+    contextor->Run(QStringLiteral("QvnSample1#"), QString(), true, QStringLiteral("*"));
+    form.SetSharedContext(contextor.get());
+    {
+        ModalScript script;
+        SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
+        AnswerMessages(script, messages, 2);
+        Press(form.btnTCPIP);
+    }
+    const IContextItem* name = contextor->CurrentContext().Present(CCOWItem::CoName);
+    ASSERT_NE(name, nullptr) << "the first sign-on handed the user over";
+    EXPECT_EQ(name->Value(), QStringLiteral("LINKOR,DEMO"));
+    EXPECT_EQ(form.RPCL->Contextor(), nullptr) << "the remote server is not shown the context";
+    EchoAndDisconnect();
+
+    // A second sample of the desktop, with process-wide values of its own.
+    forgetSharedUser();
+    auto secondContextor = context.NewControl();
+    secondContextor->Run(QStringLiteral("QvnSample1#"), QString(), true, QStringLiteral("*"));
+    TForm1 second{ReferencePhrases()};
+    second.SetSharedContext(secondContextor.get());
+    second.AuthServer->setText(servers->authenticating.Host());
+    second.AuthPort->setText(QString::number(servers->authenticating.Port()));
+    second.RemotePort->setText(QString::number(servers->remote.Port()));
+    QStringList secondMessages;
+    {
+        ModalScript script;
+        AnswerMessages(script, secondMessages, 2);
+        Press(second.btnTCPIP);
+        EXPECT_EQ(script.Seen().count(SignonWindow), 0);
+    }
+    ASSERT_EQ(secondMessages.size(), 2) << secondMessages.join('\n').toStdString();
+    EXPECT_EQ(secondMessages.at(1), SignedOn);
+    EXPECT_EQ(second.RPCL->User()->Name(), QStringLiteral("LINKOR,DEMO"));
+    second.RPCL->SetConnected(false);
+    forgetSharedUser();
+    InstallContextorFactory(previous);
 }
 
 }  // namespace
