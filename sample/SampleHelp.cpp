@@ -29,6 +29,9 @@ QString SampleHelpText() {
                      QString::fromLatin1(setting->button), QString::fromLatin1(setting->valueName));
     }
     text += QStringLiteral(
+                "  --shared-context\n"
+                "      take part in the desktop's shared user context: a user signed on\n"
+                "      there signs on here without codes\n"
                 "  -h, --help\n      print this and exit\n"
                 "Qt's own options (-platform, -display, ...) apply too.\n"
                 "\n"

@@ -27,7 +27,7 @@ TEST(SampleHelp, HelpIsPrintedWithoutADisplayInsteadOfTheWindow) {
         EXPECT_EQ(out, SampleHelpText());
         for (const char* text :
              {"--tcpip-key-phrase=PHRASE", "--m2m-key-phrase=PHRASE",
-              "--http-security-phrase=PHRASE", "TCPIPKeyPhrase",
+              "--http-security-phrase=PHRASE", "--shared-context", "TCPIPKeyPhrase",
               "HKEY_LOCAL_MACHINE\\Software\\Mervo\\QvnSample1", "LINKOR_MACHINE_REGISTRY_DIR"}) {
             EXPECT_TRUE(out.contains(QString::fromLatin1(text))) << text;
         }
