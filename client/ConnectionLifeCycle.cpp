@@ -61,6 +61,13 @@ void TRPCLinkor::SetConnected(bool value) {
     }
 }
 
+void TRPCLinkor::SetConnectedState(bool value) {
+    if (value != FConnected) {
+        FConnected = value;
+        emit connectedChanged(value);
+    }
+}
+
 void TRPCLinkor::Connect() {
     const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
     if (!rejoins && signingOn) {
@@ -96,8 +103,8 @@ void TRPCLinkor::Connect() {
             openedHere = true;
             OpenConnection();
         }
-        FConnected = true;
         FConnecting = false;
+        SetConnectedState(true);
         MarkSecureCaption(true);
     } catch (const ELinkorError& error) {
         AbandonConnect(openedHere);
@@ -143,13 +150,13 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
         FTransport.NetworkDisconnect(FSocket);
     }
     FSocket = 0;
-    FConnected = false;
+    SetConnectedState(false);
     FConnecting = false;
     TunnelProgram::Terminate();
 }
 
 void TRPCLinkor::Disconnect() {
-    FConnected = false;
+    SetConnectedState(false);
     FKeepAlive.Stop();
     if (SharedConnections::Remove(*this, FSocket)) {
         return;

@@ -13,6 +13,7 @@ QString TRPCLinkor::FailureText(const ELinkorError& error) const {
 
 bool TRPCLinkor::RouteFailure(const ELinkorError& error) {
     FRPCLError = FailureText(error);
+    emit failed(FRPCLError);
     if (OnRPCLFailure) {
         OnRPCLFailure(*this);
         return true;

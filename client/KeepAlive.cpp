@@ -45,6 +45,7 @@ void TRPCLinkor::SendPulse() {
     try {
         strCall();
     } catch (const ELinkorError& error) {
+        emit pulseError(error.Message());
         if (!OnPulseError) {
             throw;
         }

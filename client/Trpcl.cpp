@@ -1,5 +1,7 @@
 #include "client/Trpcl.h"
 
+#include <QMetaMethod>
+
 #include "util/Exception.h"
 #include "util/MFunStr.h"
 #include "util/ZQRHash.h"
@@ -173,8 +175,11 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
     }
 
     // The result is decoded once, into what the call form hands back; only a
-    // listener to OnRPCCall needs the whole text besides the lines.
+    // listener to OnRPCCall or callFinished needs the whole text besides the
+    // lines.
     const AnsiCodePage& codePage = AnsiCodePage::Active();
+    const bool wholeText =
+        OnRPCCall || isSignalConnected(QMetaMethod::fromSignal(&TRPCLinkor::callFinished));
     CallResult result;
     {
         // However the call ends, OnRPCCall included, the parameters go.
@@ -186,11 +191,14 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
                 }
             }
         } finish{*this};
-        if (OnRPCCall) {
+        if (wholeText) {
             result.text = data.TakeText(codePage);
+        }
+        if (OnRPCCall) {
             FOnCallResultStr = result.text;
             OnRPCCall(*this);
         }
+        emit callFinished(result.text);
     }
     if (otherFailure) {
         std::rethrow_exception(otherFailure);
@@ -205,9 +213,9 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
         return {};
     }
     if (form == ResultForm::Lines) {
-        result.lines = OnRPCCall ? SplitResultLines(result.text) : data.TakeLines(codePage);
+        result.lines = wholeText ? SplitResultLines(result.text) : data.TakeLines(codePage);
         result.text.clear();
-    } else if (!OnRPCCall) {
+    } else if (!wholeText) {
         result.text = data.TakeText(codePage);
     }
     return result;

@@ -40,6 +40,21 @@ struct CCOWLogonItems {
 // dropped, with the text always in RPCLError.
 class TRPCLinkor : public QObject {
     Q_OBJECT
+    // The stored settings, for Qt's property system and tools.
+    Q_PROPERTY(bool ClearParameters READ ClearParameters WRITE SetClearParameters)
+    Q_PROPERTY(bool ClearResults READ ClearResults WRITE SetClearResults)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected NOTIFY connectedChanged)
+    Q_PROPERTY(bool DebugMode READ DebugMode WRITE SetDebugMode)
+    Q_PROPERTY(int ListenerPort READ ListenerPort WRITE SetListenerPort)
+    Q_PROPERTY(QStringList Results READ Results WRITE SetResults)
+    Q_PROPERTY(QString RemoteProcedure READ RemoteProcedure WRITE SetRemoteProcedure)
+    Q_PROPERTY(QString RpcVersion READ RpcVersion WRITE SetRpcVersion)
+    Q_PROPERTY(QString Server READ Server WRITE SetServer)
+    Q_PROPERTY(bool KernelLogIn READ KernelLogIn WRITE SetKernelLogIn)
+    Q_PROPERTY(TShowErrorMsgs ShowErrorMsgs READ ShowErrorMsgs WRITE SetShowErrorMsgs)
+    Q_PROPERTY(TSecure UseSecureConnection READ UseSecureConnection WRITE SetUseSecureConnection)
+    Q_PROPERTY(bool SSHHide READ SSHHide WRITE SetSSHHide)
+
   public:
     explicit TRPCLinkor(QObject* AOwner = nullptr);
     ~TRPCLinkor() override;
@@ -168,6 +183,17 @@ class TRPCLinkor : public QObject {
     TZQRWinsock& Transport() { return FTransport; }
     bool IsConnecting() const { return FConnecting; }
 
+  signals:
+    // Alongside the events, which behave as they do without them: after every
+    // call, the sign-on's own too, with its result text (before the
+    // parameters are cleared, as OnRPCCall fires), with the
+    // text of every failure before it is routed, with the text of a failed
+    // keep-alive pulse, and when the connection state changes.
+    void callFinished(const QString& result);
+    void failed(const QString& errorText);
+    void pulseError(const QString& errorText);
+    void connectedChanged(bool connected);
+
   private:
     // Tests set limits below the 30 s minimum through it.
     friend struct ShortTimeLimit;
@@ -181,6 +207,7 @@ class TRPCLinkor : public QObject {
     // whole text only for pchCall and strCall, lines for lstCall and Call.
     CallResult RunCall(ResultForm form);
 
+    void SetConnectedState(bool value);
     void ReadMachineSettings();
     void Connect();
     void OpenConnection();

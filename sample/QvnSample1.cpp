@@ -1,13 +1,24 @@
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "client/ApplicationErrorHandler.h"
 #include "context/LocalContextorControl.h"
+#include "sample/SampleHelp.h"
 #include "sample/SamplePhrases.h"
 #include "sample/fQvnSample1.h"
 #include "signon/QtSignonUserInterface.h"
 #include "util/LinkorApplication.h"
 
 int main(int argc, char** argv) {
+    // Before the application, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (WantsSampleHelp(arguments)) {
+        std::fputs(qUtf8Printable(SampleHelpText()), stdout);
+        return 0;
+    }
     TLinkorApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QvnSample1"));
     // Failures that no caller receives, such as a failing keep-alive pulse,

@@ -14,8 +14,10 @@ class SilentSignonUserInterface : public SignonUserInterface {
   public:
     void ShowSignonWindow(SignonWindowLogic& window) override {
         window.Component().LogIn()->SetErrorText(QStringLiteral(
-            "No sign-on window is available: give the codes in AccessVerifyCodes or install a "
-            "sign-on user interface."));
+            "No sign-on window is available: this program installed no sign-on user interface. "
+            "A Qt Widgets program installs the library's windows before it connects: "
+            "QtSignonUserInterface (<linkor/signon/QtSignonUserInterface.h>, in Linkor::widgets) "
+            "with ScopedSignonUserInterface. Otherwise give the codes in AccessVerifyCodes."));
     }
     bool ShowVerifyCodeChange(TVCEdit&) override { return false; }
     void ShowDivisionChoice(DivisionChoice&) override {}

@@ -7,9 +7,9 @@
 #include "client/Trpcl.h"
 #include "signon/FederatedTokenSource.h"
 #include "signon/RpcSLogin.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "util/MFunStr.h"
 #include "util/ZQRHash.h"
 #include "wire/ELinkorError.h"
@@ -163,6 +163,22 @@ TEST_F(SignonRoads, CancelledWindowEndsWithSignOnNotCompleted) {
 
     ExpectNotCompleted(ConnectTo(server), QStringLiteral("User Cancelled Login Process"));
     EXPECT_EQ(server.Trace(), QStringList({SignonSetup, IntroMsg, SessionCommand::Bye}));
+}
+
+TEST_F(SignonRoads, WithoutAnInstalledUserInterfaceTheWindowRoadSaysWhatToInstall) {
+    Conversation server({WindowSetup});
+    SignonUserInterface* scripted = InstallSignonUserInterface(nullptr);
+    const std::optional<ELinkorError> error = ConnectTo(server);
+    InstallSignonUserInterface(scripted);
+
+    ExpectNotCompleted(
+        error, QStringLiteral(
+                   "No sign-on window is available: this program installed no sign-on user "
+                   "interface. A Qt Widgets program installs the library's windows before it "
+                   "connects: QtSignonUserInterface (<linkor/signon/QtSignonUserInterface.h>, in "
+                   "Linkor::widgets) with ScopedSignonUserInterface. Otherwise give the codes in "
+                   "AccessVerifyCodes."));
+    EXPECT_EQ(server.Trace(), QStringList({SignonSetup, SessionCommand::Bye}));
 }
 
 TEST_F(SignonRoads, SilentRefusalReasonSurvivesTheWindowClosedFromItsTitleBar) {

@@ -1,0 +1,186 @@
+// The package as another project sees it: installed into a prefix of the
+// test's own, found from that prefix alone with find_package and with
+// pkg-config, and its programs run against a demo server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "DemoServerProcess.h"
+
+namespace {
+
+constexpr int StepLimitMs = 240000;
+const QString Phrase = QStringLiteral("Hello from outside");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a program to its end, with a bound; standard error joins the output.
+ProgramRun RunProgram(
+    const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProgramRun run;
+    if (!process.waitForStarted(StepLimitMs)) {
+        run.output = program + QStringLiteral(" did not start: ") + process.errorString();
+        return run;
+    }
+    if (!process.waitForFinished(StepLimitMs)) {
+        process.kill();
+        process.waitForFinished(StepLimitMs);
+        run.output = program + QStringLiteral(" did not end in time\n");
+    }
+    run.output += QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    return run;
+}
+
+QStringList Words(const char* text) {
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+class InstalledPackage : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        work = std::make_unique<QTemporaryDir>();
+        prefix = work->filePath(QStringLiteral("prefix"));
+        installed = RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND),
+                               {QStringLiteral("--install"), QStringLiteral(LINKOR_BUILD_DIR),
+                                QStringLiteral("--prefix"), prefix});
+    }
+    static void TearDownTestSuite() { work.reset(); }
+
+    void SetUp() override {
+        ASSERT_EQ(installed.exitCode, 0) << qPrintable(installed.output);
+        ASSERT_TRUE(server.Start()) << qPrintable(server.Error());
+    }
+
+    QString Installed(const QString& path) const { return QDir(prefix).filePath(path); }
+
+    // The environment of a program run against the demo server: the demo
+    // codes, and a registry of the test's own.
+    QProcessEnvironment ProgramEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"),
+                           QStringLiteral("DEMO1;DEMOVER1!"));
+        environment.insert(QStringLiteral("LINKOR_REGISTRY_DIR"), registry.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+    QStringList ServerArguments() const {
+        return {server.Host(), QString::number(server.Port()), Phrase};
+    }
+
+    static std::unique_ptr<QTemporaryDir> work;
+    static QString prefix;
+    static ProgramRun installed;
+    DemoServerProcess server;
+    QTemporaryDir registry;
+};
+
+std::unique_ptr<QTemporaryDir> InstalledPackage::work;
+QString InstalledPackage::prefix;
+ProgramRun InstalledPackage::installed;
+
+TEST_F(InstalledPackage, HoldsTheLibrariesHeadersProgramsAndPackageFiles) {
+    const QString lib = QStringLiteral(LINKOR_INSTALL_LIBDIR);
+    for (const QString& path :
+         {lib + "/liblinkor.a", lib + "/liblinkor_widgets.a",
+          lib + "/cmake/Linkor/LinkorConfig.cmake", lib + "/cmake/Linkor/LinkorConfigVersion.cmake",
+          lib + "/cmake/Linkor/LinkorTargets.cmake", lib + "/pkgconfig/linkor.pc",
+          lib + "/pkgconfig/linkor-widgets.pc", QStringLiteral("include/linkor/client/Trpcl.h"),
+          QStringLiteral("include/linkor/signon/QtSignonUserInterface.h"),
+          QStringLiteral("include/linkor/wire/ELinkorError.h"), QStringLiteral("bin/linkor"),
+          QStringLiteral("bin/QvnSample1"), QStringLiteral("bin/qvn-sample-server"),
+          QStringLiteral("share/linkor/seeds/authenticating.json")}) {
+        EXPECT_TRUE(QFileInfo::exists(Installed(path))) << qPrintable(path);
+    }
+    // Test fakes and test support are not part of it.
+    EXPECT_FALSE(
+        QFileInfo::exists(Installed("include/linkor/signon/ScriptedSignonUserInterface.h")));
+    EXPECT_FALSE(QFileInfo::exists(Installed("include/linkor/tests")));
+}
+
+TEST_F(InstalledPackage, AnOutsideProjectBuildsWithFindPackageAndCalls) {
+    const QString build = work->filePath(QStringLiteral("outside-cmake"));
+    QStringList configure{QStringLiteral("-S"),
+                          QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR),
+                          QStringLiteral("-B"),
+                          build,
+                          QStringLiteral("-G"),
+                          QStringLiteral("Ninja"),
+                          QStringLiteral("-DCMAKE_PREFIX_PATH=") + prefix,
+                          QStringLiteral("-DCMAKE_CXX_COMPILER=" LINKOR_CXX_COMPILER),
+                          QStringLiteral("-DCMAKE_CXX_FLAGS=" LINKOR_OUTSIDE_FLAGS),
+                          QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" LINKOR_OUTSIDE_FLAGS)};
+    const ProgramRun configured = RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), configure);
+    ASSERT_EQ(configured.exitCode, 0) << qPrintable(configured.output);
+    const ProgramRun built =
+        RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), {QStringLiteral("--build"), build});
+    ASSERT_EQ(built.exitCode, 0) << qPrintable(built.output);
+
+    const ProgramRun call = RunProgram(QDir(build).filePath(QStringLiteral("outside_call")),
+                                       ServerArguments(), ProgramEnvironment());
+    EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
+    EXPECT_EQ(call.output, QStringLiteral("connected: yes\necho: ") + Phrase +
+                               QStringLiteral("\nuser: LINKOR,DEMO\nconnected: no\n"
+                                              "outside's own client/Trpcl.h\n"));
+
+    const ProgramRun widgets = RunProgram(QDir(build).filePath(QStringLiteral("outside_widgets")),
+                                          ServerArguments(), ProgramEnvironment());
+    EXPECT_EQ(widgets.exitCode, 0) << qPrintable(widgets.output);
+    EXPECT_TRUE(widgets.output.contains(QStringLiteral("finished: ") + Phrase))
+        << qPrintable(widgets.output);
+}
+
+TEST(ReadmeExample, IsTheOneTheOutsideProjectBuilds) {
+    QFile readme(QStringLiteral(LINKOR_README));
+    QFile example(QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR "/readme_example.cpp"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray code = example.readAll();
+    EXPECT_TRUE(readme.readAll().contains("```cpp\n" + code + "```"))
+        << "README.md's example and tests/install/outside/readme_example.cpp differ";
+}
+
+TEST_F(InstalledPackage, AnOutsideProgramBuildsWithPkgConfigAndCalls) {
+    const QString pkgConfig = QStandardPaths::findExecutable(QStringLiteral("pkg-config"));
+    if (pkgConfig.isEmpty()) {
+        GTEST_SKIP() << "pkg-config is not installed (package pkg-config)";
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PKG_CONFIG_PATH"),
+                       Installed(QStringLiteral(LINKOR_INSTALL_LIBDIR "/pkgconfig")));
+    const ProgramRun flags = RunProgram(
+        pkgConfig, {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("linkor")},
+        environment);
+    ASSERT_EQ(flags.exitCode, 0) << qPrintable(flags.output);
+
+    const QString program = work->filePath(QStringLiteral("outside_call_pc"));
+    QStringList compile{QStringLiteral("-std=c++20"),
+                        QStringLiteral("-I" LINKOR_OUTSIDE_SOURCE_DIR),
+                        QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR "/outside_call.cpp"),
+                        QStringLiteral("-o"), program};
+    compile << Words(LINKOR_OUTSIDE_FLAGS) << flags.output.simplified().split(QLatin1Char(' '));
+    const ProgramRun compiled = RunProgram(QStringLiteral(LINKOR_CXX_COMPILER), compile);
+    ASSERT_EQ(compiled.exitCode, 0) << qPrintable(compiled.output);
+
+    const ProgramRun call = RunProgram(program, ServerArguments(), ProgramEnvironment());
+    EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
+    EXPECT_TRUE(call.output.contains(QStringLiteral("echo: ") + Phrase)) << qPrintable(call.output);
+}
+
+}  // namespace
