@@ -53,7 +53,11 @@ void KeepAliveSchedule::Fired() {
         Arm(left);
         return;
     }
+    const Clock::time_point pulsed = Clock::now();
     pulse_();
+    // The pulse is activity too, so a timer that fires a little early (coarse
+    // timers may) is armed again for the rest of the interval.
+    lastActivity_ = std::max(lastActivity_, pulsed);
     // The pulse is a call: it ended just now, and it stopped the schedule if
     // it lost the connection.
     if (active_ && !timer_.isActive()) {
