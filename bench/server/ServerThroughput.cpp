@@ -1,0 +1,306 @@
+// The demo server's throughput beside redis-server in the same run: 200
+// connections of signed-on echo calls for a fixed time, the server on CPUs
+// of its own and this load generator on the others; then the same
+// generator sending PING to redis-server (Debian's, when installed) on the
+// same CPUs. Prints rows "figure | baseline | ratio | goal".
+//
+//   bench_server_throughput [--server PATH] [--seconds N] [--server-cpus N]
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "DemoServerProcess.h"
+#include "WireTestClient.h"
+#include "util/ZQRHash.h"
+#include "wire/AnsiCodePage.h"
+#include "wire/MessageEncoding.h"
+#include "wire/ReplyReader.h"
+#include "wire/ServerProcedures.h"
+
+namespace {
+
+constexpr int Connections = 200;
+constexpr int ClientAddresses = 100;
+// Long enough for 200 sign-ons hashing on the server's few CPUs.
+constexpr int ReceiveLimitSeconds = 60;
+
+using Clock = std::chrono::steady_clock;
+
+// Puts every thread of `pid` (and the ones it makes later) on `cpus`.
+void Pin(qint64 pid, const cpu_set_t& cpus) {
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        ::sched_setaffinity(task.toInt(), sizeof cpus, &cpus);
+    }
+}
+
+class Socket {
+  public:
+    Socket(int port, int from) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const timeval limit{ReceiveLimitSeconds, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        const int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr =
+            htonl(INADDR_LOOPBACK + 0x100 + 1 + static_cast<std::uint32_t>(from));
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool Send(const QByteArray& bytes) {
+        return connected_ && ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                                    MSG_NOSIGNAL) == bytes.size();
+    }
+    ssize_t Receive(char* buffer, std::size_t size) { return ::recv(fd_, buffer, size, 0); }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// One call on the demo server's wire: the reply's data, or nothing.
+std::optional<QByteArray> DemoCall(Socket& socket, const QByteArray& message) {
+    if (!socket.Send(message)) {
+        return std::nullopt;
+    }
+    ReplyReader reader;
+    char buffer[4096];
+    while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
+        const ssize_t n = socket.Receive(buffer, sizeof buffer);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        reader.Feed(QByteArrayView(buffer, n));
+    }
+    if (reader.CurrentStatus() != ReplyReader::Status::Complete) {
+        return std::nullopt;
+    }
+    return reader.Data();
+}
+
+// One PING on redis's wire: true on "+PONG\r\n".
+bool RedisPing(Socket& socket) {
+    if (!socket.Send(QByteArrayLiteral("PING\r\n"))) {
+        return false;
+    }
+    QByteArray reply;
+    char buffer[64];
+    while (!reply.endsWith("\r\n")) {
+        const ssize_t n = socket.Receive(buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        reply.append(buffer, n);
+    }
+    return reply == "+PONG\r\n";
+}
+
+struct Figures {
+    double callsPerSecond = 0;
+    double p99Ms = 0;
+    int failures = 0;
+};
+
+// `prepare` readies a connection (false: it failed); `call` makes one call.
+template <typename Prepare, typename Call>
+Figures Load(int port, int seconds, Prepare prepare, Call call) {
+    std::vector<std::vector<double>> latencies(Connections);
+    std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
+    std::barrier ready(Connections + 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Connections; ++i) {
+        threads.emplace_back([&, i] {
+            Socket socket(port, i % ClientAddresses);
+            const bool prepared = prepare(socket);
+            ready.arrive_and_wait();
+            if (!prepared) {
+                ++failures;
+                return;
+            }
+            std::vector<double>& mine = latencies[static_cast<std::size_t>(i)];
+            while (!stop) {
+                const Clock::time_point start = Clock::now();
+                if (!call(socket)) {
+                    ++failures;
+                    return;
+                }
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+        });
+    }
+    ready.arrive_and_wait();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& mine : latencies) {
+        all.insert(all.end(), mine.begin(), mine.end());
+    }
+    std::sort(all.begin(), all.end());
+    Figures figures;
+    figures.callsPerSecond = static_cast<double>(all.size()) / elapsed;
+    figures.p99Ms =
+        all.empty() ? 0 : all[static_cast<std::size_t>(0.99 * static_cast<double>(all.size() - 1))];
+    figures.failures = failures;
+    return figures;
+}
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::optional<Figures> RedisBaseline(int seconds, const cpu_set_t& serverCpus) {
+    const QString redis = QStandardPaths::findExecutable(QStringLiteral("redis-server"));
+    if (redis.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir directory;
+    const int port = FreePort();
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Bound to loopback only; protected mode would refuse clients from
+    // loopback addresses other than 127.0.0.1.
+    process.start(redis, {"--port", QString::number(port), "--bind", "127.0.0.1", "--save", "",
+                          "--appendonly", "no", "--maxclients", "1000", "--protected-mode", "no"});
+    if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "redis-server did not start: %s\n", qPrintable(process.errorString()));
+        return std::nullopt;
+    }
+    Pin(process.processId(), serverCpus);
+    // Ready once it answers a PING.
+    const Clock::time_point start = Clock::now();
+    bool up = false;
+    while (!up && Clock::now() - start < std::chrono::seconds(10)) {
+        Socket probe(port, 0);
+        up = RedisPing(probe);
+        if (!up) {
+            process.waitForFinished(50);
+        }
+    }
+    std::optional<Figures> figures;
+    if (!up) {
+        std::fprintf(stderr, "redis-server did not answer: %s\n", process.readAll().constData());
+    } else {
+        figures = Load(
+            port, seconds, [](Socket&) { return true; }, RedisPing);
+    }
+    process.terminate();
+    process.waitForFinished(10000);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    auto value = [&arguments](const char* name, const QString& fallback) {
+        const qsizetype at = arguments.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+    };
+    const int seconds = qBound(1, value("--seconds", "5").toInt(), 60);
+    const int cpuCount = static_cast<int>(std::thread::hardware_concurrency());
+    const int serverCpuCount =
+        qBound(1, value("--server-cpus", "2").toInt(), qMax(1, cpuCount - 1));
+    cpu_set_t serverCpus;
+    cpu_set_t clientCpus;
+    CPU_ZERO(&serverCpus);
+    CPU_ZERO(&clientCpus);
+    for (int cpu = 0; cpu < cpuCount; ++cpu) {
+        CPU_SET(cpu, cpu < serverCpuCount ? &serverCpus : &clientCpus);
+    }
+    if (cpuCount > serverCpuCount) {
+        ::sched_setaffinity(0, sizeof clientCpus, &clientCpus);
+    }
+    AnsiCodePage::Active();
+
+    DemoServerProcess server;
+    DemoServerProcess::Options options;
+    options.executable = value("--server", QString());
+    if (!server.Start(options)) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+        return 1;
+    }
+    Pin(server.ProcessId(), serverCpus);
+    const QByteArray connect =
+        BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    const QByteArray signOn = WireTestClient::CallMessage(
+        ServerProcedure::AvCode, {Encipher(QStringLiteral("DEMO1;DEMOVER1!"))});
+    const QByteArray context =
+        WireTestClient::CallMessage(ServerProcedure::CreateContext, {Encipher(ExampleContext)});
+    const QByteArray echo = WireTestClient::CallMessage(ServerProcedure::ExampleEchoString,
+                                                        {QStringLiteral("load phrase")});
+    const Figures demo = Load(
+        server.Port(), seconds,
+        [&](Socket& socket) {
+            return DemoCall(socket, connect) == QByteArray("accept") &&
+                   DemoCall(socket, signOn).value_or("0").startsWith("101") &&
+                   DemoCall(socket, context) == QByteArray("1");
+        },
+        [&](Socket& socket) { return DemoCall(socket, echo) == QByteArray("load phrase"); });
+    server.Stop();
+    const std::optional<Figures> redis = RedisBaseline(seconds, serverCpus);
+
+    std::printf("server on %d CPU(s), generator on %d, %d connections, %d s each\n", serverCpuCount,
+                cpuCount - serverCpuCount, Connections, seconds);
+    std::printf("| figure | baseline | ratio | goal |\n|---|---|---|---|\n");
+    if (redis) {
+        std::printf(
+            "| demo server echo calls/s %.0f | redis-server PING %.0f | %.2f | >= 100,000 calls/s "
+            "|\n",
+            demo.callsPerSecond, redis->callsPerSecond,
+            demo.callsPerSecond / redis->callsPerSecond);
+        std::printf("| demo server p99 %.2f ms | redis-server p99 %.2f ms | %.2f | <= redis's |\n",
+                    demo.p99Ms, redis->p99Ms, demo.p99Ms / redis->p99Ms);
+    } else {
+        std::printf(
+            "| demo server echo calls/s %.0f | (redis-server not installed) | - | >= 100,000 "
+            "calls/s |\n",
+            demo.callsPerSecond);
+        std::printf("| demo server p99 %.2f ms | - | - | <= redis's |\n", demo.p99Ms);
+    }
+    std::printf("failures: demo server %d, redis-server %d\n", demo.failures,
+                redis ? redis->failures : 0);
+    return demo.failures == 0 ? 0 : 1;
+}
