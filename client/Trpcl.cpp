@@ -139,7 +139,7 @@ void TRPCLinkor::Loaded() {
     FLoading = false;
 }
 
-TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
+QString TRPCLinkor::RunCall(QStringList* lines) {
     FRPCLError.clear();
     SetConnected(true);
 
@@ -180,7 +180,7 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     const bool wholeText =
         OnRPCCall || isSignalConnected(QMetaMethod::fromSignal(&TRPCLinkor::callFinished));
-    CallResult result;
+    QString text;
     {
         // However the call ends, OnRPCCall included, the parameters go.
         struct FinishCall {
@@ -192,13 +192,13 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
             }
         } finish{*this};
         if (wholeText) {
-            result.text = data.TakeText(codePage);
+            text = data.TakeText(codePage);
         }
         if (OnRPCCall) {
-            FOnCallResultStr = result.text;
+            FOnCallResultStr = text;
             OnRPCCall(*this);
         }
-        emit callFinished(result.text);
+        emit callFinished(text);
     }
     if (otherFailure) {
         std::rethrow_exception(otherFailure);
@@ -210,19 +210,21 @@ TRPCLinkor::CallResult TRPCLinkor::RunCall(ResultForm form) {
         throw *failure;
     }
     if (failure && RouteFailure(*failure)) {
-        return {};
+        return QString();
     }
-    if (form == ResultForm::Lines) {
-        result.lines = wholeText ? SplitResultLines(result.text) : data.TakeLines(codePage);
-        result.text.clear();
-    } else if (!wholeText) {
-        result.text = data.TakeText(codePage);
+    if (lines == nullptr) {
+        return wholeText ? text : data.TakeText(codePage);
     }
-    return result;
+    if (wholeText) {
+        lines->append(SplitResultLines(text));
+    } else {
+        data.TakeLinesInto(*lines, codePage);
+    }
+    return QString();
 }
 
 QString TRPCLinkor::pchCall() {
-    return RunCall(ResultForm::Text).text;
+    return RunCall(nullptr);
 }
 
 QString TRPCLinkor::strCall() {
@@ -230,19 +232,16 @@ QString TRPCLinkor::strCall() {
 }
 
 void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
-    OutputBuffer = RunCall(ResultForm::Lines).lines;
+    QStringList lines;
+    RunCall(&lines);
+    OutputBuffer = std::move(lines);
 }
 
 void TRPCLinkor::Call() {
     if (FClearResults) {
         FResults.clear();
     }
-    QStringList lines = RunCall(ResultForm::Lines).lines;
-    if (FResults.isEmpty()) {
-        FResults = std::move(lines);
-    } else {
-        FResults.append(lines);
-    }
+    RunCall(&FResults);
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {

@@ -198,14 +198,10 @@ class TRPCLinkor : public QObject {
     // Tests set limits below the 30 s minimum through it.
     friend struct ShortTimeLimit;
 
-    enum class ResultForm { Text, Lines };
-    struct CallResult {
-        QString text;
-        QStringList lines;
-    };
-    // One remote call, its result decoded once into the form's shape: the
-    // whole text only for pchCall and strCall, lines for lstCall and Call.
-    CallResult RunCall(ResultForm form);
+    // One remote call, its result decoded once: appended to `lines` as
+    // result lines when given (lstCall, Call), else returned as the whole
+    // text (pchCall, strCall).
+    QString RunCall(QStringList* lines);
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();

@@ -49,9 +49,10 @@ done
 echo "System calls and instructions per small call..."
 for form in raw tCall strCall lstCall Call; do
     # strace follows only the main thread (no -f), which is the client; the
-    # difference of two runs leaves out start-up and sign-on.
+    # difference of two runs leaves out start-up and sign-on. Pinned like
+    # the timings: client and server take turns on one CPU.
     for count in 1000 2000; do
-        strace -qq -c -o "$results/strace-$form-$count" \
+        "${pinned[@]}" strace -qq -c -o "$results/strace-$form-$count" \
             "$call_bench" --calls="$form" --count="$count" >/dev/null
     done
     count_instructions "$results/instructions-$form" MeasuredCalls \

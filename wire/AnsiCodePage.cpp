@@ -108,10 +108,28 @@ void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
 }
 
 char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
-    for (const QChar c : text) {
-        *dest++ = static_cast<char>(fromUnicode_[c.unicode()]);
+    // As in decoding: runs of ASCII are narrowed a run at a time, the rest
+    // goes through the table.
+    constexpr qsizetype Run = 8;
+    const auto* from = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    if (asciiAsItself_) {
+        for (; i + Run <= size; i += Run) {
+            char16_t high = 0;
+            for (qsizetype k = 0; k < Run; ++k) {
+                high |= from[i + k];
+            }
+            for (qsizetype k = 0; k < Run; ++k) {
+                dest[i + k] =
+                    static_cast<char>(high < 0x80 ? from[i + k] : fromUnicode_[from[i + k]]);
+            }
+        }
     }
-    return dest;
+    for (; i < size; ++i) {
+        dest[i] = static_cast<char>(fromUnicode_[from[i]]);
+    }
+    return dest + size;
 }
 
 QByteArray AnsiCodePage::Encode(QStringView text) const {
@@ -121,6 +139,9 @@ QByteArray AnsiCodePage::Encode(QStringView text) const {
 }
 
 QString AnsiCodePage::Decode(const char* bytes, qsizetype size) const {
+    if (size == 0) {
+        return QString();
+    }
     QString text(size, Qt::Uninitialized);
     DecodeInto(bytes, size, text.data());
     return text;

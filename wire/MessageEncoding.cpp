@@ -192,7 +192,9 @@ void CallMessage(Out& out, const QString& api, const QString& version, TParams* 
     if (parameters != nullptr) {
         const int count = parameters->Count();
         for (int i = 0; i < count; ++i) {
-            TParamRecord& record = *parameters->GetParameter(i);
+            // The first pass has made a record for every slot.
+            TParamRecord& record =
+                Out::Writes ? *parameters->Slot(i) : *parameters->GetParameter(i);
             anyEntry = anyEntry || record.PType() != TParamType::undefined;
             Entry(out, record);
         }

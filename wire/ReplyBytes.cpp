@@ -41,17 +41,25 @@ class BreakFinder {
 }  // namespace
 
 void ReplyBytes::Append(QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    if (size_ == 0) {
+        // The first piece is a block of its own size: most replies are one
+        // receive.
+        head_ = bytes.toByteArray();
+        size_ = bytes.size();
+        return;
+    }
     while (!bytes.isEmpty()) {
-        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-            // The first piece gets a block of its own size: most replies are
-            // one receive.
-            const qsizetype capacity = blocks_.empty() ? bytes.size() : BlockSize;
-            blocks_.emplace_back();
-            blocks_.back().reserve(capacity);
+        QByteArray* last = &Block(BlockCount() - 1);
+        if (last->size() == last->capacity()) {
+            tail_.emplace_back();
+            last = &tail_.back();
+            last->reserve(BlockSize);
         }
-        QByteArray& block = blocks_.back();
-        const qsizetype taken = std::min(bytes.size(), block.capacity() - block.size());
-        block.append(bytes.first(taken));
+        const qsizetype taken = std::min(bytes.size(), last->capacity() - last->size());
+        last->append(bytes.first(taken));
         bytes = bytes.sliced(taken);
         size_ += taken;
     }
@@ -61,40 +69,47 @@ void ReplyBytes::ChopLast() {
     if (size_ == 0) {
         return;
     }
-    blocks_.back().chop(1);
+    Block(BlockCount() - 1).chop(1);
     --size_;
-    if (blocks_.back().isEmpty()) {
-        blocks_.pop_back();
+    if (!tail_.empty() && tail_.back().isEmpty()) {
+        tail_.pop_back();
     }
 }
 
 void ReplyBytes::Clear() {
-    blocks_.clear();
+    head_ = QByteArray();
+    tail_.clear();
     size_ = 0;
 }
 
 char ReplyBytes::First() const {
-    return blocks_.empty() ? '\0' : blocks_.front().front();
+    return size_ == 0 ? '\0' : head_.front();
 }
 
 QByteArray ReplyBytes::Joined() const {
-    if (blocks_.size() == 1) {
-        return blocks_.front();
+    if (tail_.empty()) {
+        return head_;
     }
     QByteArray joined;
     joined.reserve(size_);
-    for (const QByteArray& block : blocks_) {
-        joined.append(block);
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        joined.append(Block(i));
     }
     return joined;
 }
 
 QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
+    if (size_ == 0) {
+        return QString();
+    }
     QString text(size_, Qt::Uninitialized);
     QChar* at = text.data();
-    for (QByteArray& block : blocks_) {
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        QByteArray& block = Block(i);
         at = codePage.DecodeInto(block.constData(), block.size(), at);
-        block = QByteArray();
+        if (i > 0) {
+            block = QByteArray();
+        }
     }
     Clear();
     return text;
@@ -106,7 +121,8 @@ qsizetype ReplyBytes::CountLines() const {
     // without a break.
     qsizetype breaks = 0;
     bool afterCr = false;
-    for (const QByteArray& block : blocks_) {
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        const QByteArray& block = Block(i);
         const char* const begin = block.constData();
         const char* const end = begin + block.size();
         breaks += std::count(begin, end, '\r') + std::count(begin, end, '\n');
@@ -123,19 +139,25 @@ qsizetype ReplyBytes::CountLines() const {
         }
         afterCr = end[-1] == '\r';
     }
-    const char last = blocks_.empty() ? '\n' : blocks_.back().back();
+    const char last = size_ == 0 ? '\n' : Block(BlockCount() - 1).back();
     return breaks + (last != '\r' && last != '\n' ? 1 : 0);
 }
 
 QStringList ReplyBytes::TakeLines(const AnsiCodePage& codePage) {
     QStringList lines;
+    TakeLinesInto(lines, codePage);
+    return lines;
+}
+
+void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage) {
     if (size_ == 0) {
-        return lines;
+        return;
     }
-    lines.reserve(CountLines());
+    lines.reserve(lines.size() + CountLines());
     QString pending;  // the start of a line that runs on into the next block
     bool skipLf = false;
-    for (QByteArray& block : blocks_) {
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        QByteArray& block = Block(i);
         const char* at = block.constData();
         const char* const end = at + block.size();
         if (skipLf && *at == '\n') {
@@ -164,11 +186,12 @@ QStringList ReplyBytes::TakeLines(const AnsiCodePage& codePage) {
                 }
             }
         }
-        block = QByteArray();
+        if (i > 0) {
+            block = QByteArray();  // the head stays to the end: it counts the blocks
+        }
     }
     if (!pending.isEmpty()) {
         lines.append(pending);
     }
     Clear();
-    return lines;
 }

@@ -31,10 +31,20 @@ class ReplyBytes {
     // The list is sized by counting the breaks first; the blocks are released
     // on the way.
     QStringList TakeLines(const AnsiCodePage& codePage);
+    // The same lines appended to `lines`, which grows once to hold them.
+    void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage);
 
   private:
     qsizetype CountLines() const;
+    qsizetype BlockCount() const { return head_.isEmpty() ? 0 : 1 + qsizetype(tail_.size()); }
+    QByteArray& Block(qsizetype i) { return i == 0 ? head_ : tail_[std::size_t(i - 1)]; }
+    const QByteArray& Block(qsizetype i) const {
+        return i == 0 ? head_ : tail_[std::size_t(i - 1)];
+    }
 
-    std::vector<QByteArray> blocks_;
+    // The first block is kept apart, so that a reply of one block (most of
+    // them) needs no list of blocks.
+    QByteArray head_;
+    std::vector<QByteArray> tail_;
     qsizetype size_ = 0;
 };
