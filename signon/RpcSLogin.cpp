@@ -460,8 +460,10 @@ void BindFederatedIdentity(TRPCLinkor& component) {
         return;
     }
     try {
-        const QString secret = Decipher(
-            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue));
+        // Held enciphered, or in clear in the machine's protected tree.
+        const QString stored =
+            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue);
+        const QString secret = TryDecipher(stored).value_or(stored);
         if (component.FedoADUPN().isEmpty()) {
             CallWithLiterals(component, ServerProcedure::IamBindUser,
                              {component.FedoSECID(), secret});
