@@ -44,8 +44,8 @@ void ReportSignOnRoad(Terminal& terminal, const TRPCLinkor& component) {
             road = QStringLiteral("with the access and verify codes from the environment");
             break;
         case SignOnRoad::ApplicationHandle:
-            road = QStringLiteral("with the desktop's shared context");
-            break;
+            // The session says so itself, naming the user from the shared context.
+            return;
         case SignOnRoad::FederatedToken:
             road = QStringLiteral("with a federated token for %1").arg(component.FedoLogonName());
             break;
