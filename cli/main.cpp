@@ -11,6 +11,9 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalSignonUserInterface.h"
 #include "client/ApplicationErrorHandler.h"
+#include "client/Trpcl.h"
+#include "signon/RpcSLogin.h"
+#include "token/HttpsTokenSource.h"
 #include "util/Exception.h"
 #include "wire/TlsSettings.h"
 
@@ -27,6 +30,32 @@ void ReportApplicationError(const std::exception& error) {
     std::fprintf(
         stderr, "linkor: %s\n",
         qUtf8Printable(own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what())));
+}
+
+// Tells the user at the terminal how they were signed on; scripts without
+// one get their output as before.
+void ReportSignOnRoad(Terminal& terminal, const TRPCLinkor& component) {
+    if (!terminal.Available()) {
+        return;
+    }
+    QString road;
+    switch (LastSignOnRoad()) {
+        case SignOnRoad::CodePair:
+            road = QStringLiteral("with the access and verify codes from the environment");
+            break;
+        case SignOnRoad::ApplicationHandle:
+            // The session says so itself, naming the user from the shared context.
+            return;
+        case SignOnRoad::FederatedToken:
+            road = QStringLiteral("with a federated token for %1").arg(component.FedoLogonName());
+            break;
+        case SignOnRoad::SignonWindow:
+            road = QStringLiteral("at the sign-on prompt");
+            break;
+        case SignOnRoad::None:
+            return;
+    }
+    terminal.Write(QStringLiteral("linkor: signed on %1.\n").arg(road));
 }
 
 }  // namespace
@@ -60,8 +89,10 @@ int main(int argc, char** argv) {
         SetProcessTlsSettings(tls);
     }
 
+    // Without codes, a desktop with a token service signs on with a token first.
+    const bool tokenService = codes.isEmpty() && InstallTokenServiceWhenConfigured();
     Terminal terminal;
-    if (codes.isEmpty() && !terminal.Available() && !options.sharedContext) {
+    if (codes.isEmpty() && !tokenService && !terminal.Available() && !options.sharedContext) {
         std::fprintf(stderr,
                      "linkor: no terminal to sign on at and no codes given. Set %s to "
                      "ACCESS;VERIFY (for example LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or "
@@ -77,6 +108,7 @@ int main(int argc, char** argv) {
     if (const int connected = session.Connect(); connected != ExitCode::Success) {
         return connected;
     }
+    ReportSignOnRoad(terminal, session.Component());
     if (options.command == CliOptions::Command::Call) {
         return session.RunCall();
     }

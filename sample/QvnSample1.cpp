@@ -7,6 +7,7 @@
 #include "sample/SamplePhrases.h"
 #include "sample/fQvnSample1.h"
 #include "signon/QtSignonUserInterface.h"
+#include "token/HttpsTokenSource.h"
 #include "util/LinkorApplication.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     // The sign-on opens its windows through this.
     QtSignonUserInterface signonWindows;
     ScopedSignonUserInterface installed(signonWindows);
+    // A desktop with a token service signs its user on with a token first.
+    InstallTokenServiceWhenConfigured();
     // With --shared-context the sample takes part in the desktop's shared
     // user context: a user signed on there signs on here without codes.
     std::unique_ptr<TContextorControl> sharedContext;

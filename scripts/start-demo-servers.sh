@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Starts the sample's two demo servers: the authenticating one and the remote
-# one that checks visitor tokens with it. Prints their addresses, then runs
-# until SIGINT or SIGTERM, which stops both.
+# Starts the sample's two demo servers (the authenticating one and the remote
+# one that checks visitor tokens with it) and the demo token service, whose
+# tokens the authenticating server accepts. Prints their addresses, then runs
+# until SIGINT or SIGTERM, which stops all three.
 #
-#   scripts/start-demo-servers.sh [--auth ADDR:PORT] [--remote ADDR:PORT] DATABASE_DIR
+#   scripts/start-demo-servers.sh [--auth ADDR:PORT] [--remote ADDR:PORT] [--sts ADDR:PORT] DIR
 #
 # Defaults: authenticating 127.0.0.1:9300, remote 127.0.0.1:9500 (the sample's
-# remote server). The databases are made (from the seeds in server/seeds) in
-# DATABASE_DIR on first start and reused afterwards. QVN_SAMPLE_SERVER names
-# the server program; otherwise the newest one in a build tree is used.
+# remote server), token service 127.0.0.1:9301. The databases are made (from
+# the seeds in server/seeds) in DIR on first start and reused afterwards, as
+# are the certificates in DIR/pki and the client settings for the demo user
+# JDOE in DIR/registry (use them with LINKOR_REGISTRY_DIR=DIR/registry).
+# QVN_SAMPLE_SERVER and QVN_SAMPLE_STS name the programs; otherwise the newest
+# ones in a build tree are used.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 auth=127.0.0.1:9300
 remote=127.0.0.1:9500
+sts=127.0.0.1:9301
 dir=
 while [ $# -gt 0 ]; do
     case "$1" in
         --auth) auth=$2; shift 2 ;;
         --remote) remote=$2; shift 2 ;;
-        -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+        --sts) sts=$2; shift 2 ;;
+        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
         *) dir=$1; shift ;;
     esac
 done
@@ -37,6 +43,17 @@ if [ -z "$server" ] || [ ! -x "$server" ]; then
     echo "start-demo-servers: no qvn-sample-server found; build it or set QVN_SAMPLE_SERVER" >&2
     exit 1
 fi
+token_service=${QVN_SAMPLE_STS:-}
+if [ -z "$token_service" ]; then
+    token_service=$(ls -t "$root"/build*/server/sts/qvn-sample-sts 2>/dev/null | head -n 1 || true)
+fi
+if [ -z "$token_service" ] || [ ! -x "$token_service" ]; then
+    echo "start-demo-servers: no qvn-sample-sts found; build it or set QVN_SAMPLE_STS" >&2
+    exit 1
+fi
+if [ ! -f "$dir/pki/signing.key" ]; then
+    bash "$root/scripts/make-demo-pki.sh" "$dir/pki" jdoe
+fi
 
 pids=()
 stop() {
@@ -50,12 +67,12 @@ stop() {
 trap 'stop; exit 0' INT TERM
 trap stop EXIT
 
-# start NAME OUTPUT ARGS...: starts a server and waits (at most 30 s) for its
-# listening line; sets `address` to the address it listens on.
+# start NAME PROGRAM OUTPUT ARGS...: starts a server and waits (at most 30 s)
+# for its listening line; sets `address` to the address it listens on.
 start() {
-    local name=$1 output=$2
-    shift 2
-    "$server" "$@" >"$output" 2>"$output.err" &
+    local name=$1 program=$2 output=$3
+    shift 3
+    "$program" "$@" >"$output" 2>"$output.err" &
     pids+=($!)
     local pid=$! tries=0
     until grep -q 'listening on' "$output" 2>/dev/null; do
@@ -71,16 +88,26 @@ start() {
 }
 
 address=
-start authenticating "$dir/authenticating.out" --listen "$auth" \
-    --db "$dir/authenticating.db" --seed "$root/server/seeds/authenticating.json"
+start "token service" "$token_service" "$dir/sts.out" --listen "$sts" \
+    --certificate "$dir/pki/sts.pem" --key "$dir/pki/sts.key" --client-ca "$dir/pki/ca.pem" \
+    --signing-key "$dir/pki/signing.key" --identities "$root/server/seeds/identities.json"
+sts_url="https://$address/STS/RequestSecurityToken"
+echo "sts $sts_url"
+if [ ! -d "$dir/registry" ]; then
+    bash "$root/scripts/provision-demo-token-client.sh" "$dir/registry" "$dir/pki" "$sts_url" jdoe
+fi
+echo "settings $dir/registry"
+start authenticating "$server" "$dir/authenticating.out" --listen "$auth" \
+    --db "$dir/authenticating.db" --seed "$root/server/seeds/authenticating.json" \
+    --token-service-key "$dir/pki/signing.key"
 auth_address=$address
 echo "authenticating $auth_address"
-start remote "$dir/remote.out" --listen "$remote" \
+start remote "$server" "$dir/remote.out" --listen "$remote" \
     --db "$dir/remote.db" --seed "$root/server/seeds/remote.json" \
     --authenticating-server "$auth_address"
 echo "remote $address"
 
 # Runs until a signal comes or a server ends.
 wait -n "${pids[@]}" || true
-echo "start-demo-servers: a server stopped; stopping the other" >&2
+echo "start-demo-servers: a server stopped; stopping the others" >&2
 exit 1

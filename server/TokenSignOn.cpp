@@ -19,13 +19,11 @@ void SendLines(const Responder& respond, const QStringList& lines) {
     respond.Send(ResultLines(lines));
 }
 
+// A refused token counts as a failed sign-on attempt, as a wrong code pair does.
 void Refuse(ProcedureCall& call, const QString& reason) {
-    const bool final = SignOnReplies::CountFailure(call.session, call.core.GetStore());
-    SendLines(call.respond, SignOnReplies::Refusal(
-                                final ? QStringLiteral("Too many failed sign-on attempts on this "
-                                                       "connection.")
-                                      : reason,
-                                final));
+    const bool final = SignOnReplies::CountAttemptFailure(call.session, call.core);
+    SendLines(call.respond,
+              SignOnReplies::Refusal(final ? SignOnReplies::TooManyAttempts : reason, final));
 }
 
 // The pieces of the token in the order of their subscripts 0, 1, 2, ...;
@@ -95,6 +93,11 @@ void EssoValidate(ProcedureCall& call) {
     if (call.session.SignedOn()) {
         SendLines(call.respond, SignOnReplies::Refusal(
                                     QStringLiteral("This connection is already signed on."), true));
+        return;
+    }
+    const QString attemptBarrier = SignOnReplies::AttemptBarrier(call.session, call.core);
+    if (!attemptBarrier.isEmpty()) {
+        SendLines(call.respond, SignOnReplies::Refusal(attemptBarrier, true));
         return;
     }
     const std::optional<QString> token =

@@ -202,10 +202,20 @@ bool WindowRoad(TRPCLinkor& component, const QString& runToken) {
     return signedOn;
 }
 
+SignOnRoad& LastRoad() {
+    static SignOnRoad road = SignOnRoad::None;
+    return road;
+}
+
 }  // namespace
+
+SignOnRoad LastSignOnRoad() {
+    return LastRoad();
+}
 
 void RunSignOn(TRPCLinkor& component) {
     bool signedOn = false;
+    LastRoad() = SignOnRoad::None;
     {
         SavedCallState saved(component);
         TMervoLogin& login = *component.LogIn();
@@ -229,6 +239,8 @@ void RunSignOn(TRPCLinkor& component) {
         if (!component.KernelLogIn()) {
             signedOn = SignOnWithoutWindow(component);
             if (signedOn) {
+                LastRoad() = login.Mode() == TLoginMode::lmAppHandle ? SignOnRoad::ApplicationHandle
+                                                                     : SignOnRoad::CodePair;
                 RoadSignedOn(component);
             } else {
                 component.SetKernelLogIn(true);
@@ -238,9 +250,11 @@ void RunSignOn(TRPCLinkor& component) {
         }
         if (!signedOn && component.KernelLogIn()) {
             signedOn = TokenRoad(component, runToken);
+            LastRoad() = signedOn ? SignOnRoad::FederatedToken : LastRoad();
         }
         if (!signedOn && component.KernelLogIn()) {
             signedOn = WindowRoad(component, runToken);
+            LastRoad() = signedOn ? SignOnRoad::SignonWindow : LastRoad();
         }
     }
     if (!signedOn) {
@@ -446,8 +460,10 @@ void BindFederatedIdentity(TRPCLinkor& component) {
         return;
     }
     try {
-        const QString secret = Decipher(
-            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue));
+        // Held enciphered, or in clear in the machine's protected tree.
+        const QString stored =
+            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue);
+        const QString secret = TryDecipher(stored).value_or(stored);
         if (component.FedoADUPN().isEmpty()) {
             CallWithLiterals(component, ServerProcedure::IamBindUser,
                              {component.FedoSECID(), secret});

@@ -11,6 +11,10 @@ class TRPCLinkor;
 // connection closed) when none signed the user on.
 void RunSignOn(TRPCLinkor& component);
 
+// Which road signed the user on in the last RunSignOn (None: it failed).
+enum class SignOnRoad { None, CodePair, ApplicationHandle, FederatedToken, SignonWindow };
+SignOnRoad LastSignOnRoad();
+
 bool SignOnWithoutWindow(TRPCLinkor& component);
 bool ValidateCodePair(TRPCLinkor& component);
 bool ValidateApplicationHandle(TRPCLinkor& component);

@@ -1,17 +1,24 @@
 // The token road end to end: the demo token service issues the token, the
 // demo server checks it and signs on the user its identity is bound to; an
 // unbound identity falls back to the sign-on window, which binds it.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QProcess>
 
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
 #include "client/Trpcl.h"
 #include "server/sts/SamlAssertion.h"
 #include "signon/RpcSLogin.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
 #include "token/HttpsTokenSource.h"
@@ -131,6 +138,86 @@ TEST_F(TokenRoad, AnUnboundIdentitySignsOnInTheWindowIsBoundAndSignsOnByTokenNex
     EXPECT_TRUE(ui.WasShown(
         QStringLiteral("notification: MROE has a connection to AUTH.QVN.SAMPLE using IPv4.")));
     EXPECT_EQ(component.RPCTimeLimit(), 30);
+}
+
+struct TerminalRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray terminal;
+};
+
+// Runs linkor with no codes on a pseudo-terminal that is its controlling
+// terminal; answers nothing, so a prompt ends it at the end of input.
+TerminalRun RunLinkorAtTerminal(const QStringList& arguments) {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const QByteArray slaveName(name);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([slaveName] {
+        setsid();
+        const int fd = ::open(slaveName.constData(), O_RDWR);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
+    ::close(slave);
+    process.closeWriteChannel();
+    TerminalRun run;
+    const auto drain = [&] {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            run.terminal.append(buffer, n);
+        }
+    };
+    const QDeadlineTimer deadline(60000);
+    while (!process.waitForFinished(20) && !deadline.hasExpired()) {
+        drain();
+    }
+    drain();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "linkor did not finish: " << run.terminal.constData();
+    }
+    ::close(master);
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    return run;
+}
+
+TEST_F(TokenRoad, LinkorWithoutCodesSignsOnByTokenAndSaysSo) {
+    UseIdentity(QStringLiteral("jdoe"));
+    {
+        WinsockSession session(server->Host(), server->Port());
+        ASSERT_EQ(session.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
+        ASSERT_EQ(
+            session.Call(IamBindUser, {Jdoe.secid, SeedBindingSecret, Jdoe.upn}).lines.value(0),
+            "1");
+    }
+    const TerminalRun run = RunLinkorAtTerminal(
+        {"call", "--server", server->Host(), "--port", QString::number(server->Port()), "--context",
+         "ZQR LINKOR EXAMPLE", ExampleEchoString, "by token"});
+    EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+    EXPECT_EQ(run.out, QByteArray("by token\n"));
+    EXPECT_TRUE(run.terminal.contains("JDOE has a connection to AUTH.QVN.SAMPLE using IPv4."))
+        << run.terminal.constData();
+    EXPECT_TRUE(run.terminal.contains("linkor: signed on with a federated token for JDOE."))
+        << run.terminal.constData();
+    EXPECT_FALSE(run.terminal.contains("Access Code")) << "no codes were asked for";
 }
 
 struct RefusedToken {
