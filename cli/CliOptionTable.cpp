@@ -99,6 +99,11 @@ const std::vector<CliOption>& CliOptionTable() {
          "take part in the desktop's shared user context: sign on as the user signed on there "
          "by another program, or make the user signed on here that program's user",
          [](CliOptions& options, const QString&) { options.sharedContext = true; }},
+        {{"trace"},
+         {},
+         "write every exchange with the server to standard error (codes, phrases and tokens "
+         "show as <redacted N bytes>); the same as the logging rule linkor.wire.debug=true",
+         [](CliOptions& options, const QString&) { options.trace = true; }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

@@ -39,6 +39,8 @@ struct CliOptions {
     bool tls = false;
     QString tlsCaFile;
     bool sharedContext = false;
+    // --trace: the wire trace to standard error
+    bool trace = false;
     // call: the procedure and its parameters as typed
     QString procedure;
     QStringList params;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 
 #include "cli/CliSession.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         return ExitCode::Success;
     }
 
+    if (options.trace) {
+        QLoggingCategory::setFilterRules(QStringLiteral("linkor.wire.debug=true"));
+    }
     if (options.tls) {
         TlsSettings tls = ReadTlsMachineSettings();
         tls.enabled = true;

@@ -367,4 +367,26 @@ TEST_F(LinkorCommand, CodesAreGoneFromTheProcessEnvironmentOnceRead) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
+TEST_F(LinkorCommand, TraceWritesEachExchangeToStandardErrorWithoutTheCodes) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"Hello"}}});
+    const Outcome run = Linkor::Start(QStringList{"call", "--trace"} + At(server, {Echo, "Hello"}),
+                                      QStringLiteral("demoaccess;demoverify"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("Hello\n"));
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("linkor.wire: "))) << run.err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("-> \"TCPConnect\"")));
+    EXPECT_TRUE(err.contains(QStringLiteral("-> \"KMV AV CODE\" version \"0\", 1 parameters")));
+    EXPECT_TRUE(err.contains(QStringLiteral("<- \"ZQR EXAMPLE ECHO STRING\" in ")));
+    EXPECT_TRUE(err.contains(QStringLiteral("line 0: \"Hello\"")));
+    EXPECT_TRUE(err.contains(QStringLiteral("-> \"#BYE#\"")));
+    // The code pair as it went out, enciphered, is not in the trace.
+    const QString sentCodes = server.RequestFor(AvCode).params.value(0).value;
+    ASSERT_FALSE(sentCodes.isEmpty());
+    EXPECT_FALSE(err.contains(sentCodes));
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("[0] literal %1 bytes <redacted %1 bytes>").arg(sentCodes.size())))
+        << run.err.constData();
+}
+
 }  // namespace
