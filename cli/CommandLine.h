@@ -39,6 +39,8 @@ struct CliOptions {
     bool tls = false;
     QString tlsCaFile;
     bool sharedContext = false;
+    // The component's secure-connection options ("PLINK", "SSHPORT=N", ...).
+    QStringList secureOptions;
     // call: the procedure and its parameters as typed
     QString procedure;
     QStringList params;
