@@ -585,7 +585,7 @@ TEST_F(Tunnel, AStartedLinkorSignsOnWithTheHandedOverToken) {
 
     const LinkorRun again = RunLinkor(call + handoff, environment);
     EXPECT_EQ(again.exitCode, 4) << qPrintable(again.err);
-    EXPECT_TRUE(again.err.contains(QStringLiteral("Not a valid application handle")))
+    EXPECT_TRUE(again.err.contains(QStringLiteral("Sign-on was not completed")))
         << qPrintable(again.err);
 
     const LinkorRun broken =
