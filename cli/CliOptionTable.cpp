@@ -1,6 +1,7 @@
 #include "cli/CliOptionTable.h"
 
 #include "cli/CommandLine.h"
+#include "cli/SecureCliOptions.h"
 
 namespace {
 
@@ -104,6 +105,33 @@ const std::vector<CliOption>& CliOptionTable() {
          "write every exchange with the server to standard error (codes, phrases and tokens "
          "show as <redacted N bytes>); the same as the logging rule linkor.wire.debug=true",
          [](CliOptions& options, const QString&) { options.trace = true; }},
+        {{"ssh"},
+         "CLIENT",
+         "reach the server through an SSH tunnel made by CLIENT: plink or ssh2; the plink "
+         "password comes from LINKOR_SSH_PASSWORD or is asked for at the terminal",
+         [](CliOptions& options, const QString& value) {
+             options.secureOptions.append(SecureClientArgument(value));
+         }},
+        {{"ssh-port"},
+         "PORT",
+         "local port of the tunnel (default: the listener port)",
+         [](CliOptions& options, const QString& value) {
+             options.secureOptions.append(
+                 QStringLiteral("SSHPORT=") +
+                 QString::number(WholeNumber(QStringLiteral("--ssh-port"), value, 1, 65535)));
+         }},
+        {{"ssh-user"},
+         "NAME",
+         "user name on the SSH server (asked for at the terminal when not given)",
+         [](CliOptions& options, const QString& value) {
+             options.secureOptions.append(QStringLiteral("SSHUSER=") + value);
+         }},
+        {{"ssh-hide"},
+         {},
+         "start the SSH client without a window",
+         [](CliOptions& options, const QString&) {
+             options.secureOptions.append(QStringLiteral("SSHHIDE"));
+         }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

@@ -50,6 +50,8 @@ CliSession::CliSession(const CliOptions& options, const QString& codes)
     }
     component_->LogIn()->SetDivision(options.division);
     component_->SetAccessVerifyCodes(codes);
+    // linkor's own arguments are never scanned for the component's options.
+    component_->SetSecureOptionArguments(options.secureOptions);
     component_->SetShowErrorMsgs(TShowErrorMsgs::semRaise);
     if (options.sharedContext) {
         JoinSharedContext();

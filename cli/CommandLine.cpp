@@ -200,10 +200,23 @@ Codes:
   echoing them. With no terminal and no codes it stops at once, unless
   --shared-context may find the user signed on in another program.
 
+SSH tunnel:
+  With --ssh the connection goes through a local forward made by plink
+  (PuTTY) or SSH2 to the server's listener. The SSH server's port and the
+  host keys plink accepts are the machine settings "SSHServerPort" and
+  "SSHHostKey" ("SHA256:..."; ";" between several); an unknown host key
+  fails the connect.
+
+Started by another program:
+  linkor takes the four last arguments s=SERVER p=PORT h=TOKEN d=DIVISION,
+  as a program hands them to a program it starts, and signs on with the
+  token instead of codes.
+
 Environment:
   LINKOR_SERVER        the server when --server is not given
   LINKOR_PORT          the port when --port is not given
   LINKOR_ACCESS_VERIFY the codes, "ACCESS;VERIFY"
+  LINKOR_SSH_PASSWORD  the plink password
 
 Exit codes:
   0  success

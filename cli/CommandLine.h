@@ -41,6 +41,8 @@ struct CliOptions {
     bool sharedContext = false;
     // --trace: the wire trace to standard error
     bool trace = false;
+    // The component's secure-connection options ("PLINK", "SSHPORT=N", ...).
+    QStringList secureOptions;
     // call: the procedure and its parameters as typed
     QString procedure;
     QStringList params;

@@ -8,7 +8,9 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
+#include "cli/Handoff.h"
 #include "cli/SecretEnvironment.h"
+#include "cli/SecureCliOptions.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignonUserInterface.h"
 #include "client/ApplicationErrorHandler.h"
@@ -64,10 +66,13 @@ void ReportSignOnRoad(Terminal& terminal, const TRPCLinkor& component) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString codes = TakeCodes();
+    const QString sshPassword = TakeSecretVariable(SSHPasswordVariable);
     CliOptions options;
+    std::optional<Handoff> handoff;
     try {
-        options =
-            ParseCommandLine(app.arguments().mid(1), QProcessEnvironment::systemEnvironment());
+        QStringList arguments = app.arguments().mid(1);
+        handoff = TakeHandoffArguments(arguments);
+        options = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
     } catch (const UsageError& error) {
         std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(error.Message()));
         return ExitCode::Usage;
@@ -96,7 +101,8 @@ int main(int argc, char** argv) {
     // Without codes, a desktop with a token service signs on with a token first.
     const bool tokenService = codes.isEmpty() && InstallTokenServiceWhenConfigured();
     Terminal terminal;
-    if (codes.isEmpty() && !tokenService && !terminal.Available() && !options.sharedContext) {
+    if (codes.isEmpty() && !tokenService && !handoff && !terminal.Available() &&
+        !options.sharedContext) {
         std::fprintf(stderr,
                      "linkor: no terminal to sign on at and no codes given. Set %s to "
                      "ACCESS;VERIFY (for example LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or "
@@ -104,11 +110,17 @@ int main(int argc, char** argv) {
                      AccessVerifyVariable);
         return ExitCode::SignOnNotCompleted;
     }
-    TerminalSignonUserInterface ui(terminal, options.division, options.changeVerifyCode);
-    ScopedSignonUserInterface installed(ui);
+    TerminalSignonUserInterface terminalUi(terminal, options.division, options.changeVerifyCode);
+    HandoffSignonUserInterface handoffUi(terminal, options.division, false);
+    ScopedSignonUserInterface installed(handoff ? static_cast<SignonUserInterface&>(handoffUi)
+                                                : terminalUi);
     InstallApplicationErrorHandler(ReportApplicationError);
 
     CliSession session(options, codes);
+    session.Component().SetSSHpw(sshPassword);
+    if (handoff) {
+        ApplyHandoff(session.Component(), *handoff);
+    }
     if (const int connected = session.Connect(); connected != ExitCode::Success) {
         return connected;
     }

@@ -197,8 +197,8 @@ void OpenSSHTunnel(TRPCLinkor& component, QString& address, int& port) {
     }
     CheckName(component.Server(), QStringLiteral("server"));
     CheckName(component.SSHUser(), QStringLiteral("SSH user name"));
-    const QString forward = portText + QLatin1Char(':') + component.Server() + QLatin1Char(':') +
-                            QString::number(component.ListenerPort());
+    const QString forward = QString::number(localPort) + QLatin1Char(':') + component.Server() +
+                            QLatin1Char(':') + QString::number(component.ListenerPort());
     CheckLocalPortFree(localPort);
 
     QString client;

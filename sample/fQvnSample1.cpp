@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "client/ChildProgram.h"
 #include "client/Trpcl.h"
 #include "util/Exception.h"
 #include "util/LinkorApplication.h"
@@ -81,6 +82,8 @@ TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent),
     connect(btnEcho, &QPushButton::clicked, this, [this] { Guarded(&TForm1::btnEchoClick); });
     connect(btnDisconnect, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::btnDisconnectClick); });
+    connect(btnStartProgram, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::btnStartProgramClick); });
 }
 
 TForm1::~TForm1() = default;
@@ -122,12 +125,16 @@ void TForm1::CreateControls() {
         MakeLabel(this, "Label8", QStringLiteral("Edited KMVQVN TEST3 in file 8994.5"), 449, 181);
     Label9 = MakeLabel(this, "Label9", QStringLiteral("To set Sample Server IP"), 449, 197);
     Label10 = MakeLabel(this, "Label10", QStringLiteral("Firewall off"), 496, 213);
+    Label13 = MakeLabel(this, "Label13", QStringLiteral("Program to Start"), 449, 244);
+    edtProgram = MakeEdit(this, "edtProgram", QString(), QRect(449, 260, 190, 21));
+    btnStartProgram = MakeButton(this, "btnStartProgram", QStringLiteral("Start"),
+                                 QRect(645, 258, 66, 25), false);
 }
 
 void TForm1::SetTabOrder() {
-    QWidget* const order[] = {AuthServer, AuthPort,      RemoteServer, RemotePort,
-                              edtPhrase,  edtReturned,   btnTCPIP,     btnEcho,
-                              btnM2M,     btnDisconnect, btnHTTP};
+    QWidget* const order[] = {AuthServer,  AuthPort,   RemoteServer,   RemotePort, edtPhrase,
+                              edtReturned, btnTCPIP,   btnEcho,        btnM2M,     btnDisconnect,
+                              btnHTTP,     edtProgram, btnStartProgram};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -215,6 +222,7 @@ void TForm1::SignedOnToRemoteServer() {
     RPCL->CreateContext(ExampleContext);
     btnDisconnect->setEnabled(true);
     btnEcho->setEnabled(true);
+    btnStartProgram->setEnabled(true);
     btnM2M->setEnabled(false);
     btnTCPIP->setEnabled(false);
 }
@@ -275,7 +283,23 @@ void TForm1::btnDisconnectClick() {
     RPCL->SetConnected(false);
     btnDisconnect->setEnabled(false);
     btnEcho->setEnabled(false);
+    btnStartProgram->setEnabled(false);
     btnM2M->setEnabled(true);
     btnTCPIP->setEnabled(true);
     btnHTTP->setEnabled(true);
+}
+
+void TForm1::btnStartProgramClick() {
+    if (edtProgram->text().trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral("No program to start"));
+        return;
+    }
+    if (!RPCL->Connected()) {
+        ShowMessage(QStringLiteral("First connect by clicking on one of the Connect buttons"));
+        return;
+    }
+    QString error;
+    if (!StartChildProgram(edtProgram->text(), RPCL, error)) {
+        ShowMessage(error);
+    }
 }

@@ -48,6 +48,9 @@ class TForm1 : public QWidget {
     QLabel* Label8;
     QLabel* Label9;
     QLabel* Label10;
+    QLabel* Label13;
+    QLineEdit* edtProgram;
+    QPushButton* btnStartProgram;
     TRPCLinkor* RPCL;
 
     // Signs on to the authenticating server, takes a visitor token, and signs
@@ -63,6 +66,8 @@ class TForm1 : public QWidget {
     void btnHTTPClick();
     void btnEchoClick();
     void btnDisconnectClick();
+    // Starts the program in edtProgram and hands it the signed-on connection.
+    void btnStartProgramClick();
     // The phrase of the setting, or empty after saying why it cannot be used.
     QString UsablePhrase(const SamplePhraseSetting& setting);
     void SignedOnToRemoteServer();

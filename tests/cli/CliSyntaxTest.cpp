@@ -26,6 +26,28 @@ TEST(CommandLine, CallWithEveryOption) {
     EXPECT_EQ(options.params, QStringList({"a", "--b"}));
 }
 
+// The SSH options become the component's own options, and only those: a
+// parameter that reads "SSH" or "--ssh" stays a parameter.
+TEST(CommandLine, SshOptionsBecomeTheComponentsSecureOptions) {
+    const struct {
+        QStringList arguments;
+        QStringList secureOptions;
+        QStringList params;
+    } cases[] = {
+        {{"call", "P", "SSH", "PLINK"}, {}, {"SSH", "PLINK"}},
+        {{"call", "--ssh", "plink", "P"}, {"PLINK"}, {}},
+        {{"call", "--ssh=SSH2", "--ssh-port", "7000", "--ssh-user", "Tunnel.User", "--ssh-hide",
+          "P", "--ssh", "x"},
+         {"SSHHIDE", "SSH", "SSHPORT=7000", "SSHUSER=Tunnel.User"},
+         {"--ssh", "x"}},
+    };
+    for (const auto& c : cases) {
+        const CliOptions options = ParseCommandLine(c.arguments);
+        EXPECT_EQ(options.secureOptions, c.secureOptions) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.params, c.params) << qPrintable(c.arguments.join(' '));
+    }
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     const struct {
         QStringList arguments;
@@ -50,6 +72,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"call", "--change-verify-code=yes", "P"}, "Unexpected value after"},
         {{"call", "--verify=XYZ", "P"}, "never taken from the command line"},
         {{"--server", "h", "call", "P"}, "Name the command first"},
+        {{"call", "--ssh", "putty", "P"}, "--ssh takes plink or ssh2, not \"putty\""},
+        {{"call", "--ssh", "plink", "--ssh-port", "0", "P"}, "--ssh-port takes a whole number"},
     };
     for (const auto& c : cases) {
         try {

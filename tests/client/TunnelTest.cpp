@@ -26,8 +26,8 @@
 #include "client/SSHTunnel.h"
 #include "client/Trpcl.h"
 #include "client/TunnelProgram.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "util/MFunStr.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
@@ -124,6 +124,40 @@ QString Echo(TRPCLinkor& component, const QString& phrase) {
     component.Param()[0]->SetPType(TParamType::literal);
     component.Param()[0]->SetValue(phrase);
     return component.strCall();
+}
+
+struct LinkorRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs linkor in a session of its own, so that it has no terminal to ask at.
+LinkorRun RunLinkor(const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess linkor;
+    linkor.setProcessEnvironment(environment);
+    linkor.setStandardInputFile(QProcess::nullDevice());
+    linkor.setChildProcessModifier([] { ::setsid(); });
+    linkor.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
+    LinkorRun run;
+    if (!linkor.waitForFinished(60000)) {
+        linkor.kill();
+        linkor.waitForFinished();
+        run.err = QStringLiteral("linkor did not end within 60 s");
+        return run;
+    }
+    run.exitCode = linkor.exitStatus() == QProcess::NormalExit ? linkor.exitCode() : -1;
+    run.out = QString::fromUtf8(linkor.readAllStandardOutput());
+    run.err = QString::fromUtf8(linkor.readAllStandardError());
+    return run;
+}
+
+QProcessEnvironment EnvironmentWithout(const QStringList& names) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : names) {
+        environment.remove(name);
+    }
+    return environment;
 }
 
 bool ProcessGone(qint64 pid) {
@@ -419,6 +453,42 @@ TEST_F(PlinkTunnel, ConnectSignOnEchoAndDisconnectEndsPlink) {
     component.SetConnected(false);
 }
 
+// linkor through the tunnel: the options from its own command line, the
+// password from the environment.
+TEST_F(PlinkTunnel, LinkorCallsThroughTheTunnel) {
+    QProcessEnvironment environment = EnvironmentWithout({"LINKOR_SERVER", "LINKOR_PORT"});
+    environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), QStringLiteral("DEMO1;DEMOVER1!"));
+    const QStringList arguments = {"call",
+                                   "--server",
+                                   demo->Host(),
+                                   "--port",
+                                   QString::number(demo->Port()),
+                                   "--ssh",
+                                   "plink",
+                                   "--ssh-port",
+                                   QString::number(FreePort()),
+                                   "--ssh-user",
+                                   sshd->User(),
+                                   "--context",
+                                   ExampleContext,
+                                   ExampleEchoString,
+                                   "via linkor"};
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right password" : "wrong password");
+        environment.insert(QStringLiteral("LINKOR_SSH_PASSWORD"),
+                           right ? sshd->Password() : QStringLiteral("not-it"));
+        const LinkorRun run = RunLinkor(arguments, environment);
+        if (right) {
+            EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+            EXPECT_EQ(run.out, QStringLiteral("via linkor\n"));
+        } else {
+            EXPECT_EQ(run.exitCode, 3);
+            EXPECT_TRUE(run.err.contains(QStringLiteral("Configured password was not accepted")))
+                << qPrintable(run.err);
+        }
+    }
+}
+
 TEST_F(PlinkTunnel, WrongPasswordAndUnknownHostKeyFailWithPlinksReason) {
     const struct {
         const char* name;
@@ -494,6 +564,35 @@ TEST_F(Tunnel, StartChildProgramHandsOverServerPortTokenAndDivision) {
     EXPECT_FALSE(StartChildProgram(QStringLiteral("no-such-program-here"), nullptr, error));
     EXPECT_TRUE(error.contains(QStringLiteral("no-such-program-here"))) << qPrintable(error);
     EXPECT_FALSE(StartChildProgram(QStringLiteral("  "), nullptr, error));
+}
+
+// linkor started with the hand-off signs on with the token, in the division
+// handed over, without codes; the token serves once.
+TEST_F(Tunnel, AStartedLinkorSignsOnWithTheHandedOverToken) {
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
+    ui.DivisionScript.push_back(
+        {DivisionAction::Kind::Choose, QStringLiteral("(500) MAIN CAMPUS")});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    const QStringList call = {"call", "--context", ExampleContext, ExampleEchoString,
+                              "handed over"};
+    const QStringList handoff = HandoffArguments(component);
+    const QProcessEnvironment environment =
+        EnvironmentWithout({"LINKOR_ACCESS_VERIFY", "LINKOR_SERVER", "LINKOR_PORT"});
+
+    const LinkorRun first = RunLinkor(call + handoff, environment);
+    EXPECT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    EXPECT_EQ(first.out, QStringLiteral("handed over\n"));
+
+    const LinkorRun again = RunLinkor(call + handoff, environment);
+    EXPECT_EQ(again.exitCode, 4) << qPrintable(again.err);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("Sign-on was not completed")))
+        << qPrintable(again.err);
+
+    const LinkorRun broken =
+        RunLinkor(call + QStringList{"s=127.0.0.1", "p=0", "h=x", "d=500"}, environment);
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("a port from 1 to 65535")))
+        << qPrintable(broken.err);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <memory>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DemoServerProcess.h"
@@ -146,6 +149,40 @@ TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
     EXPECT_EQ(StatesOf(form), AfterHttpSignOn);
 
     EchoAndDisconnect();
+}
+
+// "Start" hands the signed-on connection to the program named: here a shell
+// that writes down the arguments it was given.
+TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
+    {
+        ModalScript script;
+        AnswerMessages(script, messages);
+        Press(form.btnHTTP);
+    }
+    ASSERT_TRUE(form.btnStartProgram->isEnabled());
+    QTemporaryDir directory;
+    const QString written = directory.filePath(QStringLiteral("arguments"));
+    TypeInto(form, QStringLiteral("edtProgram"),
+             QStringLiteral("/bin/sh -c \"echo $* > %1.part && mv %1.part %1\" sh").arg(written));
+    {
+        ModalScript none;
+        Press(form.btnStartProgram);
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!QFile::exists(written) && !deadline.hasExpired()) {
+        QTest::qWait(20);
+    }
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList handed = QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(handed.size(), 4) << handed.join(' ').toStdString();
+    EXPECT_EQ(handed.at(0), QStringLiteral("s=127.00.0.1"));
+    EXPECT_EQ(handed.at(1), QStringLiteral("p=") + QString::number(servers->remote.Port()));
+    EXPECT_GT(handed.at(2).size(), 10);
+    EXPECT_TRUE(handed.at(3).startsWith(QStringLiteral("d=")));
+
+    Press(form.btnDisconnect);
+    EXPECT_FALSE(form.btnStartProgram->isEnabled());
 }
 
 TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {

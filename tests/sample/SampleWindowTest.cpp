@@ -65,6 +65,9 @@ TEST_F(SampleWindow, ControlsStandAsDesigned) {
         {"Label8", {449, 181, 0, 0}, "Edited KMVQVN TEST3 in file 8994.5", true},
         {"Label9", {449, 197, 0, 0}, "To set Sample Server IP", true},
         {"Label10", {496, 213, 0, 0}, "Firewall off", true},
+        {"Label13", {449, 244, 0, 0}, "Program to Start", true},
+        {"edtProgram", {449, 260, 190, 21}, "", true},
+        {"btnStartProgram", {645, 258, 66, 25}, "Start", false},
     };
     for (const auto& control : controls) {
         SCOPED_TRACE(control.name);
@@ -89,7 +92,7 @@ TEST_F(SampleWindow, ControlsStandAsDesigned) {
 
     QStringList order;
     QWidget* widget = form.AuthServer;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 13; ++i) {
         order.append(widget->objectName());
         do {
             widget = widget->nextInFocusChain();
@@ -97,7 +100,7 @@ TEST_F(SampleWindow, ControlsStandAsDesigned) {
     }
     EXPECT_EQ(order, QStringList({"AuthServer", "AuthPort", "RemoteServer", "RemotePort",
                                   "edtPhrase", "edtReturned", "btnTCPIP", "btnEcho", "btnM2M",
-                                  "btnDisconnect", "btnHTTP"}));
+                                  "btnDisconnect", "btnHTTP", "edtProgram", "btnStartProgram"}));
 }
 
 TEST_F(SampleWindow, ComponentCarriesItsStoredValues) {

@@ -1,0 +1,14 @@
+#include "cli/SecureCliOptions.h"
+
+#include "cli/CommandLine.h"
+
+QString SecureClientArgument(const QString& client) {
+    const QString lower = client.toLower();
+    if (lower == QLatin1StringView("plink")) {
+        return QStringLiteral("PLINK");
+    }
+    if (lower == QLatin1StringView("ssh2")) {
+        return QStringLiteral("SSH");
+    }
+    throw UsageError(QStringLiteral("--ssh takes plink or ssh2, not \"%1\".").arg(client));
+}
