@@ -6,11 +6,14 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
+#include "cli/ConnectFailure.h"
 #include "cli/ParamSyntax.h"
 #include "cli/ShellWords.h"
+#include "cli/TerminalText.h"
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "context/LocalContextorControl.h"
+#include "signon/RpcSLogin.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 
@@ -72,19 +75,32 @@ CliSession::~CliSession() {
 }
 
 void CliSession::Fail(const QString& text) {
-    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(Printable(text)));
+    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(ForOutput(STDERR_FILENO, Printable(text))));
     std::fflush(stderr);
+}
+
+void CliSession::FailToConnect(const QString& text) {
+    Fail(ConnectFailureText(component_->Server(), component_->ListenerPort(), text,
+                            options_.server.has_value() || !IsDefaultServer(component_->Server())));
 }
 
 int CliSession::Connect() {
     try {
         component_->SetConnected(true);
     } catch (const ELinkorError& error) {
-        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
-        return error.Code() == LinkorCode::SignOnNotCompleted ? ExitCode::SignOnNotCompleted
-                                                              : ExitCode::ConnectFailed;
+        const QString text =
+            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
+        if (error.Code() != LinkorCode::SignOnNotCompleted) {
+            FailToConnect(text);
+            return ExitCode::ConnectFailed;
+        }
+        Fail(component_->LogIn()->ErrorText() == SignonFailure::UserCancelled
+                 ? QStringLiteral("the sign-on to %1 was cancelled.")
+                       .arg(ServerAddress(component_->Server(), component_->ListenerPort()))
+                 : text);
+        return ExitCode::SignOnNotCompleted;
     } catch (const std::exception& error) {
-        Fail(MessageOf(error));
+        FailToConnect(MessageOf(error));
         return ExitCode::ConnectFailed;
     }
     if (SignedOnFromSharedContext(*component_)) {
@@ -137,7 +153,7 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         return ExitCode::CallFailed;
     }
     for (const QString& line : lines) {
-        std::fprintf(stdout, "%s\n", qUtf8Printable(line));
+        std::fprintf(stdout, "%s\n", qUtf8Printable(ForOutput(STDOUT_FILENO, line)));
     }
     std::fflush(stdout);
     return ExitCode::Success;

@@ -36,6 +36,7 @@ class CliSession : public QObject {
     int Call(const QString& procedure, const QStringList& params);
     void ReadInput();
     void Fail(const QString& text);
+    void FailToConnect(const QString& text);
 
     CliOptions options_;
     // The desktop's shared context, when asked for; it outlives the component.

@@ -7,10 +7,14 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
+#include "cli/ConnectFailure.h"
 #include "cli/SecretEnvironment.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignonUserInterface.h"
+#include "cli/TerminalText.h"
+#include "cli/WaitNotice.h"
 #include "client/ApplicationErrorHandler.h"
+#include "client/Trpcl.h"
 #include "util/Exception.h"
 #include "wire/TlsSettings.h"
 
@@ -24,9 +28,8 @@ QString TakeCodes() {
 
 void ReportApplicationError(const std::exception& error) {
     const auto* own = dynamic_cast<const Exception*>(&error);
-    std::fprintf(
-        stderr, "linkor: %s\n",
-        qUtf8Printable(own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what())));
+    const QString text = own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what());
+    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(ForOutput(STDERR_FILENO, text)));
 }
 
 }  // namespace
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
     InstallApplicationErrorHandler(ReportApplicationError);
 
     CliSession session(options, codes);
+    WaitNotice waitNotice([&session] {
+        return ServerAddress(session.Component().Server(), session.Component().ListenerPort());
+    });
     if (const int connected = session.Connect(); connected != ExitCode::Success) {
         return connected;
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -38,6 +39,22 @@ struct Outcome {
     bool terminalEchoes = false;  // the terminal's echo setting once it ended
 };
 
+// How linkor is run: its terminal, when it has one, is a pseudo-terminal the
+// test reads and types at.
+struct RunAs {
+    enum class Terminal {
+        None,         // no controlling terminal; standard streams are pipes
+        Controlling,  // a controlling terminal; standard streams stay pipes
+        Whole,        // standard input, output and error are the terminal too
+    };
+    QStringList arguments;
+    QString codes;  // null: LINKOR_ACCESS_VERIFY unset
+    std::vector<Reply> replies;
+    QByteArray input;
+    Terminal terminal = Terminal::None;
+    std::vector<std::pair<QString, QString>> environment;  // an empty value unsets
+};
+
 class Linkor {
   public:
     // Runs linkor in a session of its own: without a terminal, or with a
@@ -45,6 +62,18 @@ class Linkor {
     static Outcome Start(const QStringList& arguments, const QString& codes,
                          const std::vector<Reply>& replies = {}, const QByteArray& input = {},
                          bool withTerminal = false) {
+        return Start(RunAs{arguments,
+                           codes,
+                           replies,
+                           input,
+                           withTerminal ? RunAs::Terminal::Controlling : RunAs::Terminal::None,
+                           {}});
+    }
+
+    static Outcome Start(const RunAs& how) {
+        const bool withTerminal = how.terminal != RunAs::Terminal::None;
+        const bool whole = how.terminal == RunAs::Terminal::Whole;
+        const std::vector<Reply>& replies = how.replies;
         int master = -1;
         int slave = -1;
         char name[256] = {};
@@ -56,19 +85,35 @@ class Linkor {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
-        if (!codes.isNull()) {
-            environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), codes);
+        environment.remove(QStringLiteral("LINKOR_SERVER"));
+        environment.remove(QStringLiteral("LINKOR_PORT"));
+        if (!how.codes.isNull()) {
+            environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), how.codes);
+        }
+        for (const auto& [variable, value] : how.environment) {
+            if (value.isEmpty()) {
+                environment.remove(variable);
+            } else {
+                environment.insert(variable, value);
+            }
         }
         process.setProcessEnvironment(environment);
-        process.setChildProcessModifier([withTerminal, slaveName] {
+        process.setChildProcessModifier([withTerminal, whole, slaveName] {
             setsid();
             if (withTerminal) {
                 const int fd = ::open(slaveName.constData(), O_RDWR);
-                if (fd >= 0) {
+                if (whole) {
+                    for (int standard = 0; standard < 3; ++standard) {
+                        ::dup2(fd, standard);
+                    }
+                }
+                if (fd > 2) {
                     ::close(fd);
                 }
             }
         });
+        const QStringList& arguments = how.arguments;
+        const QByteArray& input = how.input;
         process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
         if (!process.waitForStarted(10000)) {
             ADD_FAILURE() << "linkor did not start";
@@ -225,7 +270,23 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
             {"call", "--server", "127.0.0.1", "--port", QString::number(closedPort), Echo},
             QStringLiteral("a;b"));
         EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.startsWith(
+            "linkor: cannot connect to 127.0.0.1:" + QByteArray::number(closedPort) + ": "))
+            << run.err.constData();
         EXPECT_TRUE(run.err.contains("WSAECONNREFUSED")) << run.err.constData();
+        EXPECT_FALSE(run.err.contains("No server was named")) << run.err.constData();
+    }
+    {
+        // No --server, no LINKOR_SERVER, no machine setting: the default host.
+        const Outcome run = Linkor::Start({"call", "--port", QString::number(closedPort), Echo},
+                                          QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.startsWith("linkor: cannot connect to LINKORSERVER:"))
+            << run.err.constData();
+        EXPECT_TRUE(
+            run.err.contains("No server was named, so linkor tried the default host "
+                             "\"LINKORSERVER\". Name one with --server HOST"))
+            << run.err.constData();
     }
     {
         Conversation server(
@@ -233,8 +294,8 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
         const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo}), QString(),
                                           {{"Access Code: ", ""}}, {}, true);
         EXPECT_EQ(run.exitCode, 4);
-        EXPECT_TRUE(run.err.contains("Sign-on was not completed.\nUser Cancelled Login Process"))
-            << run.err.constData();
+        EXPECT_EQ(run.err, "linkor: the sign-on to 127.0.0.1:" + QByteArray::number(server.Port()) +
+                               " was cancelled.\n");
     }
     {
         Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {""}, "Not allowed."}});
@@ -243,6 +304,57 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
         EXPECT_EQ(run.exitCode, 5);
         EXPECT_EQ(run.err, QByteArray("linkor: Not allowed.\n"));
     }
+}
+
+TEST_F(LinkorCommand, ServerTextReachesATerminalEscapedAndAPipeUnchanged) {
+    const QString hostile = QStringLiteral(
+        "\x1b]0;owned\x07red\x1b[31m\ttab\x7f"
+        "2J");
+    const auto conversation = [&hostile] {
+        return std::make_unique<Conversation>(
+            SilentSignOn() + std::vector<Exchange>{{Echo, {hostile, "plain"}},
+                                                   {Echo, {""}, "Refused \x1b[2J here"}});
+    };
+    const QByteArray shell = "\"ZQR EXAMPLE ECHO STRING\" x\n\"ZQR EXAMPLE ECHO STRING\" y\n";
+    {
+        const auto server = conversation();
+        const Outcome piped =
+            Linkor::Start(QStringList{"shell"} + At(*server), QStringLiteral("a;b"), {}, shell);
+        EXPECT_EQ(piped.exitCode, 5);
+        EXPECT_EQ(piped.out, hostile.toUtf8() + "\nplain\n");
+        EXPECT_TRUE(piped.err.contains("Refused \x1b[2J here")) << piped.err.constData();
+    }
+    {
+        const auto server = conversation();
+        RunAs how;
+        how.arguments = QStringList{"call"} + At(*server, {Echo, "x"});
+        how.codes = QStringLiteral("a;b");
+        how.terminal = RunAs::Terminal::Whole;
+        const Outcome shown = Linkor::Start(how);
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_TRUE(shown.terminal.contains("\\x1b]0;owned\\x07red\\x1b[31m\ttab\\x7f2J"))
+            << shown.terminal.constData();
+        EXPECT_FALSE(shown.terminal.contains('\x1b')) << shown.terminal.constData();
+        EXPECT_FALSE(shown.terminal.contains('\x07'));
+    }
+}
+
+TEST_F(LinkorCommand, ASilentServerIsShownWaitingAndCtrlCEndsTheWait) {
+    Conversation server(SilentSignOn(), Conversation::Ending::Stall);
+    RunAs how;
+    how.arguments = QStringList{"call"} + At(server, {Echo, "x"});
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    const QByteArray notice =
+        "waiting for 127.0.0.1:" + QByteArray::number(server.Port()) + " ... (Ctrl-C to stop)";
+    how.replies = {{notice, "\x03"}};
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal.constData();
+    EXPECT_TRUE(run.terminal.contains(notice)) << run.terminal.constData();
+    EXPECT_TRUE(run.terminalEchoes);
+    EXPECT_LT(clock.elapsed(), 20000) << "the call's 30 s limit ran out instead";
 }
 
 TEST_F(LinkorCommand, VersionAndUnknownShortOptions) {

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ParamSyntax.h"
 #include "cli/ShellWords.h"
+#include "cli/TerminalText.h"
 #include "client/Params.h"
 
 namespace {
@@ -190,6 +191,26 @@ TEST(ParamSyntax, MalformedFormsAreRefused) {
           QStringLiteral("literal:@/no/such/file")}) {
         TParamRecord record;
         EXPECT_THROW(ApplyParam(text, record), UsageError) << qPrintable(text);
+    }
+}
+
+TEST(TerminalText, ControlsOtherThanTabAndLineBreaksAreShownEscaped) {
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"a\tb\nc", "a\tb\nc"},
+        {"one\r\ntwo\rthree", "one\ntwo\nthree"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {QStringLiteral("nul\u0000del\u007f"), "nul\\x00del\\x7f"},
+        {QStringLiteral("csi\u009b"
+                        "2J"),
+         "csi\\x9b2J"},
+        {QStringLiteral("\u00e9t\u00e9 \u203a"), QStringLiteral("\u00e9t\u00e9 \u203a")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControls(c.text), c.shown) << qPrintable(c.shown);
     }
 }
 
