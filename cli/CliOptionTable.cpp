@@ -99,6 +99,12 @@ const std::vector<CliOption>& CliOptionTable() {
          "take part in the desktop's shared user context: sign on as the user signed on there "
          "by another program, or make the user signed on here that program's user",
          [](CliOptions& options, const QString&) { options.sharedContext = true; }},
+        {{"json"},
+         {},
+         "print each call as one line of JSON on standard output: {\"procedure\": P, \"ok\": "
+         "true, \"lines\": [...]} or {\"procedure\": P, \"ok\": false, \"error\": TEXT, "
+         "\"code\": N or null}",
+         [](CliOptions& options, const QString&) { options.json = true; }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

@@ -6,9 +6,12 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
+#include "cli/CallReport.h"
 #include "cli/ConnectFailure.h"
 #include "cli/ParamSyntax.h"
+#include "cli/ProcedureNameHint.h"
 #include "cli/ShellWords.h"
+#include "cli/StandardInput.h"
 #include "cli/TerminalText.h"
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
@@ -21,12 +24,6 @@ namespace {
 
 constexpr qsizetype InputChunk = 65536;
 constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
-
-QString Printable(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QString MessageOf(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Exception*>(&error)) {
@@ -41,7 +38,7 @@ QString MessageOf(const std::exception& error) {
 }  // namespace
 
 CliSession::CliSession(const CliOptions& options, const QString& codes)
-    : options_(options), component_(std::make_unique<TRPCLinkor>()) {
+    : options_(options), report_(options.json), component_(std::make_unique<TRPCLinkor>()) {
     if (options.server) {
         component_->SetServer(*options.server);
     }
@@ -75,8 +72,14 @@ CliSession::~CliSession() {
 }
 
 void CliSession::Fail(const QString& text) {
-    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(ForOutput(STDERR_FILENO, Printable(text))));
-    std::fflush(stderr);
+    ReportFailure(text);
+}
+
+void CliSession::Hint(const QString& text) {
+    if (!text.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(ForOutput(STDERR_FILENO, text)));
+        std::fflush(stderr);
+    }
 }
 
 void CliSession::FailToConnect(const QString& text) {
@@ -132,8 +135,12 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         }
     }
     component_->Param().Clear();
+    // In the shell standard input carries the calls, so @- is refused there.
+    const std::function<QString()> standardInput = options_.command == CliOptions::Command::Call
+                                                       ? ReadStandardInputOnce
+                                                       : std::function<QString()>();
     for (int i = 0; i < params.size(); ++i) {
-        ApplyParam(params.at(i), *component_->Param()[i]);
+        ApplyParam(params.at(i), *component_->Param()[i], standardInput);
     }
     component_->SetRemoteProcedure(procedure);
     component_->SetRpcVersion(options_.rpcVersion);
@@ -141,7 +148,10 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
     try {
         component_->lstCall(lines);
     } catch (const ELinkorError& error) {
-        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
+        report_.Failed(
+            procedure,
+            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
+            error.Code());
         if (component_->Transport().Stalled()) {
             // Reported once: the next call connects again instead of waiting
             // on a server that stopped answering this connection.
@@ -149,13 +159,10 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         }
         return ExitCode::CallFailed;
     } catch (const std::exception& error) {
-        Fail(MessageOf(error));
+        report_.Failed(procedure, MessageOf(error), std::nullopt);
         return ExitCode::CallFailed;
     }
-    for (const QString& line : lines) {
-        std::fprintf(stdout, "%s\n", qUtf8Printable(ForOutput(STDOUT_FILENO, line)));
-    }
-    std::fflush(stdout);
+    report_.Succeeded(procedure, lines);
     return ExitCode::Success;
 }
 
@@ -163,6 +170,9 @@ int CliSession::RunCall() {
     int code = ExitCode::Success;
     try {
         code = Call(options_.procedure, options_.params);
+        if (code == ExitCode::CallFailed) {
+            Hint(ProcedureNameHint(QStringList{options_.procedure} + options_.params));
+        }
     } catch (const UsageError& error) {
         Fail(error.Message());
         code = ExitCode::Usage;
@@ -219,13 +229,17 @@ void CliSession::RunLine(const QString& line) {
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) {
         return;
     }
+    QStringList words;
     try {
-        const QStringList words = SplitShellWords(trimmed);
+        words = SplitShellWords(trimmed);
         if (Call(words.first(), words.mid(1)) != ExitCode::Success) {
             shellExitCode_ = ExitCode::CallFailed;
+            if (!trimmed.startsWith(QLatin1Char('"')) && !trimmed.startsWith(QLatin1Char('\''))) {
+                Hint(ProcedureNameHint(words));
+            }
         }
     } catch (const UsageError& error) {
-        Fail(error.Message());
+        report_.Failed(words.value(0), error.Message(), std::nullopt);
         shellExitCode_ = ExitCode::CallFailed;
     }
 }

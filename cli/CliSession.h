@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "cli/CallReport.h"
 #include "cli/CommandLine.h"
 
 class QSocketNotifier;
@@ -37,10 +38,12 @@ class CliSession : public QObject {
     void ReadInput();
     void Fail(const QString& text);
     void FailToConnect(const QString& text);
+    void Hint(const QString& text);
 
     CliOptions options_;
     // The desktop's shared context, when asked for; it outlives the component.
     std::unique_ptr<TContextorControl> sharedContext_;
+    CallReport report_;
     std::unique_ptr<TRPCLinkor> component_;
     std::unique_ptr<QSocketNotifier> input_;
     QByteArray pending_;

@@ -188,9 +188,9 @@ PARAM, one per parameter, numbered from 0:
   empty:               an empty parameter
   list:JSON            a list: JSON is an array of [subscript, value] pairs
   global:JSON          a global, written the same way
-  In place of TEXT or JSON, @FILE reads it from FILE (UTF-8); write @@ for a
-  text that starts with @. A procedure name or PARAM that starts with - goes
-  after --.
+  In place of TEXT or JSON, @FILE reads it from FILE (UTF-8), and @- from
+  standard input (call only, once); write @@ for a text that starts with @.
+  A procedure name or PARAM that starts with - goes after --.
 
 Codes:
   The access and verify code come from the environment variable

@@ -11,6 +11,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include "DemoServerProcess.h"
@@ -355,6 +358,82 @@ TEST_F(LinkorCommand, ASilentServerIsShownWaitingAndCtrlCEndsTheWait) {
     EXPECT_TRUE(run.terminal.contains(notice)) << run.terminal.constData();
     EXPECT_TRUE(run.terminalEchoes);
     EXPECT_LT(clock.elapsed(), 20000) << "the call's 30 s limit ran out instead";
+}
+
+TEST_F(LinkorCommand, JsonGivesOneObjectPerCall) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"Hello", "two"}},
+                                                               {Echo, {""}, "Not allowed."},
+                                                               {Echo, {}}});
+    const QByteArray input =
+        "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
+        "\"ZQR EXAMPLE ECHO STRING\" x\n"
+        "\"ZQR EXAMPLE ECHO STRING\" 'open\n"
+        "\"ZQR EXAMPLE ECHO STRING\" y\n";
+    const Outcome run = Linkor::Start(QStringList{"shell", "--json"} + At(server),
+                                      QStringLiteral("a;b"), {}, input);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.size(), 5) << run.out.constData();
+    EXPECT_TRUE(lines.last().isEmpty());
+    QList<QJsonObject> calls;
+    for (qsizetype i = 0; i < 4; ++i) {
+        QJsonParseError error{};
+        calls.append(QJsonDocument::fromJson(lines.at(i), &error).object());
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << lines.at(i).constData();
+    }
+    for (const qsizetype i : {0, 1, 3}) {
+        EXPECT_EQ(calls[i].value("procedure").toString(), Echo) << lines.at(i).constData();
+    }
+    EXPECT_TRUE(calls[2].value("procedure").isNull()) << "a line that cannot be split names none";
+    EXPECT_TRUE(calls[0].value("ok").toBool());
+    EXPECT_EQ(calls[0].value("lines").toArray(), QJsonArray({"Hello", "two"}));
+    EXPECT_FALSE(calls[1].value("ok").toBool());
+    EXPECT_EQ(calls[1].value("error").toString(), QStringLiteral("Not allowed."));
+    EXPECT_TRUE(calls[1].contains("code"));
+    EXPECT_FALSE(calls[2].value("ok").toBool());
+    EXPECT_EQ(calls[2].value("error").toString(), QStringLiteral("A single quote is not closed."));
+    EXPECT_TRUE(calls[2].value("code").isNull());
+    EXPECT_TRUE(calls[3].value("ok").toBool());
+    EXPECT_EQ(calls[3].value("lines").toArray(), QJsonArray());
+}
+
+TEST_F(LinkorCommand, AtDashTakesAParameterFromStandardInput) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"ok"}}});
+    const Outcome run =
+        Linkor::Start(QStringList{"call"} + At(server, {Echo, "literal:@-", "plain"}),
+                      QStringLiteral("a;b"), {}, QByteArray("from a pipe\nsecond line\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(server.RequestFor(Echo).params.value(0).value,
+              QStringLiteral("from a pipe\nsecond line\n"));
+    EXPECT_EQ(server.RequestFor(Echo).params.value(1).value, QStringLiteral("plain"));
+
+    Conversation twice(SilentSignOn());
+    const Outcome again = Linkor::Start(QStringList{"call"} + At(twice, {Echo, "@-", "@-"}),
+                                        QStringLiteral("a;b"), {}, QByteArray("x"));
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(again.err.contains("Only one parameter can be @-")) << again.err.constData();
+
+    Conversation shell(SilentSignOn());
+    const Outcome inShell = Linkor::Start(QStringList{"shell"} + At(shell), QStringLiteral("a;b"),
+                                          {}, QByteArray("\"ZQR EXAMPLE ECHO STRING\" @-\n"));
+    EXPECT_EQ(inShell.exitCode, 5);
+    EXPECT_TRUE(inShell.err.contains("which linkor shell reads its calls from"))
+        << inShell.err.constData();
+}
+
+TEST_F(LinkorCommand, AnUnquotedProcedureNameWithBlanksGetsAHint) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{"ZQR", {""}, "Remote procedure not found."},
+                                              {Echo, {""}, "Not allowed."}});
+    const Outcome run = Linkor::Start(QStringList{"shell"} + At(server), QStringLiteral("a;b"), {},
+                                      "ZQR EXAMPLE ECHO STRING Hello\n"
+                                      "\"ZQR EXAMPLE ECHO STRING\" NOT A HINT\n");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.err, QByteArray("linkor: Remote procedure not found.\n"
+                                  "hint: procedure names with blanks must be quoted, as in: "
+                                  "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
+                                  "linkor: Not allowed.\n"));
 }
 
 TEST_F(LinkorCommand, VersionAndUnknownShortOptions) {

@@ -6,6 +6,7 @@
 #include "cli/CliOptionTable.h"
 #include "cli/CommandLine.h"
 #include "cli/ParamSyntax.h"
+#include "cli/ProcedureNameHint.h"
 #include "cli/ShellWords.h"
 #include "cli/TerminalText.h"
 #include "client/Params.h"
@@ -211,6 +212,29 @@ TEST(TerminalText, ControlsOtherThanTabAndLineBreaksAreShownEscaped) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeControls(c.text), c.shown) << qPrintable(c.shown);
+    }
+}
+
+TEST(ProcedureNameHint, OnlyWhenTheNameLooksCutAtABlank) {
+    const struct {
+        QStringList words;
+        QString meant;  // empty: no hint
+    } cases[] = {
+        {{"ZQR", "EXAMPLE", "ECHO", "STRING", "Hello"}, R"("ZQR EXAMPLE ECHO STRING" Hello)"},
+        {{"ZQR", "EXAMPLE", "two words", "x"}, R"("ZQR EXAMPLE" "two words" x)"},
+        {{"MY", "PROC"}, R"("MY PROC")"},
+        {{"ZQR EXAMPLE ECHO STRING", "HELLO"}, ""},
+        {{"ECHO", "hello", "WORLD"}, ""},
+        {{"ECHO"}, ""},
+        {{"ECHO", "123"}, ""},
+    };
+    for (const auto& c : cases) {
+        const QString hint = ProcedureNameHint(c.words);
+        if (c.meant.isEmpty()) {
+            EXPECT_TRUE(hint.isEmpty()) << qPrintable(hint);
+        } else {
+            EXPECT_EQ(hint, "hint: procedure names with blanks must be quoted, as in: " + c.meant);
+        }
     }
 }
 
