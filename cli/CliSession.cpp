@@ -12,6 +12,7 @@
 #include "cli/ProcedureNameHint.h"
 #include "cli/ShellWords.h"
 #include "cli/StandardInput.h"
+#include "cli/TerminalShell.h"
 #include "cli/TerminalText.h"
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
@@ -38,7 +39,10 @@ QString MessageOf(const std::exception& error) {
 }  // namespace
 
 CliSession::CliSession(const CliOptions& options, const QString& codes)
-    : options_(options), report_(options.json), component_(std::make_unique<TRPCLinkor>()) {
+    : options_(options),
+      report_(options.json),
+      secrets_(codes.split(QLatin1Char(';'), Qt::SkipEmptyParts)),
+      component_(std::make_unique<TRPCLinkor>()) {
     if (options.server) {
         component_->SetServer(*options.server);
     }
@@ -183,11 +187,31 @@ int CliSession::RunCall() {
 
 void CliSession::StartShell() {
     input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    if (TerminalShell::Usable()) {
+        terminalShell_ = std::make_unique<TerminalShell>(
+            secrets_, [this](const QString& line) { RunLine(line); }, [this] { EndShell(); });
+        connect(input_.get(), &QSocketNotifier::activated, this,
+                [this] { terminalShell_->ReadAvailable(); });
+        return;
+    }
     connect(input_.get(), &QSocketNotifier::activated, this, &CliSession::ReadInput);
     if (isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "linkor> ");
         std::fflush(stderr);
     }
+}
+
+void CliSession::EndShell() {
+    // Told from inside the line editor's callback: the editor goes later.
+    input_->setEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            terminalShell_.reset();
+            component_->SetConnected(false);
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void CliSession::ReadInput() {

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "DemoServerProcess.h"
 #include "cli/ShellWords.h"
@@ -434,6 +435,73 @@ TEST_F(LinkorCommand, AnUnquotedProcedureNameWithBlanksGetsAHint) {
                                   "hint: procedure names with blanks must be quoted, as in: "
                                   "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
                                   "linkor: Not allowed.\n"));
+}
+
+TEST_F(LinkorCommand, ShellOnATerminalEditsLinesAndKeepsAHistoryWithoutCodes) {
+    QTemporaryDir state;
+    const auto typedShell = [&state](Conversation& server, std::vector<Reply> replies) {
+        RunAs how;
+        how.arguments = QStringList{"shell"} + At(server);
+        how.codes = QStringLiteral("secretacc;secretver");
+        how.terminal = RunAs::Terminal::Whole;
+        how.replies = std::move(replies);
+        how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+        return Linkor::Start(how);
+    };
+    const QByteArray prompt = "linkor> ";
+    const QByteArray up = "\x1b[A";
+    const QByteArray rubOut = "\x7f\x7f\x7f\x7f\x7f";
+    {
+        Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"1"}},
+                                                                   {Echo, {"2"}},
+                                                                   {Echo, {"3"}},
+                                                                   {AvCode, {"0"}},
+                                                                   {Echo, {"5"}},
+                                                                   {Echo, {"6"}}});
+        const Outcome run = typedShell(server, {{prompt, "\"ZQR EXAMPLE ECHO STRING\" first"},
+                                                {prompt, up + rubOut + "again"},
+                                                {prompt, up + up},
+                                                {prompt, "\"KMV AV CODE\" 'x;y'"},
+                                                {prompt, "\"ZQR EXAMPLE ECHO STRING\" secretver"},
+                                                {prompt, " \"ZQR EXAMPLE ECHO STRING\" hidden"},
+                                                {prompt, "help"},
+                                                {prompt, "quit"}});
+        EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+        EXPECT_TRUE(run.terminalEchoes);
+        EXPECT_EQ(server.RequestFor(Echo, 0).params.value(0).value, QStringLiteral("first"));
+        EXPECT_EQ(server.RequestFor(Echo, 1).params.value(0).value, QStringLiteral("again"));
+        EXPECT_EQ(server.RequestFor(Echo, 2).params.value(0).value, QStringLiteral("first"))
+            << "two lines up";
+        EXPECT_TRUE(run.terminal.contains("quit, exit")) << run.terminal.constData();
+        EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+    }
+    QFile history(state.filePath("linkor/history"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_EQ(history.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(history.readAll(), QByteArray("\"ZQR EXAMPLE ECHO STRING\" first\n"
+                                            "\"ZQR EXAMPLE ECHO STRING\" again\n"
+                                            "\"ZQR EXAMPLE ECHO STRING\" first\n"));
+    {
+        // The next shell starts with that history.
+        Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"1"}}});
+        const Outcome run = typedShell(server, {{prompt, up + up}, {prompt, "exit"}});
+        EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+        EXPECT_EQ(server.RequestFor(Echo).params.value(0).value, QStringLiteral("again"));
+    }
+}
+
+TEST_F(LinkorCommand, CtrlCAtTheShellPromptEndsItWith130) {
+    Conversation server(SilentSignOn());
+    QTemporaryDir state;
+    RunAs how;
+    how.arguments = QStringList{"shell"} + At(server);
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    how.replies = {{"linkor> ", "\"ZQR EXAMPLE\x03"}};
+    how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal.constData();
+    EXPECT_TRUE(run.terminalEchoes);
 }
 
 TEST_F(LinkorCommand, VersionAndUnknownShortOptions) {
