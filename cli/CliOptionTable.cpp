@@ -132,6 +132,12 @@ const std::vector<CliOption>& CliOptionTable() {
          [](CliOptions& options, const QString&) {
              options.secureOptions.append(QStringLiteral("SSHHIDE"));
          }},
+        {{"json"},
+         {},
+         "print each call as one line of JSON on standard output: {\"procedure\": P, \"ok\": "
+         "true, \"lines\": [...]} or {\"procedure\": P, \"ok\": false, \"error\": TEXT, "
+         "\"code\": N or null}",
+         [](CliOptions& options, const QString&) { options.json = true; }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},

@@ -6,11 +6,18 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
+#include "cli/CallReport.h"
+#include "cli/ConnectFailure.h"
 #include "cli/ParamSyntax.h"
+#include "cli/ProcedureNameHint.h"
 #include "cli/ShellWords.h"
+#include "cli/StandardInput.h"
+#include "cli/TerminalShell.h"
+#include "cli/TerminalText.h"
 #include "client/SharedContext.h"
 #include "client/Trpcl.h"
 #include "context/LocalContextorControl.h"
+#include "signon/RpcSLogin.h"
 #include "wire/ELinkorError.h"
 #include "wire/ErrorTable.h"
 
@@ -18,12 +25,6 @@ namespace {
 
 constexpr qsizetype InputChunk = 65536;
 constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
-
-QString Printable(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QString MessageOf(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Exception*>(&error)) {
@@ -38,7 +39,10 @@ QString MessageOf(const std::exception& error) {
 }  // namespace
 
 CliSession::CliSession(const CliOptions& options, const QString& codes)
-    : options_(options), component_(std::make_unique<TRPCLinkor>()) {
+    : options_(options),
+      report_(options.json),
+      secrets_(codes.split(QLatin1Char(';'), Qt::SkipEmptyParts)),
+      component_(std::make_unique<TRPCLinkor>()) {
     if (options.server) {
         component_->SetServer(*options.server);
     }
@@ -74,19 +78,38 @@ CliSession::~CliSession() {
 }
 
 void CliSession::Fail(const QString& text) {
-    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(Printable(text)));
-    std::fflush(stderr);
+    ReportFailure(text);
+}
+
+void CliSession::Hint(const QString& text) {
+    if (!text.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(ForOutput(STDERR_FILENO, text)));
+        std::fflush(stderr);
+    }
+}
+
+void CliSession::FailToConnect(const QString& text) {
+    Fail(ConnectFailureText(component_->Server(), component_->ListenerPort(), text,
+                            options_.server.has_value() || !IsDefaultServer(component_->Server())));
 }
 
 int CliSession::Connect() {
     try {
         component_->SetConnected(true);
     } catch (const ELinkorError& error) {
-        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
-        return error.Code() == LinkorCode::SignOnNotCompleted ? ExitCode::SignOnNotCompleted
-                                                              : ExitCode::ConnectFailed;
+        const QString text =
+            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
+        if (error.Code() != LinkorCode::SignOnNotCompleted) {
+            FailToConnect(text);
+            return ExitCode::ConnectFailed;
+        }
+        Fail(component_->LogIn()->ErrorText() == SignonFailure::UserCancelled
+                 ? QStringLiteral("the sign-on to %1 was cancelled.")
+                       .arg(ServerAddress(component_->Server(), component_->ListenerPort()))
+                 : text);
+        return ExitCode::SignOnNotCompleted;
     } catch (const std::exception& error) {
-        Fail(MessageOf(error));
+        FailToConnect(MessageOf(error));
         return ExitCode::ConnectFailed;
     }
     if (SignedOnFromSharedContext(*component_)) {
@@ -118,8 +141,12 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         }
     }
     component_->Param().Clear();
+    // In the shell standard input carries the calls, so @- is refused there.
+    const std::function<QString()> standardInput = options_.command == CliOptions::Command::Call
+                                                       ? ReadStandardInputOnce
+                                                       : std::function<QString()>();
     for (int i = 0; i < params.size(); ++i) {
-        ApplyParam(params.at(i), *component_->Param()[i]);
+        ApplyParam(params.at(i), *component_->Param()[i], standardInput);
     }
     component_->SetRemoteProcedure(procedure);
     component_->SetRpcVersion(options_.rpcVersion);
@@ -127,7 +154,10 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
     try {
         component_->lstCall(lines);
     } catch (const ELinkorError& error) {
-        Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError());
+        report_.Failed(
+            procedure,
+            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
+            error.Code());
         if (component_->Transport().Stalled()) {
             // Reported once: the next call connects again instead of waiting
             // on a server that stopped answering this connection.
@@ -135,13 +165,10 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
         }
         return ExitCode::CallFailed;
     } catch (const std::exception& error) {
-        Fail(MessageOf(error));
+        report_.Failed(procedure, MessageOf(error), std::nullopt);
         return ExitCode::CallFailed;
     }
-    for (const QString& line : lines) {
-        std::fprintf(stdout, "%s\n", qUtf8Printable(line));
-    }
-    std::fflush(stdout);
+    report_.Succeeded(procedure, lines);
     return ExitCode::Success;
 }
 
@@ -149,6 +176,9 @@ int CliSession::RunCall() {
     int code = ExitCode::Success;
     try {
         code = Call(options_.procedure, options_.params);
+        if (code == ExitCode::CallFailed) {
+            Hint(ProcedureNameHint(QStringList{options_.procedure} + options_.params));
+        }
     } catch (const UsageError& error) {
         Fail(error.Message());
         code = ExitCode::Usage;
@@ -159,11 +189,31 @@ int CliSession::RunCall() {
 
 void CliSession::StartShell() {
     input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    if (TerminalShell::Usable()) {
+        terminalShell_ = std::make_unique<TerminalShell>(
+            secrets_, [this](const QString& line) { RunLine(line); }, [this] { EndShell(); });
+        connect(input_.get(), &QSocketNotifier::activated, this,
+                [this] { terminalShell_->ReadAvailable(); });
+        return;
+    }
     connect(input_.get(), &QSocketNotifier::activated, this, &CliSession::ReadInput);
     if (isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "linkor> ");
         std::fflush(stderr);
     }
+}
+
+void CliSession::EndShell() {
+    // Told from inside the line editor's callback: the editor goes later.
+    input_->setEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            terminalShell_.reset();
+            component_->SetConnected(false);
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void CliSession::ReadInput() {
@@ -205,13 +255,17 @@ void CliSession::RunLine(const QString& line) {
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) {
         return;
     }
+    QStringList words;
     try {
-        const QStringList words = SplitShellWords(trimmed);
+        words = SplitShellWords(trimmed);
         if (Call(words.first(), words.mid(1)) != ExitCode::Success) {
             shellExitCode_ = ExitCode::CallFailed;
+            if (!trimmed.startsWith(QLatin1Char('"')) && !trimmed.startsWith(QLatin1Char('\''))) {
+                Hint(ProcedureNameHint(words));
+            }
         }
     } catch (const UsageError& error) {
-        Fail(error.Message());
+        report_.Failed(words.value(0), error.Message(), std::nullopt);
         shellExitCode_ = ExitCode::CallFailed;
     }
 }

@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <memory>
 
+#include "cli/CallReport.h"
 #include "cli/CommandLine.h"
 
 class QSocketNotifier;
 class TContextorControl;
+class TerminalShell;
 class TRPCLinkor;
 
 // One run of the linkor command: a signed-on connection, then one call or a
@@ -35,13 +37,20 @@ class CliSession : public QObject {
     void JoinSharedContext();
     int Call(const QString& procedure, const QStringList& params);
     void ReadInput();
+    void EndShell();
     void Fail(const QString& text);
+    void FailToConnect(const QString& text);
+    void Hint(const QString& text);
 
     CliOptions options_;
     // The desktop's shared context, when asked for; it outlives the component.
     std::unique_ptr<TContextorControl> sharedContext_;
+    CallReport report_;
+    // Texts a kept shell history line may not hold: the codes.
+    QStringList secrets_;
     std::unique_ptr<TRPCLinkor> component_;
     std::unique_ptr<QSocketNotifier> input_;
+    std::unique_ptr<TerminalShell> terminalShell_;
     QByteArray pending_;
     int shellExitCode_ = ExitCode::Success;
 };

@@ -176,6 +176,9 @@ shell  signs on once, then makes one call per line of standard input: the
        ("quotes" and 'quotes' group, \ escapes). Result lines follow each
        call. Empty lines and lines starting with # are skipped. Keep-alive
        pulses go out while it waits for input; end of input disconnects.
+       On a terminal it edits lines (arrows, Ctrl-R), keeps a history in
+       $XDG_STATE_HOME/linkor/history (never a line holding codes), and
+       knows help, quit and exit; Ctrl-C ends it with exit code 130.
 
 Options (--name VALUE or --name=VALUE):
 )HELP") + options +
@@ -188,9 +191,9 @@ PARAM, one per parameter, numbered from 0:
   empty:               an empty parameter
   list:JSON            a list: JSON is an array of [subscript, value] pairs
   global:JSON          a global, written the same way
-  In place of TEXT or JSON, @FILE reads it from FILE (UTF-8); write @@ for a
-  text that starts with @. A procedure name or PARAM that starts with - goes
-  after --.
+  In place of TEXT or JSON, @FILE reads it from FILE (UTF-8), and @- from
+  standard input (call only, once); write @@ for a text that starts with @.
+  A procedure name or PARAM that starts with - goes after --.
 
 Codes:
   The access and verify code come from the environment variable
@@ -224,6 +227,7 @@ Exit codes:
   3  the connection could not be made
   4  sign-on not completed
   5  a call failed (shell: at least one call failed)
+  130  ended by Ctrl-C (while waiting for the server, or at the shell prompt)
 
 Examples:
   # against the demo server that scripts/demo.sh starts:

@@ -35,6 +35,7 @@ struct CliOptions {
     QString division;
     std::optional<int> timeLimit;
     bool changeVerifyCode = false;
+    bool json = false;
     // --tls / --tls-ca: encrypt the connection, trusting this CA file too
     bool tls = false;
     QString tlsCaFile;

@@ -12,13 +12,21 @@ namespace {
 
 constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
-// TEXT as given, or the contents of @FILE.
-QString Expand(const QString& text) {
+// TEXT as given, the contents of @FILE, or standard input for @-.
+QString Expand(const QString& text, const std::function<QString()>& standardInput) {
     if (text.startsWith(QStringLiteral("@@"))) {
         return text.mid(1);
     }
     if (!text.startsWith(QLatin1Char('@'))) {
         return text;
+    }
+    if (text == QStringLiteral("@-")) {
+        if (!standardInput) {
+            throw UsageError(QStringLiteral(
+                "@- takes a parameter from standard input, which linkor shell reads its calls "
+                "from; use @FILE, or linkor call."));
+        }
+        return standardInput();
     }
     const QString path = text.mid(1);
     QFile file(path);
@@ -71,19 +79,20 @@ void ApplyList(const QString& json, const QString& kind, TParamRecord& record) {
 
 }  // namespace
 
-void ApplyParam(const QString& text, TParamRecord& record) {
+void ApplyParam(const QString& text, TParamRecord& record,
+                const std::function<QString()>& standardInput) {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     const QString prefix = colon > 0 ? text.left(colon) : QString();
     const QString rest = colon > 0 ? text.mid(colon + 1) : QString();
     if (prefix == QStringLiteral("literal")) {
         record.SetPType(TParamType::literal);
-        record.SetValue(Expand(rest));
+        record.SetValue(Expand(rest, standardInput));
     } else if (prefix == QStringLiteral("reference")) {
         record.SetPType(TParamType::reference);
-        record.SetValue(Expand(rest));
+        record.SetValue(Expand(rest, standardInput));
     } else if (prefix == QStringLiteral("stream")) {
         record.SetPType(TParamType::stream);
-        record.SetValue(Expand(rest));
+        record.SetValue(Expand(rest, standardInput));
     } else if (prefix == QStringLiteral("empty")) {
         if (!rest.isEmpty()) {
             throw UsageError(QStringLiteral("empty: takes nothing after the colon."));
@@ -91,12 +100,12 @@ void ApplyParam(const QString& text, TParamRecord& record) {
         record.SetPType(TParamType::empty);
     } else if (prefix == QStringLiteral("list")) {
         record.SetPType(TParamType::list);
-        ApplyList(Expand(rest), prefix, record);
+        ApplyList(Expand(rest, standardInput), prefix, record);
     } else if (prefix == QStringLiteral("global")) {
         record.SetPType(TParamType::global);
-        ApplyList(Expand(rest), prefix, record);
+        ApplyList(Expand(rest, standardInput), prefix, record);
     } else {
         record.SetPType(TParamType::literal);
-        record.SetValue(Expand(text));
+        record.SetValue(Expand(text, standardInput));
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/TerminalSignonUserInterface.h"
 
 #include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 #include "signon/DivisionSelection.h"
 #include "signon/SignonNotification.h"
 #include "signon/SignonWindowLogic.h"
@@ -28,7 +29,7 @@ TerminalSignonUserInterface::TerminalSignonUserInterface(Terminal& terminal,
     : terminal_(terminal), presetDivision_(presetDivision), changeVerifyCode_(changeVerifyCode) {}
 
 void TerminalSignonUserInterface::Say(const QString& text) {
-    terminal_.Write(Lines(text));
+    terminal_.Write(EscapeControls(Lines(text)));
 }
 
 void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {

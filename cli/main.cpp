@@ -8,11 +8,14 @@
 
 #include "cli/CliSession.h"
 #include "cli/CommandLine.h"
+#include "cli/ConnectFailure.h"
 #include "cli/Handoff.h"
 #include "cli/SecretEnvironment.h"
 #include "cli/SecureCliOptions.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalSignonUserInterface.h"
+#include "cli/TerminalText.h"
+#include "cli/WaitNotice.h"
 #include "client/ApplicationErrorHandler.h"
 #include "client/Trpcl.h"
 #include "signon/RpcSLogin.h"
@@ -30,9 +33,8 @@ QString TakeCodes() {
 
 void ReportApplicationError(const std::exception& error) {
     const auto* own = dynamic_cast<const Exception*>(&error);
-    std::fprintf(
-        stderr, "linkor: %s\n",
-        qUtf8Printable(own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what())));
+    const QString text = own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what());
+    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(ForOutput(STDERR_FILENO, text)));
 }
 
 // Tells the user at the terminal how they were signed on; scripts without
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
     if (handoff) {
         ApplyHandoff(session.Component(), *handoff);
     }
+    WaitNotice waitNotice([&session] {
+        return ServerAddress(session.Component().Server(), session.Component().ListenerPort());
+    });
     if (const int connected = session.Connect(); connected != ExitCode::Success) {
         return connected;
     }

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "DemoServerProcess.h"
 #include "cli/ShellWords.h"
@@ -38,6 +43,22 @@ struct Outcome {
     bool terminalEchoes = false;  // the terminal's echo setting once it ended
 };
 
+// How linkor is run: its terminal, when it has one, is a pseudo-terminal the
+// test reads and types at.
+struct RunAs {
+    enum class Terminal {
+        None,         // no controlling terminal; standard streams are pipes
+        Controlling,  // a controlling terminal; standard streams stay pipes
+        Whole,        // standard input, output and error are the terminal too
+    };
+    QStringList arguments;
+    QString codes;  // null: LINKOR_ACCESS_VERIFY unset
+    std::vector<Reply> replies;
+    QByteArray input;
+    Terminal terminal = Terminal::None;
+    std::vector<std::pair<QString, QString>> environment;  // an empty value unsets
+};
+
 class Linkor {
   public:
     // Runs linkor in a session of its own: without a terminal, or with a
@@ -45,6 +66,18 @@ class Linkor {
     static Outcome Start(const QStringList& arguments, const QString& codes,
                          const std::vector<Reply>& replies = {}, const QByteArray& input = {},
                          bool withTerminal = false) {
+        return Start(RunAs{arguments,
+                           codes,
+                           replies,
+                           input,
+                           withTerminal ? RunAs::Terminal::Controlling : RunAs::Terminal::None,
+                           {}});
+    }
+
+    static Outcome Start(const RunAs& how) {
+        const bool withTerminal = how.terminal != RunAs::Terminal::None;
+        const bool whole = how.terminal == RunAs::Terminal::Whole;
+        const std::vector<Reply>& replies = how.replies;
         int master = -1;
         int slave = -1;
         char name[256] = {};
@@ -56,19 +89,35 @@ class Linkor {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
-        if (!codes.isNull()) {
-            environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), codes);
+        environment.remove(QStringLiteral("LINKOR_SERVER"));
+        environment.remove(QStringLiteral("LINKOR_PORT"));
+        if (!how.codes.isNull()) {
+            environment.insert(QStringLiteral("LINKOR_ACCESS_VERIFY"), how.codes);
+        }
+        for (const auto& [variable, value] : how.environment) {
+            if (value.isEmpty()) {
+                environment.remove(variable);
+            } else {
+                environment.insert(variable, value);
+            }
         }
         process.setProcessEnvironment(environment);
-        process.setChildProcessModifier([withTerminal, slaveName] {
+        process.setChildProcessModifier([withTerminal, whole, slaveName] {
             setsid();
             if (withTerminal) {
                 const int fd = ::open(slaveName.constData(), O_RDWR);
-                if (fd >= 0) {
+                if (whole) {
+                    for (int standard = 0; standard < 3; ++standard) {
+                        ::dup2(fd, standard);
+                    }
+                }
+                if (fd > 2) {
                     ::close(fd);
                 }
             }
         });
+        const QStringList& arguments = how.arguments;
+        const QByteArray& input = how.input;
         process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
         if (!process.waitForStarted(10000)) {
             ADD_FAILURE() << "linkor did not start";
@@ -225,7 +274,23 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
             {"call", "--server", "127.0.0.1", "--port", QString::number(closedPort), Echo},
             QStringLiteral("a;b"));
         EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.startsWith(
+            "linkor: cannot connect to 127.0.0.1:" + QByteArray::number(closedPort) + ": "))
+            << run.err.constData();
         EXPECT_TRUE(run.err.contains("WSAECONNREFUSED")) << run.err.constData();
+        EXPECT_FALSE(run.err.contains("No server was named")) << run.err.constData();
+    }
+    {
+        // No --server, no LINKOR_SERVER, no machine setting: the default host.
+        const Outcome run = Linkor::Start({"call", "--port", QString::number(closedPort), Echo},
+                                          QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.startsWith("linkor: cannot connect to LINKORSERVER:"))
+            << run.err.constData();
+        EXPECT_TRUE(
+            run.err.contains("No server was named, so linkor tried the default host "
+                             "\"LINKORSERVER\". Name one with --server HOST"))
+            << run.err.constData();
     }
     {
         Conversation server(
@@ -233,8 +298,8 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
         const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo}), QString(),
                                           {{"Access Code: ", ""}}, {}, true);
         EXPECT_EQ(run.exitCode, 4);
-        EXPECT_TRUE(run.err.contains("Sign-on was not completed.\nUser Cancelled Login Process"))
-            << run.err.constData();
+        EXPECT_EQ(run.err, "linkor: the sign-on to 127.0.0.1:" + QByteArray::number(server.Port()) +
+                               " was cancelled.\n");
     }
     {
         Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {""}, "Not allowed."}});
@@ -243,6 +308,200 @@ TEST_F(LinkorCommand, FailuresHaveTheirOwnExitCodesAndMessages) {
         EXPECT_EQ(run.exitCode, 5);
         EXPECT_EQ(run.err, QByteArray("linkor: Not allowed.\n"));
     }
+}
+
+TEST_F(LinkorCommand, ServerTextReachesATerminalEscapedAndAPipeUnchanged) {
+    const QString hostile = QStringLiteral(
+        "\x1b]0;owned\x07red\x1b[31m\ttab\x7f"
+        "2J");
+    const auto conversation = [&hostile] {
+        return std::make_unique<Conversation>(
+            SilentSignOn() + std::vector<Exchange>{{Echo, {hostile, "plain"}},
+                                                   {Echo, {""}, "Refused \x1b[2J here"}});
+    };
+    const QByteArray shell = "\"ZQR EXAMPLE ECHO STRING\" x\n\"ZQR EXAMPLE ECHO STRING\" y\n";
+    {
+        const auto server = conversation();
+        const Outcome piped =
+            Linkor::Start(QStringList{"shell"} + At(*server), QStringLiteral("a;b"), {}, shell);
+        EXPECT_EQ(piped.exitCode, 5);
+        EXPECT_EQ(piped.out, hostile.toUtf8() + "\nplain\n");
+        EXPECT_TRUE(piped.err.contains("Refused \x1b[2J here")) << piped.err.constData();
+    }
+    {
+        const auto server = conversation();
+        RunAs how;
+        how.arguments = QStringList{"call"} + At(*server, {Echo, "x"});
+        how.codes = QStringLiteral("a;b");
+        how.terminal = RunAs::Terminal::Whole;
+        const Outcome shown = Linkor::Start(how);
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_TRUE(shown.terminal.contains("\\x1b]0;owned\\x07red\\x1b[31m\ttab\\x7f2J"))
+            << shown.terminal.constData();
+        EXPECT_FALSE(shown.terminal.contains('\x1b')) << shown.terminal.constData();
+        EXPECT_FALSE(shown.terminal.contains('\x07'));
+    }
+}
+
+TEST_F(LinkorCommand, ASilentServerIsShownWaitingAndCtrlCEndsTheWait) {
+    Conversation server(SilentSignOn(), Conversation::Ending::Stall);
+    RunAs how;
+    how.arguments = QStringList{"call"} + At(server, {Echo, "x"});
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    const QByteArray notice =
+        "waiting for 127.0.0.1:" + QByteArray::number(server.Port()) + " ... (Ctrl-C to stop)";
+    how.replies = {{notice, "\x03"}};
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal.constData();
+    EXPECT_TRUE(run.terminal.contains(notice)) << run.terminal.constData();
+    EXPECT_TRUE(run.terminalEchoes);
+    EXPECT_LT(clock.elapsed(), 20000) << "the call's 30 s limit ran out instead";
+}
+
+TEST_F(LinkorCommand, JsonGivesOneObjectPerCall) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"Hello", "two"}},
+                                                               {Echo, {""}, "Not allowed."},
+                                                               {Echo, {}}});
+    const QByteArray input =
+        "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
+        "\"ZQR EXAMPLE ECHO STRING\" x\n"
+        "\"ZQR EXAMPLE ECHO STRING\" 'open\n"
+        "\"ZQR EXAMPLE ECHO STRING\" y\n";
+    const Outcome run = Linkor::Start(QStringList{"shell", "--json"} + At(server),
+                                      QStringLiteral("a;b"), {}, input);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.size(), 5) << run.out.constData();
+    EXPECT_TRUE(lines.last().isEmpty());
+    QList<QJsonObject> calls;
+    for (qsizetype i = 0; i < 4; ++i) {
+        QJsonParseError error{};
+        calls.append(QJsonDocument::fromJson(lines.at(i), &error).object());
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << lines.at(i).constData();
+    }
+    for (const qsizetype i : {0, 1, 3}) {
+        EXPECT_EQ(calls[i].value("procedure").toString(), Echo) << lines.at(i).constData();
+    }
+    EXPECT_TRUE(calls[2].value("procedure").isNull()) << "a line that cannot be split names none";
+    EXPECT_TRUE(calls[0].value("ok").toBool());
+    EXPECT_EQ(calls[0].value("lines").toArray(), QJsonArray({"Hello", "two"}));
+    EXPECT_FALSE(calls[1].value("ok").toBool());
+    EXPECT_EQ(calls[1].value("error").toString(), QStringLiteral("Not allowed."));
+    EXPECT_TRUE(calls[1].contains("code"));
+    EXPECT_FALSE(calls[2].value("ok").toBool());
+    EXPECT_EQ(calls[2].value("error").toString(), QStringLiteral("A single quote is not closed."));
+    EXPECT_TRUE(calls[2].value("code").isNull());
+    EXPECT_TRUE(calls[3].value("ok").toBool());
+    EXPECT_EQ(calls[3].value("lines").toArray(), QJsonArray());
+}
+
+TEST_F(LinkorCommand, AtDashTakesAParameterFromStandardInput) {
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"ok"}}});
+    const Outcome run =
+        Linkor::Start(QStringList{"call"} + At(server, {Echo, "literal:@-", "plain"}),
+                      QStringLiteral("a;b"), {}, QByteArray("from a pipe\nsecond line\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(server.RequestFor(Echo).params.value(0).value,
+              QStringLiteral("from a pipe\nsecond line\n"));
+    EXPECT_EQ(server.RequestFor(Echo).params.value(1).value, QStringLiteral("plain"));
+
+    Conversation twice(SilentSignOn());
+    const Outcome again = Linkor::Start(QStringList{"call"} + At(twice, {Echo, "@-", "@-"}),
+                                        QStringLiteral("a;b"), {}, QByteArray("x"));
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(again.err.contains("Only one parameter can be @-")) << again.err.constData();
+
+    Conversation shell(SilentSignOn());
+    const Outcome inShell = Linkor::Start(QStringList{"shell"} + At(shell), QStringLiteral("a;b"),
+                                          {}, QByteArray("\"ZQR EXAMPLE ECHO STRING\" @-\n"));
+    EXPECT_EQ(inShell.exitCode, 5);
+    EXPECT_TRUE(inShell.err.contains("which linkor shell reads its calls from"))
+        << inShell.err.constData();
+}
+
+TEST_F(LinkorCommand, AnUnquotedProcedureNameWithBlanksGetsAHint) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{"ZQR", {""}, "Remote procedure not found."},
+                                              {Echo, {""}, "Not allowed."}});
+    const Outcome run = Linkor::Start(QStringList{"shell"} + At(server), QStringLiteral("a;b"), {},
+                                      "ZQR EXAMPLE ECHO STRING Hello\n"
+                                      "\"ZQR EXAMPLE ECHO STRING\" NOT A HINT\n");
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.err, QByteArray("linkor: Remote procedure not found.\n"
+                                  "hint: procedure names with blanks must be quoted, as in: "
+                                  "\"ZQR EXAMPLE ECHO STRING\" Hello\n"
+                                  "linkor: Not allowed.\n"));
+}
+
+TEST_F(LinkorCommand, ShellOnATerminalEditsLinesAndKeepsAHistoryWithoutCodes) {
+    QTemporaryDir state;
+    const auto typedShell = [&state](Conversation& server, std::vector<Reply> replies) {
+        RunAs how;
+        how.arguments = QStringList{"shell"} + At(server);
+        how.codes = QStringLiteral("secretacc;secretver");
+        how.terminal = RunAs::Terminal::Whole;
+        how.replies = std::move(replies);
+        how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+        return Linkor::Start(how);
+    };
+    const QByteArray prompt = "linkor> ";
+    const QByteArray up = "\x1b[A";
+    const QByteArray rubOut = "\x7f\x7f\x7f\x7f\x7f";
+    {
+        Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"1"}},
+                                                                   {Echo, {"2"}},
+                                                                   {Echo, {"3"}},
+                                                                   {AvCode, {"0"}},
+                                                                   {Echo, {"5"}},
+                                                                   {Echo, {"6"}}});
+        const Outcome run = typedShell(server, {{prompt, "\"ZQR EXAMPLE ECHO STRING\" first"},
+                                                {prompt, up + rubOut + "again"},
+                                                {prompt, up + up},
+                                                {prompt, "\"KMV AV CODE\" 'x;y'"},
+                                                {prompt, "\"ZQR EXAMPLE ECHO STRING\" secretver"},
+                                                {prompt, " \"ZQR EXAMPLE ECHO STRING\" hidden"},
+                                                {prompt, "help"},
+                                                {prompt, "quit"}});
+        EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+        EXPECT_TRUE(run.terminalEchoes);
+        EXPECT_EQ(server.RequestFor(Echo, 0).params.value(0).value, QStringLiteral("first"));
+        EXPECT_EQ(server.RequestFor(Echo, 1).params.value(0).value, QStringLiteral("again"));
+        EXPECT_EQ(server.RequestFor(Echo, 2).params.value(0).value, QStringLiteral("first"))
+            << "two lines up";
+        EXPECT_TRUE(run.terminal.contains("quit, exit")) << run.terminal.constData();
+        EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+    }
+    QFile history(state.filePath("linkor/history"));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_EQ(history.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(history.readAll(), QByteArray("\"ZQR EXAMPLE ECHO STRING\" first\n"
+                                            "\"ZQR EXAMPLE ECHO STRING\" again\n"
+                                            "\"ZQR EXAMPLE ECHO STRING\" first\n"));
+    {
+        // The next shell starts with that history.
+        Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"1"}}});
+        const Outcome run = typedShell(server, {{prompt, up + up}, {prompt, "exit"}});
+        EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+        EXPECT_EQ(server.RequestFor(Echo).params.value(0).value, QStringLiteral("again"));
+    }
+}
+
+TEST_F(LinkorCommand, CtrlCAtTheShellPromptEndsItWith130) {
+    Conversation server(SilentSignOn());
+    QTemporaryDir state;
+    RunAs how;
+    how.arguments = QStringList{"shell"} + At(server);
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    how.replies = {{"linkor> ", "\"ZQR EXAMPLE\x03"}};
+    how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal.constData();
+    EXPECT_TRUE(run.terminalEchoes);
 }
 
 TEST_F(LinkorCommand, VersionAndUnknownShortOptions) {

@@ -6,7 +6,10 @@
 #include "cli/CliOptionTable.h"
 #include "cli/CommandLine.h"
 #include "cli/ParamSyntax.h"
+#include "cli/ProcedureNameHint.h"
+#include "cli/ShellHistory.h"
 #include "cli/ShellWords.h"
+#include "cli/TerminalText.h"
 #include "client/Params.h"
 
 namespace {
@@ -215,6 +218,101 @@ TEST(ParamSyntax, MalformedFormsAreRefused) {
         TParamRecord record;
         EXPECT_THROW(ApplyParam(text, record), UsageError) << qPrintable(text);
     }
+}
+
+TEST(TerminalText, ControlsOtherThanTabAndLineBreaksAreShownEscaped) {
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"a\tb\nc", "a\tb\nc"},
+        {"one\r\ntwo\rthree", "one\ntwo\nthree"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {QStringLiteral("nul\u0000del\u007f"), "nul\\x00del\\x7f"},
+        {QStringLiteral("csi\u009b"
+                        "2J"),
+         "csi\\x9b2J"},
+        {QStringLiteral("\u00e9t\u00e9 \u203a"), QStringLiteral("\u00e9t\u00e9 \u203a")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControls(c.text), c.shown) << qPrintable(c.shown);
+    }
+}
+
+TEST(ProcedureNameHint, OnlyWhenTheNameLooksCutAtABlank) {
+    const struct {
+        QStringList words;
+        QString meant;  // empty: no hint
+    } cases[] = {
+        {{"ZQR", "EXAMPLE", "ECHO", "STRING", "Hello"}, R"("ZQR EXAMPLE ECHO STRING" Hello)"},
+        {{"ZQR", "EXAMPLE", "two words", "x"}, R"("ZQR EXAMPLE" "two words" x)"},
+        {{"MY", "PROC"}, R"("MY PROC")"},
+        {{"ZQR EXAMPLE ECHO STRING", "HELLO"}, ""},
+        {{"ECHO", "hello", "WORLD"}, ""},
+        {{"ECHO"}, ""},
+        {{"ECHO", "123"}, ""},
+    };
+    for (const auto& c : cases) {
+        const QString hint = ProcedureNameHint(c.words);
+        if (c.meant.isEmpty()) {
+            EXPECT_TRUE(hint.isEmpty()) << qPrintable(hint);
+        } else {
+            EXPECT_EQ(hint, "hint: procedure names with blanks must be quoted, as in: " + c.meant);
+        }
+    }
+}
+
+TEST(ShellHistory, NeverKeepsALineThatHoldsCodes) {
+    const ShellHistory history(QString(), {"DEMO1", "DEMOVER1!", "ab"});
+    const struct {
+        QString line;
+        bool kept;
+    } cases[] = {
+        {R"("ZQR EXAMPLE ECHO STRING" Hello)", true},
+        {R"("MY PROC" 'list:[["1","a;b c"]]')", true},
+        {R"("KMV AV CODE" x)", false},
+        {R"("kmv cvc" old new new)", false},
+        {R"("KMV IAM BIND USER" secret)", false},
+        {R"("ZQR EXAMPLE ECHO STRING" demover1!)", false},
+        {R"("ZQR EXAMPLE ECHO STRING" DEMO1)", false},
+        {R"(ECHO ab)", true},  // too short to be taken for a code
+        {R"("ZQR EXAMPLE ECHO STRING" ACCESS;VERIFY)", false},
+        {R"("ZQR EXAMPLE ECHO STRING" 'unterminated x;y)", false},
+        {R"( "ZQR EXAMPLE ECHO STRING" Hello)", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(history.Keeps(c.line), c.kept) << qPrintable(c.line);
+    }
+    QProcessEnvironment environment;
+    environment.insert("HOME", "/home/u");
+    EXPECT_EQ(ShellHistory::DefaultPath(environment),
+              QStringLiteral("/home/u/.local/state/linkor/history"));
+    environment.insert("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(ShellHistory::DefaultPath(environment),
+              QStringLiteral("/home/u/.local/state/linkor/history"));
+    environment.insert("XDG_STATE_HOME", "/state");
+    EXPECT_EQ(ShellHistory::DefaultPath(environment), QStringLiteral("/state/linkor/history"));
+    EXPECT_TRUE(ShellHistory::DefaultPath({}).isEmpty());
+}
+
+TEST(ShellHistory, LoadKeepsTheLatestEntriesAndCutsAnOverlongFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("linkor/history");
+    ShellHistory history(path, {});
+    const qsizetype written = 2 * ShellHistory::MaxEntries + 5;
+    for (qsizetype i = 0; i < written; ++i) {
+        ASSERT_TRUE(history.Append(QStringLiteral("ECHO %1").arg(i)));
+    }
+    EXPECT_TRUE(history.Append(QStringLiteral(" ECHO hidden")));
+    const QStringList loaded = history.Load();
+    ASSERT_EQ(loaded.size(), ShellHistory::MaxEntries);
+    EXPECT_EQ(loaded.last(), QStringLiteral("ECHO %1").arg(written - 1));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), ShellHistory::MaxEntries);
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
 TEST(ShellWords, SplitAsAShellDoes) {

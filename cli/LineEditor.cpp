@@ -1,0 +1,89 @@
+#include "cli/LineEditor.h"
+
+#include <editline/readline.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int InterruptedExit = 130;
+constexpr int HistoryEntries = 1000;
+
+LineEditor* current = nullptr;
+
+// The terminal as it was before line editing changed it, put back when
+// Ctrl-C ends the shell.
+termios typedSettings{};
+volatile sig_atomic_t typedSettingsSaved = 0;
+struct sigaction previousInterrupt {};
+
+extern "C" void EndTheShell(int) {
+    if (typedSettingsSaved != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &typedSettings);
+    }
+    const char newline = '\n';
+    (void)!::write(STDERR_FILENO, &newline, 1);
+    _exit(InterruptedExit);
+}
+
+}  // namespace
+
+LineEditor::LineEditor(const QString& prompt, std::function<void(std::optional<QString>)> onLine)
+    : prompt_(prompt.toLocal8Bit()), onLine_(std::move(onLine)) {
+    current = this;
+    typedSettingsSaved = tcgetattr(STDIN_FILENO, &typedSettings) == 0 ? 1 : 0;
+    struct sigaction interrupt {};
+    interrupt.sa_handler = EndTheShell;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, &previousInterrupt);
+    rl_readline_name = "linkor";
+    stifle_history(HistoryEntries);
+    rl_instream = stdin;
+    rl_outstream = stderr;
+    rl_callback_handler_install(prompt_.constData(), &LineEditor::LineTyped);
+}
+
+LineEditor::~LineEditor() {
+    rl_callback_handler_remove();
+    clear_history();
+    if (typedSettingsSaved != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &typedSettings);
+    }
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    current = nullptr;
+}
+
+void LineEditor::ReadAvailable() {
+    lineDone_ = false;
+    rl_callback_read_char();
+    if (lineDone_ && !finished_) {
+        // libedit leaves the terminal as the finished line had it: a fresh
+        // install puts editing back and shows the prompt again.
+        rl_callback_handler_remove();
+        rl_callback_handler_install(prompt_.constData(), &LineEditor::LineTyped);
+    }
+}
+
+void LineEditor::Finish() {
+    finished_ = true;
+}
+
+void LineEditor::Remember(const QString& line) {
+    add_history(line.toUtf8().constData());
+}
+
+void LineEditor::LineTyped(char* line) {
+    std::optional<QString> typed;
+    if (line != nullptr) {
+        typed = QString::fromUtf8(line);
+        std::free(line);
+    }
+    if (current != nullptr) {
+        current->lineDone_ = true;
+        current->onLine_(typed);
+    }
+}

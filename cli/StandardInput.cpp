@@ -1,0 +1,47 @@
+#include "cli/StandardInput.h"
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+constexpr qsizetype MaxSize = 16 * 1024 * 1024;
+constexpr qsizetype Chunk = 65536;
+
+}  // namespace
+
+QString ReadStandardInputOnce() {
+    static bool taken = false;
+    if (taken) {
+        throw UsageError(QStringLiteral(
+            "Only one parameter can be @-: standard input is read whole by the first."));
+    }
+    taken = true;
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + Chunk);
+        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + at, Chunk);
+        if (n < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (n < 0) {
+            throw UsageError(QStringLiteral("Cannot read standard input for @-: %1.")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        bytes.resize(at + n);
+        if (n == 0) {
+            break;
+        }
+        if (bytes.size() > MaxSize) {
+            throw UsageError(QStringLiteral("Standard input for @- is larger than 16 MiB."));
+        }
+    }
+    return QString::fromUtf8(bytes);
+}

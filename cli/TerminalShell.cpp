@@ -1,0 +1,63 @@
+#include "cli/TerminalShell.h"
+
+#include <unistd.h>
+
+#include <QProcessEnvironment>
+#include <cstdio>
+
+bool TerminalShell::Usable() {
+    return isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0;
+}
+
+TerminalShell::TerminalShell(const QStringList& secrets, std::function<void(const QString&)> run,
+                             std::function<void()> end)
+    : history_(ShellHistory::DefaultPath(QProcessEnvironment::systemEnvironment()), secrets),
+      editor_(QStringLiteral("linkor> "),
+              [this](const std::optional<QString>& line) { Typed(line); }),
+      run_(std::move(run)),
+      end_(std::move(end)) {
+    for (const QString& line : history_.Load()) {
+        editor_.Remember(line);
+    }
+}
+
+QString TerminalShell::HelpText(const QString& historyPath) {
+    return QStringLiteral(
+               "Type a remote procedure and its parameters, split into words as a shell splits "
+               "them;\n"
+               "a procedure name with blanks is quoted:\n"
+               "  \"ZQR EXAMPLE ECHO STRING\" Hello\n"
+               "The parameter forms are those of linkor call (see linkor --help).\n"
+               "  help        this text\n"
+               "  quit, exit  end the shell (Ctrl-D too; Ctrl-C ends it at once)\n"
+               "The arrows walk the line and the history, Ctrl-R searches the history.\n"
+               "History: %1\n"
+               "(never a line that holds codes, nor one that starts with a blank)\n")
+        .arg(historyPath.isEmpty() ? QStringLiteral("not kept (no XDG_STATE_HOME or HOME)")
+                                   : historyPath);
+}
+
+void TerminalShell::Typed(const std::optional<QString>& line) {
+    if (ended_) {
+        return;
+    }
+    const QString word = line ? line->trimmed() : QString();
+    if (!line || word == QStringLiteral("quit") || word == QStringLiteral("exit")) {
+        if (!line) {
+            std::fputs("\n", stderr);
+        }
+        ended_ = true;
+        editor_.Finish();
+        end_();
+        return;
+    }
+    if (word == QStringLiteral("help")) {
+        std::fputs(qUtf8Printable(HelpText(history_.Path())), stderr);
+        return;
+    }
+    if (history_.Keeps(*line)) {
+        editor_.Remember(*line);
+        history_.Append(*line);
+    }
+    run_(*line);
+}

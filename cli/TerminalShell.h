@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "cli/LineEditor.h"
+#include "cli/ShellHistory.h"
+
+// linkor shell when a user types at it: line editing and history, and the
+// built-ins help, quit and exit. Ctrl-D ends it as end of input does; Ctrl-C
+// ends it with 130, the terminal's settings put back.
+class TerminalShell {
+  public:
+    // Standard input and standard error are a terminal.
+    static bool Usable();
+
+    // `secrets`: texts a kept history line may not hold. `run` makes the
+    // call of a line; `end` is told once that the user is done.
+    TerminalShell(const QStringList& secrets, std::function<void(const QString&)> run,
+                  std::function<void()> end);
+
+    void ReadAvailable() { editor_.ReadAvailable(); }
+
+    static QString HelpText(const QString& historyPath);
+
+  private:
+    void Typed(const std::optional<QString>& line);
+
+    ShellHistory history_;
+    LineEditor editor_;
+    std::function<void(const QString&)> run_;
+    std::function<void()> end_;
+    bool ended_ = false;
+};
