@@ -12,6 +12,12 @@ QString missingPrograms;
 QString displayFailure;
 }  // namespace
 
+// Under the leak check: what the X client libraries and Qt's X platform plugin
+// keep until the process ends is theirs, not the library's, and is left out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libxcb\nleak:libX11\nleak:libxkbcommon\nleak:libQt6XcbQpa\nleak:libdbus\n";
+}
+
 const QString& MissingPrograms() {
     return missingPrograms;
 }
