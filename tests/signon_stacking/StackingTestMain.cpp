@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/signon_stacking/StackingTesting.h"
 #include "tests/signon_stacking/WindowManagerDisplay.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
 
 namespace {
 QString missingPrograms;
