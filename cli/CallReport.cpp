@@ -1,4 +1,4 @@
-#include "cli/CallReport.h"
+#include "linkor/cli/CallReport.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
-#include "cli/TerminalText.h"
+#include "linkor/cli/TerminalText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "cli/CliOptionTable.h"
+#include "linkor/cli/CliOptionTable.h"
 
-#include "cli/CommandLine.h"
-#include "cli/SecureCliOptions.h"
+#include "linkor/cli/CommandLine.h"
+#include "linkor/cli/SecureCliOptions.h"
 
 namespace {
 

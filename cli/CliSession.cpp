@@ -1,4 +1,4 @@
-#include "cli/CliSession.h"
+#include "linkor/cli/CliSession.h"
 
 #include <unistd.h>
 
@@ -6,20 +6,20 @@
 #include <QSocketNotifier>
 #include <cstdio>
 
-#include "cli/CallReport.h"
-#include "cli/ConnectFailure.h"
-#include "cli/ParamSyntax.h"
-#include "cli/ProcedureNameHint.h"
-#include "cli/ShellWords.h"
-#include "cli/StandardInput.h"
-#include "cli/TerminalShell.h"
-#include "cli/TerminalText.h"
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "context/LocalContextorControl.h"
-#include "signon/RpcSLogin.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
+#include "linkor/cli/CallReport.h"
+#include "linkor/cli/ConnectFailure.h"
+#include "linkor/cli/ParamSyntax.h"
+#include "linkor/cli/ProcedureNameHint.h"
+#include "linkor/cli/ShellWords.h"
+#include "linkor/cli/StandardInput.h"
+#include "linkor/cli/TerminalShell.h"
+#include "linkor/cli/TerminalText.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/LocalContextorControl.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "cli/CallReport.h"
-#include "cli/CommandLine.h"
+#include "linkor/cli/CallReport.h"
+#include "linkor/cli/CommandLine.h"
 
 class QSocketNotifier;
 class TContextorControl;

@@ -1,8 +1,8 @@
-#include "cli/CommandLine.h"
+#include "linkor/cli/CommandLine.h"
 
 #include <QCommandLineParser>
 
-#include "cli/CliOptionTable.h"
+#include "linkor/cli/CliOptionTable.h"
 
 namespace {
 

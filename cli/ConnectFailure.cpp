@@ -1,4 +1,4 @@
-#include "cli/ConnectFailure.h"
+#include "linkor/cli/ConnectFailure.h"
 
 QString ServerAddress(const QString& host, int port) {
     const QString shownHost =

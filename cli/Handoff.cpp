@@ -1,8 +1,8 @@
-#include "cli/Handoff.h"
+#include "linkor/cli/Handoff.h"
 
-#include "cli/CommandLine.h"
-#include "client/Trpcl.h"
-#include "signon/SignonWindowLogic.h"
+#include "linkor/cli/CommandLine.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/SignonWindowLogic.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "cli/TerminalSignonUserInterface.h"
+#include "linkor/cli/TerminalSignonUserInterface.h"
 
 class TRPCLinkor;
 

@@ -1,4 +1,4 @@
-#include "cli/LineEditor.h"
+#include "linkor/cli/LineEditor.h"
 
 #include <editline/readline.h>
 #include <signal.h>

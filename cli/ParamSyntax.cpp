@@ -1,12 +1,12 @@
-#include "cli/ParamSyntax.h"
+#include "linkor/cli/ParamSyntax.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include "cli/CommandLine.h"
-#include "client/Params.h"
+#include "linkor/cli/CommandLine.h"
+#include "linkor/client/Params.h"
 
 namespace {
 

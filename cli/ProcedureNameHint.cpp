@@ -1,4 +1,4 @@
-#include "cli/ProcedureNameHint.h"
+#include "linkor/cli/ProcedureNameHint.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "cli/SecretEnvironment.h"
+#include "linkor/cli/SecretEnvironment.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "cli/SecureCliOptions.h"
+#include "linkor/cli/SecureCliOptions.h"
 
-#include "cli/CommandLine.h"
+#include "linkor/cli/CommandLine.h"
 
 QString SecureClientArgument(const QString& client) {
     const QString lower = client.toLower();

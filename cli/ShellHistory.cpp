@@ -1,4 +1,4 @@
-#include "cli/ShellHistory.h"
+#include "linkor/cli/ShellHistory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/ShellWords.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/cli/ShellWords.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

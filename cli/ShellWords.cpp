@@ -1,6 +1,6 @@
-#include "cli/ShellWords.h"
+#include "linkor/cli/ShellWords.h"
 
-#include "cli/CommandLine.h"
+#include "linkor/cli/CommandLine.h"
 
 QStringList SplitShellWords(const QString& line) {
     QStringList words;

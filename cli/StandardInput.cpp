@@ -1,4 +1,4 @@
-#include "cli/StandardInput.h"
+#include "linkor/cli/StandardInput.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/CommandLine.h"
+#include "linkor/cli/CommandLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/Terminal.h"
+#include "linkor/cli/Terminal.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "cli/TerminalShell.h"
+#include "linkor/cli/TerminalShell.h"
 
 #include <unistd.h>
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "cli/LineEditor.h"
-#include "cli/ShellHistory.h"
+#include "linkor/cli/LineEditor.h"
+#include "linkor/cli/ShellHistory.h"
 
 // linkor shell when a user types at it: line editing and history, and the
 // built-ins help, quit and exit. Ctrl-D ends it as end of input does; Ctrl-C

@@ -1,11 +1,11 @@
-#include "cli/TerminalSignonUserInterface.h"
+#include "linkor/cli/TerminalSignonUserInterface.h"
 
-#include "cli/Terminal.h"
-#include "cli/TerminalText.h"
-#include "signon/DivisionSelection.h"
-#include "signon/SignonNotification.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/VCEdit.h"
+#include "linkor/cli/Terminal.h"
+#include "linkor/cli/TerminalText.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
 
 namespace {
 

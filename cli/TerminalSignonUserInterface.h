@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "signon/SignonUserInterface.h"
+#include "linkor/signon/SignonUserInterface.h"
 
 class Terminal;
 

@@ -1,4 +1,4 @@
-#include "cli/TerminalText.h"
+#include "linkor/cli/TerminalText.h"
 
 #include <unistd.h>
 

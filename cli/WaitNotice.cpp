@@ -1,4 +1,4 @@
-#include "cli/WaitNotice.h"
+#include "linkor/cli/WaitNotice.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "wire/WaitCursor.h"
+#include "linkor/wire/WaitCursor.h"
 
 namespace {
 

@@ -6,22 +6,22 @@
 #include <QLoggingCategory>
 #include <cstdio>
 
-#include "cli/CliSession.h"
-#include "cli/CommandLine.h"
-#include "cli/ConnectFailure.h"
-#include "cli/Handoff.h"
-#include "cli/SecretEnvironment.h"
-#include "cli/SecureCliOptions.h"
-#include "cli/Terminal.h"
-#include "cli/TerminalSignonUserInterface.h"
-#include "cli/TerminalText.h"
-#include "cli/WaitNotice.h"
-#include "client/ApplicationErrorHandler.h"
-#include "client/Trpcl.h"
-#include "signon/RpcSLogin.h"
-#include "token/HttpsTokenSource.h"
-#include "util/Exception.h"
-#include "wire/TlsSettings.h"
+#include "linkor/cli/CliSession.h"
+#include "linkor/cli/CommandLine.h"
+#include "linkor/cli/ConnectFailure.h"
+#include "linkor/cli/Handoff.h"
+#include "linkor/cli/SecretEnvironment.h"
+#include "linkor/cli/SecureCliOptions.h"
+#include "linkor/cli/Terminal.h"
+#include "linkor/cli/TerminalSignonUserInterface.h"
+#include "linkor/cli/TerminalText.h"
+#include "linkor/cli/WaitNotice.h"
+#include "linkor/client/ApplicationErrorHandler.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/token/HttpsTokenSource.h"
+#include "linkor/util/Exception.h"
+#include "linkor/wire/TlsSettings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "client/ApplicationErrorHandler.h"
+#include "linkor/client/ApplicationErrorHandler.h"
 
 #include <QtGlobal>
 #include <utility>
 
-#include "util/Exception.h"
+#include "linkor/util/Exception.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "client/ChildProgram.h"
+#include "linkor/client/ChildProgram.h"
 
 #include <QProcess>
 
-#include "client/Trpcl.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ServerProcedures.h"
 
 QString FetchHandoffToken(TRPCLinkor& component) {
     component.SetRemoteProcedure(ServerProcedure::GetToken);

@@ -1,15 +1,15 @@
 #include <QVariant>
 
-#include "client/SSHTunnel.h"
-#include "client/SecureOptions.h"
-#include "client/SharedConnections.h"
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "client/TunnelProgram.h"
-#include "signon/RpcSLogin.h"
-#include "signon/SignonUserInterface.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
+#include "linkor/client/SSHTunnel.h"
+#include "linkor/client/SecureOptions.h"
+#include "linkor/client/SharedConnections.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/client/TunnelProgram.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
 
 // Writing Connected: connecting (with the sign-on), disconnecting, and what
 // survives each failure.

@@ -1,5 +1,5 @@
-#include "client/Trpcl.h"
-#include "wire/ELinkorError.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ELinkorError.h"
 
 // The one route of every failure of a call or a connect.
 

@@ -1,11 +1,11 @@
 #include <climits>
 
-#include "client/ApplicationErrorHandler.h"
-#include "client/Trpcl.h"
-#include "signon/RpcSLogin.h"
-#include "signon/SignonUserInterface.h"
-#include "wire/ELinkorError.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/ApplicationErrorHandler.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ServerProcedures.h"
 
 // The keep-alive pulse and the server's information read after each sign-on.
 

@@ -1,4 +1,4 @@
-#include "client/KeepAliveSchedule.h"
+#include "linkor/client/KeepAliveSchedule.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "client/LoginRecords.h"
+#include "linkor/client/LoginRecords.h"
 
-#include "client/Trpcl.h"
-#include "wire/ErrorTable.h"
-#include "wire/Wsockc.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/Wsockc.h"
 
 TMervoLogin::TMervoLogin(QObject* AOwner) : QObject(AOwner) {}
 

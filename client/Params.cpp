@@ -1,9 +1,9 @@
-#include "client/Params.h"
+#include "linkor/client/Params.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "util/Exception.h"
+#include "linkor/util/Exception.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/RunAndCapture.h"
+#include "linkor/client/RunAndCapture.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "client/SSHTunnel.h"
+#include "linkor/client/SSHTunnel.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -8,13 +8,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "client/RunAndCapture.h"
-#include "client/Trpcl.h"
-#include "client/TunnelProgram.h"
-#include "signon/SignonUserInterface.h"
-#include "util/MFunStr.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
+#include "linkor/client/RunAndCapture.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/client/TunnelProgram.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "client/SecureOptions.h"
+#include "linkor/client/SecureOptions.h"
 
 #include <QCoreApplication>
 
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
 
 namespace {
 

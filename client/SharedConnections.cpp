@@ -1,12 +1,12 @@
-#include "client/SharedConnections.h"
+#include "linkor/client/SharedConnections.h"
 
 #include <QString>
 #include <map>
 #include <memory>
 #include <new>
 
-#include "client/Trpcl.h"
-#include "wire/ErrorTable.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ErrorTable.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The component's side of the shared user context: reading the user from it,
 // the three questions about that user, and the hand-over of a newly signed-on
 // user at connect.
-#include "client/SharedContext.h"
+#include "linkor/client/SharedContext.h"
 
-#include "client/Trpcl.h"
-#include "context/TContextorControl.h"
-#include "signon/SignonUserInterface.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/TContextorControl.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/wire/ServerProcedures.h"
 
 QString& SharedContextToken() {
     static QString token;

@@ -1,14 +1,14 @@
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
 
 #include <QMetaMethod>
 
-#include "util/Exception.h"
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "client/KeepAliveSchedule.h"
-#include "client/LoginRecords.h"
-#include "client/Params.h"
-#include "wire/Wsockc.h"
+#include "linkor/client/KeepAliveSchedule.h"
+#include "linkor/client/LoginRecords.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/Wsockc.h"
 
 class ELinkorError;
 class IContextItemCollection;

@@ -1,4 +1,4 @@
-#include "client/TunnelProgram.h"
+#include "linkor/client/TunnelProgram.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "util/Exception.h"
+#include "linkor/util/Exception.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "client/fPlinkpw.h"
+#include "linkor/client/fPlinkpw.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
 
 TfPlinkPassword::TfPlinkPassword(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("fPlinkPassword"));

@@ -1,11 +1,11 @@
-#include "client/fSSHUsername.h"
+#include "linkor/client/fSSHUsername.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
 
 TSSHUsername::TSSHUsername(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("SSHUsername"));

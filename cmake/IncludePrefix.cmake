@@ -5,3 +5,6 @@ include(GNUInstallDirs)
 set(LINKOR_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 file(MAKE_DIRECTORY ${LINKOR_BUILD_INCLUDE_DIR})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR} ${LINKOR_BUILD_INCLUDE_DIR}/linkor SYMBOLIC)
+# Every target of the project sees the names, also those that don't link the
+# library.
+include_directories(${LINKOR_BUILD_INCLUDE_DIR})

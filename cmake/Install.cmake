@@ -48,7 +48,6 @@ set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH LINKOR_PC_PREFIX_FROM_PCFILEDIR /${pkgconfig_dir} /)
 # Qt's headers want position-independent code.
 set(LINKOR_PC_CFLAGS "-I\${includedir} -fPIC")
-set(LINKOR_PC_CFLAGS "-I\${includedir} -I\${includedir}/linkor -fPIC") # linkor-include-transition
 foreach(pc linkor linkor-widgets)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc
                    @ONLY)

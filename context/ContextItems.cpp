@@ -1,4 +1,4 @@
-#include "context/ContextItems.h"
+#include "linkor/context/ContextItems.h"
 
 void IContextItemCollection::Add(const IContextItem& item) {
     for (IContextItem& present : FItems) {

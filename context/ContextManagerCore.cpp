@@ -1,4 +1,4 @@
-#include "context/ContextManagerCore.h"
+#include "linkor/context/ContextManagerCore.h"
 
 using namespace ContextLimits;
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "context/ContextItems.h"
-#include "context/PasscodeTrust.h"
-#include "context/TContextorControl.h"
+#include "linkor/context/ContextItems.h"
+#include "linkor/context/PasscodeTrust.h"
+#include "linkor/context/TContextorControl.h"
 
 // Bounds on what a participant may hand the context.
 namespace ContextLimits {

@@ -1,4 +1,4 @@
-#include "context/ContextRendezvous.h"
+#include "linkor/context/ContextRendezvous.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "context/ContextWire.h"
+#include "linkor/context/ContextWire.h"
 
 #include <QCborArray>
 #include <QCborParserError>
 #include <QtEndian>
 
-#include "context/ContextManagerCore.h"
+#include "linkor/context/ContextManagerCore.h"
 
 namespace ContextWire {
 

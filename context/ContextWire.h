@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-#include "context/ContextItems.h"
+#include "linkor/context/ContextItems.h"
 
 // The wire between a program and the desktop's context manager: frames of a
 // 4-byte big-endian length and that many bytes of one CBOR map, which carries

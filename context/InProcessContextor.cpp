@@ -1,4 +1,4 @@
-#include "context/InProcessContextor.h"
+#include "linkor/context/InProcessContextor.h"
 
 InProcessContextManager::InProcessContextManager(PasscodeTrust trust) : core_(std::move(trust)) {
     core_.OnCommitted = [this](ContextManagerCore::ParticipantId to,

@@ -3,8 +3,8 @@
 #include <QHash>
 #include <memory>
 
-#include "context/ContextManagerCore.h"
-#include "context/TContextorControl.h"
+#include "linkor/context/ContextManagerCore.h"
+#include "linkor/context/TContextorControl.h"
 
 class InProcessContextorControl;
 

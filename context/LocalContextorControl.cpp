@@ -1,4 +1,4 @@
-#include "context/LocalContextorControl.h"
+#include "linkor/context/LocalContextorControl.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,8 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "context/ContextManagerCore.h"
-#include "context/ContextRendezvous.h"
+#include "linkor/context/ContextManagerCore.h"
+#include "linkor/context/ContextRendezvous.h"
 
 namespace {
 

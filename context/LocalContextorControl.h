@@ -5,8 +5,8 @@
 #include <QObject>
 #include <deque>
 
-#include "context/ContextWire.h"
-#include "context/TContextorControl.h"
+#include "linkor/context/ContextWire.h"
+#include "linkor/context/TContextorControl.h"
 
 // The control of the desktop's context manager, linkor-context, over its
 // local socket. Run connects, starting the manager when none runs yet, checks

@@ -1,10 +1,10 @@
-#include "context/PasscodeTrust.h"
+#include "linkor/context/PasscodeTrust.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

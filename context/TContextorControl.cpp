@@ -1,6 +1,6 @@
-#include "context/TContextorControl.h"
+#include "linkor/context/TContextorControl.h"
 
-#include "context/LocalContextorControl.h"
+#include "linkor/context/LocalContextorControl.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "server/sts/SamlAssertion.h"
-#include "token/FedoAttributes.h"
+#include "linkor/server/sts/SamlAssertion.h"
+#include "linkor/token/FedoAttributes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString token =

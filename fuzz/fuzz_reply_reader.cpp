@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/ELinkorError.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ReplyReader.h"
-#include "wire/Wsockc.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ReplyReader.h"
+#include "linkor/wire/Wsockc.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "client/ApplicationErrorHandler.h"
-#include "context/LocalContextorControl.h"
-#include "sample/SampleHelp.h"
-#include "sample/SamplePhrases.h"
-#include "sample/fQvnSample1.h"
-#include "signon/QtSignonUserInterface.h"
-#include "token/HttpsTokenSource.h"
-#include "util/LinkorApplication.h"
+#include "linkor/client/ApplicationErrorHandler.h"
+#include "linkor/context/LocalContextorControl.h"
+#include "linkor/sample/SampleHelp.h"
+#include "linkor/sample/SamplePhrases.h"
+#include "linkor/sample/fQvnSample1.h"
+#include "linkor/signon/QtSignonUserInterface.h"
+#include "linkor/token/HttpsTokenSource.h"
+#include "linkor/util/LinkorApplication.h"
 
 int main(int argc, char** argv) {
     // Before the application, which needs a display.

@@ -1,7 +1,7 @@
-#include "sample/SampleHelp.h"
+#include "linkor/sample/SampleHelp.h"
 
-#include "sample/SamplePhrases.h"
-#include "util/MFunStr.h"
+#include "linkor/sample/SamplePhrases.h"
+#include "linkor/util/MFunStr.h"
 
 bool WantsSampleHelp(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -1,6 +1,6 @@
-#include "sample/SamplePhrases.h"
+#include "linkor/sample/SamplePhrases.h"
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

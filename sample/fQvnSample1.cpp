@@ -1,16 +1,16 @@
-#include "sample/fQvnSample1.h"
+#include "linkor/sample/fQvnSample1.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "client/ChildProgram.h"
-#include "client/Trpcl.h"
-#include "util/Exception.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
+#include "linkor/client/ChildProgram.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "sample/SamplePhrases.h"
+#include "linkor/sample/SamplePhrases.h"
 
 class QLabel;
 class QLineEdit;

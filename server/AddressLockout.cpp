@@ -1,4 +1,4 @@
-#include "server/AddressLockout.h"
+#include "linkor/server/AddressLockout.h"
 
 qint64 AddressLockout::LockedFor(const QString& address, qint64 now) const {
     const auto it = entries_.constFind(address);

@@ -1,4 +1,4 @@
-#include "server/CodeHash.h"
+#include "linkor/server/CodeHash.h"
 
 #include <argon2.h>
 

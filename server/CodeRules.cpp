@@ -1,4 +1,4 @@
-#include "server/CodeRules.h"
+#include "linkor/server/CodeRules.h"
 
 namespace CodeRules {
 

@@ -1,13 +1,13 @@
-#include "server/Connection.h"
+#include "linkor/server/Connection.h"
 
 #include <sys/socket.h>
 
 #include <QSslSocket>
 #include <array>
 
-#include "server/Procedures.h"
-#include "server/ServerCore.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/ServerCore.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "server/Reply.h"
-#include "server/RequestReader.h"
-#include "server/Session.h"
-#include "server/WireRequest.h"
+#include "linkor/server/Reply.h"
+#include "linkor/server/RequestReader.h"
+#include "linkor/server/Session.h"
+#include "linkor/server/WireRequest.h"
 
 class ServerCore;
 

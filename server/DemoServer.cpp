@@ -1,11 +1,11 @@
-#include "server/DemoServer.h"
+#include "linkor/server/DemoServer.h"
 
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
 
-#include "server/Connection.h"
-#include "server/ServerCore.h"
+#include "linkor/server/Connection.h"
+#include "linkor/server/ServerCore.h"
 
 namespace {
 constexpr int MaxBacklog = 1024;

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "server/HostPort.h"
+#include "linkor/server/HostPort.h"
 
 class ServerCore;
 

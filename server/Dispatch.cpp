@@ -1,7 +1,7 @@
-#include "server/PeerProcedures.h"
-#include "server/Procedures.h"
-#include "server/Store.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/server/PeerProcedures.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/Store.h"
+#include "linkor/wire/ServerProcedures.h"
 
 const QHash<QString, ProcedureEntry>& ProcedureTable() {
     using A = ProcedureAccess;

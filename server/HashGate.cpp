@@ -1,4 +1,4 @@
-#include "server/HashGate.h"
+#include "linkor/server/HashGate.h"
 
 #include <QTimer>
 

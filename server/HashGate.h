@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "server/Responder.h"
+#include "linkor/server/Responder.h"
 
 // Bounds the slow hashing that one client address may cause: a few of its
 // attempts hash at once, a few more wait their turn, the rest are refused.

@@ -1,4 +1,4 @@
-#include "server/HostPort.h"
+#include "linkor/server/HostPort.h"
 
 namespace {
 constexpr int MaxPort = 65535;

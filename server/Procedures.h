@@ -4,10 +4,10 @@
 #include <QSet>
 #include <QString>
 
-#include "server/Responder.h"
-#include "server/ServerCore.h"
-#include "server/Session.h"
-#include "server/WireRequest.h"
+#include "linkor/server/Responder.h"
+#include "linkor/server/ServerCore.h"
+#include "linkor/server/Session.h"
+#include "linkor/server/WireRequest.h"
 
 // One call of a remote procedure, as its handler sees it. The request and
 // the session are valid while the handler runs; work that answers later

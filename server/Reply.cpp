@@ -1,7 +1,7 @@
-#include "server/Reply.h"
+#include "linkor/server/Reply.h"
 
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
 
 namespace {
 

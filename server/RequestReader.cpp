@@ -1,7 +1,7 @@
-#include "server/RequestReader.h"
+#include "linkor/server/RequestReader.h"
 
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
 
 namespace {
 

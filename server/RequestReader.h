@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "server/WireRequest.h"
+#include "linkor/server/WireRequest.h"
 
 // Reads requests from the bytes of successive receives. It never touches a
 // socket: it is fed bytes and asked for the next whole request, so it can be

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "server/Reply.h"
+#include "linkor/server/Reply.h"
 
 class Connection;
 struct Session;
@@ -31,7 +31,7 @@ class Responder {
 template <typename Work, typename Then>
 void RunOffThread(const Responder& responder, Work work, Then then);
 
-#include "server/Connection.h"
+#include "linkor/server/Connection.h"
 
 template <typename Work, typename Then>
 void RunOffThread(const Responder& responder, Work work, Then then) {

@@ -1,4 +1,4 @@
-#include "server/SeedLoader.h"
+#include "linkor/server/SeedLoader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "server/CodeHash.h"
-#include "server/CodeRules.h"
-#include "server/HostPort.h"
-#include "server/Store.h"
+#include "linkor/server/CodeHash.h"
+#include "linkor/server/CodeRules.h"
+#include "linkor/server/HostPort.h"
+#include "linkor/server/Store.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "server/ServerCore.h"
+#include "linkor/server/ServerCore.h"
 
 #include <QDateTime>
 
-#include "server/Store.h"
+#include "linkor/server/Store.h"
 
 namespace {
 constexpr int MsPerUnit = 450;

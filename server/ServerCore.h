@@ -6,8 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "server/AddressLockout.h"
-#include "server/HashGate.h"
+#include "linkor/server/AddressLockout.h"
+#include "linkor/server/HashGate.h"
 
 class Store;
 

@@ -1,4 +1,4 @@
-#include "server/ServerOptions.h"
+#include "linkor/server/ServerOptions.h"
 
 namespace {
 

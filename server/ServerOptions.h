@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "server/HostPort.h"
+#include "linkor/server/HostPort.h"
 
 // The command line of qvn-sample-server.
 struct ServerOptions {

@@ -1,4 +1,4 @@
-#include "server/ServerTls.h"
+#include "linkor/server/ServerTls.h"
 
 #include <QFile>
 #include <QSslCertificate>

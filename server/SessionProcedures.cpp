@@ -1,8 +1,8 @@
 // Application contexts, the server's information, the keep-alive and the
 // example procedure.
-#include "server/Procedures.h"
-#include "server/Store.h"
-#include "util/ZQRHash.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/Store.h"
+#include "linkor/util/ZQRHash.h"
 
 namespace Procedures {
 

@@ -1,8 +1,8 @@
-#include "server/SignOnReplies.h"
+#include "linkor/server/SignOnReplies.h"
 
-#include "server/ServerCore.h"
-#include "server/Session.h"
-#include "server/Store.h"
+#include "linkor/server/ServerCore.h"
+#include "linkor/server/Session.h"
+#include "linkor/server/Store.h"
 
 namespace {
 const QString Zero = QStringLiteral("0");

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "server/Records.h"
+#include "linkor/server/Records.h"
 
 class ServerCore;
 class Store;

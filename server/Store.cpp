@@ -1,4 +1,4 @@
-#include "server/Store.h"
+#include "linkor/server/Store.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "server/CodeHash.h"
+#include "linkor/server/CodeHash.h"
 
 namespace {
 

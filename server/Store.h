@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "server/Records.h"
+#include "linkor/server/Records.h"
 
 // The server's data in one SQLite database. Used from the server's main
 // thread only; values from outside are always bound, never spliced into SQL.

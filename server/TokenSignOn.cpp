@@ -1,15 +1,15 @@
 // "KMV ESSO VALIDATE": sign-on with a federated token from the trusted token
 // service, for the user that its identity is bound to.
-#include "server/TokenSignOn.h"
+#include "linkor/server/TokenSignOn.h"
 
 #include <QFile>
 #include <QHash>
 #include <algorithm>
 
-#include "server/Procedures.h"
-#include "server/SignOnReplies.h"
-#include "server/Store.h"
-#include "server/sts/SamlAssertion.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/SignOnReplies.h"
+#include "linkor/server/Store.h"
+#include "linkor/server/sts/SamlAssertion.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The signed-on user: details, divisions and the federated identity binding.
-#include "server/CodeHash.h"
-#include "server/Procedures.h"
-#include "server/Store.h"
+#include "linkor/server/CodeHash.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/Store.h"
 
 namespace {
 constexpr int MaxBindingField = 256;

@@ -1,10 +1,10 @@
 // "KMV CVC": the verify-code change.
-#include "server/CodeHash.h"
-#include "server/CodeRules.h"
-#include "server/Procedures.h"
-#include "server/SignOnReplies.h"
-#include "server/Store.h"
-#include "util/ZQRHash.h"
+#include "linkor/server/CodeHash.h"
+#include "linkor/server/CodeRules.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/SignOnReplies.h"
+#include "linkor/server/Store.h"
+#include "linkor/util/ZQRHash.h"
 
 namespace {
 

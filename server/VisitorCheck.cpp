@@ -1,13 +1,13 @@
-#include "server/VisitorCheck.h"
+#include "linkor/server/VisitorCheck.h"
 
 #include <QHostInfo>
 #include <QSslConfiguration>
 
-#include "client/Params.h"
-#include "server/PeerProcedures.h"
-#include "util/ZQRHash.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
+#include "linkor/client/Params.h"
+#include "linkor/server/PeerProcedures.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
 
 namespace {
 constexpr qsizetype MaxPeerReply = 64 * 1024;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "server/Records.h"
-#include "wire/ReplyReader.h"
+#include "linkor/server/Records.h"
+#include "linkor/wire/ReplyReader.h"
 
 // Asks an authenticating server, over the same wire protocol and without
 // blocking, whether a visitor token is genuine and whose it is. It reports

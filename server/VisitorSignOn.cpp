@@ -1,11 +1,11 @@
 // "KMV SIGNON SETUP", with the visitor sign-on by security phrase.
-#include "server/CodeHash.h"
-#include "server/Procedures.h"
-#include "server/SignOnReplies.h"
-#include "server/Store.h"
-#include "server/VisitorCheck.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/server/CodeHash.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/SignOnReplies.h"
+#include "linkor/server/Store.h"
+#include "linkor/server/VisitorCheck.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/Params.h"
+#include "linkor/client/Params.h"
 
 // One parameter of a request as the server read it.
 struct RequestParam {

@@ -8,16 +8,16 @@
 #include <csignal>
 #include <cstdio>
 
-#include "server/DemoServer.h"
-#include "server/Procedures.h"
-#include "server/SeedLoader.h"
-#include "server/ServerCore.h"
-#include "server/ServerOptions.h"
-#include "server/ServerTls.h"
-#include "server/Store.h"
-#include "server/TokenSignOn.h"
-#include "util/Exception.h"
-#include "util/ZQRHash.h"
+#include "linkor/server/DemoServer.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/SeedLoader.h"
+#include "linkor/server/ServerCore.h"
+#include "linkor/server/ServerOptions.h"
+#include "linkor/server/ServerTls.h"
+#include "linkor/server/Store.h"
+#include "linkor/server/TokenSignOn.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/ZQRHash.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/RadioGroup.h"
+#include "linkor/settings/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,17 +1,17 @@
-#include "settings/SgnonCnf.h"
+#include "linkor/settings/SgnonCnf.h"
 
 #include <QColorDialog>
 #include <QWidget>
 #include <memory>
 
-#include "settings/RadioGroup.h"
-#include "settings/ZQRFontDialog.h"
-#include "settings/fSgnonDlg.h"
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRRich20.h"
+#include "linkor/settings/RadioGroup.h"
+#include "linkor/settings/ZQRFontDialog.h"
+#include "linkor/settings/fSgnonDlg.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

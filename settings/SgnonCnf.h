@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QString>
 
-#include "util/Exception.h"
-#include "util/ZQRColor.h"
-#include "util/ZQRFont.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/ZQRColor.h"
+#include "linkor/util/ZQRFont.h"
 
 class QWidget;
 class TZQRCustomRichEdit;

@@ -1,4 +1,4 @@
-#include "settings/ZQRFontDialog.h"
+#include "linkor/settings/ZQRFontDialog.h"
 
 #include <QComboBox>
 #include <QFontDialog>

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "util/ZQRFont.h"
+#include "linkor/util/ZQRFont.h"
 
 class QComboBox;
 class QFontDialog;

@@ -1,4 +1,4 @@
-#include "settings/fSgnonDlg.h"
+#include "linkor/settings/fSgnonDlg.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -8,12 +8,12 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "settings/RadioGroup.h"
-#include "settings/SgnonCnf.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/settings/RadioGroup.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "signon/DivisionSelection.h"
+#include "linkor/signon/DivisionSelection.h"
 
 #include <algorithm>
 
-#include "client/Trpcl.h"
-#include "signon/RpcSLogin.h"
-#include "signon/SignonCalls.h"
-#include "signon/SignonUserInterface.h"
-#include "util/MFunStr.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignonCalls.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signon/FederatedTokenSource.h"
+#include "linkor/signon/FederatedTokenSource.h"
 
 namespace {
 

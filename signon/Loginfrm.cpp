@@ -1,4 +1,4 @@
-#include "signon/Loginfrm.h"
+#include "linkor/signon/Loginfrm.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -13,16 +13,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "client/Trpcl.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/SignonWindowLook.h"
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/WindowMenu.h"
-#include "util/ZQRFont.h"
-#include "util/ZQRRich20.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/SignonWindowLook.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/WindowMenu.h"
+#include "linkor/util/ZQRFont.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

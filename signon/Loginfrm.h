@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QString>
 
-#include "settings/SgnonCnf.h"
-#include "signon/SignonWindowLook.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/signon/SignonWindowLook.h"
 
 class QCheckBox;
 class QFrame;

@@ -1,16 +1,16 @@
-#include "signon/QtSignonUserInterface.h"
+#include "linkor/signon/QtSignonUserInterface.h"
 
 #include <QMessageBox>
 
-#include "client/fPlinkpw.h"
-#include "client/fSSHUsername.h"
-#include "signon/Loginfrm.h"
-#include "signon/SelDiv.h"
-#include "signon/fVCEdit.h"
-#include "signon/frmSignonMessage.h"
-#include "util/ForegroundHelper.h"
-#include "util/ModalSeam.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/client/fPlinkpw.h"
+#include "linkor/client/fSSHUsername.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/SelDiv.h"
+#include "linkor/signon/fVCEdit.h"
+#include "linkor/signon/frmSignonMessage.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signon/SignonUserInterface.h"
+#include "linkor/signon/SignonUserInterface.h"
 
 // The sign-on's user interface in Qt windows: the sign-on, verify-code change,
 // division and notification windows, and message boxes through the modal seam.

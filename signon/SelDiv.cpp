@@ -1,13 +1,13 @@
-#include "signon/SelDiv.h"
+#include "linkor/signon/SelDiv.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 
-#include "signon/DivisionSelection.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "signon/SignonCalls.h"
+#include "linkor/signon/SignonCalls.h"
 
-#include "client/Trpcl.h"
-#include "util/Exception.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/Exception.h"
 
 namespace SignonCalls {
 

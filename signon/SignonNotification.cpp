@@ -1,7 +1,7 @@
-#include "signon/SignonNotification.h"
+#include "linkor/signon/SignonNotification.h"
 
-#include "client/Trpcl.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ServerProcedures.h"
 
 QStringList SignonNotification::IntroText() {
     component_.SetRemoteProcedure(ServerProcedure::IntroMsg);

@@ -1,10 +1,10 @@
-#include "signon/SignonUserInterface.h"
+#include "linkor/signon/SignonUserInterface.h"
 
 #include <QtGlobal>
 
-#include "client/Trpcl.h"
-#include "signon/DivisionSelection.h"
-#include "signon/SignonWindowLogic.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/SignonWindowLogic.h"
 
 namespace {
 

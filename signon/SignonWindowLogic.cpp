@@ -1,13 +1,13 @@
-#include "signon/SignonWindowLogic.h"
+#include "linkor/signon/SignonWindowLogic.h"
 
-#include "client/Trpcl.h"
-#include "signon/RpcSLogin.h"
-#include "signon/SignonCalls.h"
-#include "signon/SignonUserInterface.h"
-#include "signon/VCEdit.h"
-#include "util/Exception.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignonCalls.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/signon/VCEdit.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
 
 using SignonCalls::Line;
 

@@ -1,16 +1,16 @@
-#include "signon/SignonWindowLook.h"
+#include "linkor/signon/SignonWindowLook.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include "settings/SgnonCnf.h"
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/WindowMenu.h"
-#include "util/ZQRRich20.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/WindowMenu.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

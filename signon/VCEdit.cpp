@@ -1,11 +1,11 @@
-#include "signon/VCEdit.h"
+#include "linkor/signon/VCEdit.h"
 
-#include "client/Trpcl.h"
-#include "signon/SignonCalls.h"
-#include "signon/SignonUserInterface.h"
-#include "util/Exception.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/SignonCalls.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
 
 using SignonCalls::Line;
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
 
 // The three fields of the verify-code change window.
 struct VerifyCodeFields {

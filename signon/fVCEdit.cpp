@@ -1,4 +1,4 @@
-#include "signon/fVCEdit.h"
+#include "linkor/signon/fVCEdit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "signon/VCEdit.h"
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRColor.h"
-#include "util/ZQRFont.h"
+#include "linkor/signon/VCEdit.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRColor.h"
+#include "linkor/util/ZQRFont.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signon/frmSignonMessage.h"
+#include "linkor/signon/frmSignonMessage.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -7,14 +7,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "client/Trpcl.h"
-#include "signon/SignonNotification.h"
-#include "signon/SignonWindowLook.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/WindowMenu.h"
-#include "util/ZQRFont.h"
-#include "util/ZQRRich20.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/SignonWindowLook.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/WindowMenu.h"
+#include "linkor/util/ZQRFont.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "token/FedoAttributes.h"
+#include "linkor/token/FedoAttributes.h"
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 QString ExtractFedoAttribute(const QString& token, const QString& marker) {
     if (token.isEmpty()) {

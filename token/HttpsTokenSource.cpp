@@ -1,7 +1,7 @@
-#include "token/HttpsTokenSource.h"
+#include "linkor/token/HttpsTokenSource.h"
 
-#include "token/TokenServiceSettings.h"
-#include "token/ZQRFedo.h"
+#include "linkor/token/TokenServiceSettings.h"
+#include "linkor/token/ZQRFedo.h"
 
 FederatedToken HttpsTokenSource::Obtain(std::chrono::milliseconds limit) {
     const TZQRFedoToken holder(nullptr, limit);

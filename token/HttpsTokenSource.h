@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signon/FederatedTokenSource.h"
+#include "linkor/signon/FederatedTokenSource.h"
 
 // The token road's source for a desktop with a token service: one token
 // request per sign-on attempt through TZQRFedoToken.

@@ -1,4 +1,4 @@
-#include "token/LocalNames.h"
+#include "linkor/token/LocalNames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "token/TokenRequest.h"
+#include "linkor/token/TokenRequest.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
-#include "token/LocalNames.h"
-#include "token/TokenRequestBody.h"
-#include "token/TokenServiceSettings.h"
-#include "util/MFunStr.h"
+#include "linkor/token/LocalNames.h"
+#include "linkor/token/TokenRequestBody.h"
+#include "linkor/token/TokenServiceSettings.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "token/TokenRequestBody.h"
+#include "linkor/token/TokenRequestBody.h"
 
 namespace N = TokenRequestNamespace;
 

@@ -1,6 +1,6 @@
-#include "token/TokenServiceSettings.h"
+#include "linkor/token/TokenServiceSettings.h"
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 QString GetSTSServer() {
     QStringList values;

@@ -1,7 +1,7 @@
-#include "token/ZQRFedo.h"
+#include "linkor/token/ZQRFedo.h"
 
-#include "token/FedoAttributes.h"
-#include "token/TokenRequest.h"
+#include "linkor/token/FedoAttributes.h"
+#include "linkor/token/TokenRequest.h"
 
 TZQRFedoToken::TZQRFedoToken(QObject* AOwner, std::chrono::milliseconds timeLimit)
     : QObject(AOwner), timeLimit_(timeLimit) {

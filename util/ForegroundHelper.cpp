@@ -1,9 +1,9 @@
-#include "util/ForegroundHelper.h"
+#include "linkor/util/ForegroundHelper.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include "util/LinkorApplication.h"
+#include "linkor/util/LinkorApplication.h"
 
 namespace {
 

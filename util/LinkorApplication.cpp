@@ -1,4 +1,4 @@
-#include "util/LinkorApplication.h"
+#include "linkor/util/LinkorApplication.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -7,10 +7,10 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "util/Exception.h"
-#include "util/MFunStr.h"
-#include "util/WidgetWaitCursor.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/WidgetWaitCursor.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

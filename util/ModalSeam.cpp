@@ -1,4 +1,4 @@
-#include "util/ModalSeam.h"
+#include "linkor/util/ModalSeam.h"
 
 #include <QApplication>
 #include <QDialog>

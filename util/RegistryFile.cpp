@@ -1,4 +1,4 @@
-#include "util/RegistryFile.h"
+#include "linkor/util/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "util/WidgetWaitCursor.h"
+#include "linkor/util/WidgetWaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "wire/WaitCursor.h"
+#include "linkor/wire/WaitCursor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/WindowMenu.h"
+#include "linkor/util/WindowMenu.h"
 
 #include <QAction>
 #include <QWidget>

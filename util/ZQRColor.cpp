@@ -1,4 +1,4 @@
-#include "util/ZQRColor.h"
+#include "linkor/util/ZQRColor.h"
 
 #include <QGuiApplication>
 

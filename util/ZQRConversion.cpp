@@ -1,4 +1,4 @@
-#include "util/ZQRConversion.h"
+#include "linkor/util/ZQRConversion.h"
 
 #include <QFileInfo>
 #include <QIODevice>

@@ -5,7 +5,7 @@
 #include <list>
 #include <memory>
 
-#include "util/Exception.h"
+#include "linkor/util/Exception.h"
 
 class QIODevice;
 

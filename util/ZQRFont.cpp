@@ -1,4 +1,4 @@
-#include "util/ZQRFont.h"
+#include "linkor/util/ZQRFont.h"
 
 #include <QGuiApplication>
 #include <QScreen>

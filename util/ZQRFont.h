@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QString>
 
-#include "util/ZQRColor.h"
+#include "linkor/util/ZQRColor.h"
 
 enum class TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)

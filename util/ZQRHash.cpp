@@ -1,11 +1,11 @@
-#include "util/ZQRHash.h"
+#include "linkor/util/ZQRHash.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 
-#include "util/Exception.h"
-#include "util/MFunStr.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
 
 extern const char CipherTableData[];
 extern const std::size_t CipherTableData_size;

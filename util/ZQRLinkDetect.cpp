@@ -1,4 +1,4 @@
-#include "util/ZQRLinkDetect.h"
+#include "linkor/util/ZQRLinkDetect.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

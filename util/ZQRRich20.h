@@ -6,12 +6,12 @@
 #include <functional>
 #include <memory>
 
-#include "util/ZQRColor.h"
-#include "util/ZQRConversion.h"
-#include "util/ZQRFont.h"
-#include "util/ZQRLinkDetect.h"
-#include "util/ZQRRichAttributes.h"
-#include "util/ZQRRichStrings.h"
+#include "linkor/util/ZQRColor.h"
+#include "linkor/util/ZQRConversion.h"
+#include "linkor/util/ZQRFont.h"
+#include "linkor/util/ZQRLinkDetect.h"
+#include "linkor/util/ZQRRichAttributes.h"
+#include "linkor/util/ZQRRichStrings.h"
 
 class QPrinter;
 

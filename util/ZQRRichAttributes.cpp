@@ -1,4 +1,4 @@
-#include "util/ZQRRichAttributes.h"
+#include "linkor/util/ZQRRichAttributes.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -6,7 +6,7 @@
 #include <QTextList>
 #include <cmath>
 
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

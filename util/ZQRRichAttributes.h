@@ -5,7 +5,7 @@
 #include <QTextCharFormat>
 #include <functional>
 
-#include "util/ZQRFont.h"
+#include "linkor/util/ZQRFont.h"
 
 class TZQRCustomRichEdit;
 

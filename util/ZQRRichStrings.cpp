@@ -1,4 +1,4 @@
-#include "util/ZQRRichStrings.h"
+#include "linkor/util/ZQRRichStrings.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -6,9 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "util/ZQRRich20.h"
-#include "util/ZQRRtf.h"
-#include "wire/AnsiCodePage.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/util/ZQRRtf.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

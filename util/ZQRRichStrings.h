@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "util/ZQRConversion.h"
+#include "linkor/util/ZQRConversion.h"
 
 class QIODevice;
 class TZQRCustomRichEdit;

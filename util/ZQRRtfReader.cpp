@@ -5,9 +5,9 @@
 #include <cctype>
 #include <vector>
 
-#include "util/ZQRFont.h"
-#include "util/ZQRRtf.h"
-#include "wire/AnsiCodePage.h"
+#include "linkor/util/ZQRFont.h"
+#include "linkor/util/ZQRRtf.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

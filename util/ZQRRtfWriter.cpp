@@ -3,8 +3,8 @@
 #include <QTextFragment>
 #include <cmath>
 
-#include "util/ZQRRtf.h"
-#include "wire/AnsiCodePage.h"
+#include "linkor/util/ZQRRtf.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

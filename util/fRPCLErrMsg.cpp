@@ -1,13 +1,13 @@
-#include "util/fRPCLErrMsg.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRFont.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRFont.h"
 
 void ShowErrorText(const QString& text) {
     ShowMessageBox(nullptr, QMessageBox::Critical, QString(), text, QMessageBox::Ok);

@@ -1,11 +1,11 @@
-#include "wire/AnsiCodePage.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 #include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 #include <memory>
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

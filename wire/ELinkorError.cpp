@@ -1,6 +1,6 @@
-#include "wire/ELinkorError.h"
+#include "linkor/wire/ELinkorError.h"
 
-#include "wire/ErrorTable.h"
+#include "linkor/wire/ErrorTable.h"
 
 QString ComposeErrorMessage(const QString& action, const QString& mnemonic) {
     return QStringLiteral("Error encountered.\r\nFunction was: ") + action +

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "util/Exception.h"
+#include "linkor/util/Exception.h"
 
 // The one exception class for everything the transport and the library report
 // by number.

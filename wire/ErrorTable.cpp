@@ -1,4 +1,4 @@
-#include "wire/ErrorTable.h"
+#include "linkor/wire/ErrorTable.h"
 
 #include <cerrno>
 #ifndef _WIN32

@@ -1,13 +1,13 @@
-#include "wire/MessageEncoding.h"
+#include "linkor/wire/MessageEncoding.h"
 
 #include <charconv>
 #include <cstring>
 #include <iterator>
 
-#include "client/Params.h"
-#include "util/Exception.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Params.h"
+#include "linkor/util/Exception.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/ServerProcedures.h"
 
 // A message is composed in two passes over the same fields: the first adds up
 // its size and raises the packers' errors before anything is written, the

@@ -1,9 +1,9 @@
-#include "wire/ReplyBytes.h"
+#include "linkor/wire/ReplyBytes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "wire/AnsiCodePage.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "wire/ReplyReader.h"
+#include "linkor/wire/ReplyReader.h"
 
-#include "wire/MessageEncoding.h"
+#include "linkor/wire/MessageEncoding.h"
 
 bool ReplyReader::TakeSegment(QByteArrayView& rest, QByteArray& segment) {
     const qsizetype wanted = segmentLength_ - segment.size();

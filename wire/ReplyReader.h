@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include "wire/ReplyBytes.h"
+#include "linkor/wire/ReplyBytes.h"
 
 // Reads one reply from the bytes of successive receives: the security
 // segment, the application segment (each behind a one-byte length), then data

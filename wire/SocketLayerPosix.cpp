@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "wire/ErrorTable.h"
-#include "wire/SocketLayer.h"
-#include "wire/TlsChannel.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/TlsChannel.h"
 
 namespace SocketLayer {
 

@@ -1,4 +1,4 @@
-#include "wire/TlsChannel.h"
+#include "linkor/wire/TlsChannel.h"
 
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -16,7 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "wire/ErrorTable.h"
+#include "linkor/wire/ErrorTable.h"
 
 namespace TlsChannel {
 

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "wire/SocketLayer.h"
-#include "wire/TlsSettings.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/TlsSettings.h"
 
 // TLS over a connected socket of the socket layer. Once a channel is started
 // on a socket, the layer's send, receive and close go through it; sockets

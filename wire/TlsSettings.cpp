@@ -1,6 +1,6 @@
-#include "wire/TlsSettings.h"
+#include "linkor/wire/TlsSettings.h"
 
-#include "util/MFunStr.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wire/WaitCursor.h"
+#include "linkor/wire/WaitCursor.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "wire/WireTrace.h"
+#include "linkor/wire/WireTrace.h"
 
 #include <QStringList>
 #include <QTime>
 #include <algorithm>
 
-#include "client/Params.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/ServerProcedures.h"
 
 Q_LOGGING_CATEGORY(lcWire, "linkor.wire", QtWarningMsg)
 

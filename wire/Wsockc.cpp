@@ -1,17 +1,17 @@
-#include "wire/Wsockc.h"
+#include "linkor/wire/Wsockc.h"
 
 #include <memory>
 
-#include "wire/AnsiCodePage.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ReplyReader.h"
-#include "wire/ServerProcedures.h"
-#include "wire/SocketLayer.h"
-#include "wire/TlsChannel.h"
-#include "wire/TlsSettings.h"
-#include "wire/WaitCursor.h"
-#include "wire/WireTrace.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ReplyReader.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/TlsChannel.h"
+#include "linkor/wire/TlsSettings.h"
+#include "linkor/wire/WaitCursor.h"
+#include "linkor/wire/WireTrace.h"
 
 int CallTiming::CallTimeLimit = 0;
 std::chrono::steady_clock::time_point CallTiming::CallStartTime;

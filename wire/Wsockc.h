@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "wire/MessageEncoding.h"
-#include "wire/ReplyBytes.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ReplyBytes.h"
 
 class TParams;
 

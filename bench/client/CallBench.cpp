@@ -28,10 +28,10 @@
 #include <string>
 
 #include "bench/support/BenchServer.h"
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/MessageEncoding.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "util/MFunStr.h"
-#include "wire/MessageEncoding.h"
 
 namespace {
 

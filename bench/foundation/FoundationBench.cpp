@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "client/Params.h"
-#include "util/MFunStr.h"
-#include "wire/MessageEncoding.h"
+#include "linkor/client/Params.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/MessageEncoding.h"
 
 namespace {
 

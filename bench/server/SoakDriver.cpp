@@ -33,11 +33,11 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
-#include "util/ZQRHash.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ReplyReader.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ReplyReader.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
-#include "wire/ServerProcedures.h"
 
 namespace {
 

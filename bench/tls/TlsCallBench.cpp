@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "DemoServerProcess.h"
-#include "client/Trpcl.h"
-#include "util/MFunStr.h"
-#include "wire/ServerProcedures.h"
-#include "wire/TlsSettings.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/TlsSettings.h"
 
 namespace {
 

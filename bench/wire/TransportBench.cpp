@@ -8,10 +8,10 @@
 
 #include <QCoreApplication>
 
-#include "client/Params.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/ScriptedServer.h"
-#include "wire/MessageEncoding.h"
-#include "wire/Wsockc.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "context/manager/ContextManagerServer.h"
+#include "linkor/context/manager/ContextManagerServer.h"
 
 #include <QLocalSocket>
 #include <QLockFile>
 
-#include "context/ContextRendezvous.h"
+#include "linkor/context/ContextRendezvous.h"
 
 namespace {
 

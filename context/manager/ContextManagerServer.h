@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include "context/ContextManagerCore.h"
-#include "context/ContextWire.h"
+#include "linkor/context/ContextManagerCore.h"
+#include "linkor/context/ContextWire.h"
 
 class QLocalSocket;
 

@@ -12,9 +12,9 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "context/PasscodeTrust.h"
-#include "context/manager/ContextManagerServer.h"
-#include "util/MFunStr.h"
+#include "linkor/context/PasscodeTrust.h"
+#include "linkor/context/manager/ContextManagerServer.h"
+#include "linkor/util/MFunStr.h"
 
 namespace {
 

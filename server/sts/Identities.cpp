@@ -1,4 +1,4 @@
-#include "server/sts/Identities.h"
+#include "linkor/server/sts/Identities.h"
 
 #include <QFile>
 #include <QJsonArray>

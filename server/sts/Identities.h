@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "server/sts/SamlAssertion.h"
+#include "linkor/server/sts/SamlAssertion.h"
 
 // The demo token service's identities, by the common name of the client
 // certificate that proves them.

@@ -1,4 +1,4 @@
-#include "server/sts/SamlAssertion.h"
+#include "linkor/server/sts/SamlAssertion.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "server/sts/TokenService.h"
+#include "linkor/server/sts/TokenService.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
-#include "token/TokenRequestBody.h"
+#include "linkor/token/TokenRequestBody.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 
-#include "server/HostPort.h"
-#include "server/sts/Identities.h"
+#include "linkor/server/HostPort.h"
+#include "linkor/server/sts/Identities.h"
 
 class QSslSocket;
 

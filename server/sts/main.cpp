@@ -7,10 +7,10 @@
 #include <QSslKey>
 #include <cstdio>
 
-#include "server/HostPort.h"
-#include "server/sts/Identities.h"
-#include "server/sts/SamlAssertion.h"
-#include "server/sts/TokenService.h"
+#include "linkor/server/HostPort.h"
+#include "linkor/server/sts/Identities.h"
+#include "linkor/server/sts/SamlAssertion.h"
+#include "linkor/server/sts/TokenService.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <QTemporaryDir>
 
 #include "DemoServerProcess.h"
-#include "cli/ShellWords.h"
+#include "linkor/cli/ShellWords.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

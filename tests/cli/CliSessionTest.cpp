@@ -6,12 +6,12 @@
 
 #include <chrono>
 
-#include "cli/CliSession.h"
+#include "linkor/cli/CliSession.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ShortTimeLimit.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

@@ -3,14 +3,14 @@
 
 #include <QTemporaryDir>
 
-#include "cli/CliOptionTable.h"
-#include "cli/CommandLine.h"
-#include "cli/ParamSyntax.h"
-#include "cli/ProcedureNameHint.h"
-#include "cli/ShellHistory.h"
-#include "cli/ShellWords.h"
-#include "cli/TerminalText.h"
-#include "client/Params.h"
+#include "linkor/cli/CliOptionTable.h"
+#include "linkor/cli/CommandLine.h"
+#include "linkor/cli/ParamSyntax.h"
+#include "linkor/cli/ProcedureNameHint.h"
+#include "linkor/cli/ShellHistory.h"
+#include "linkor/cli/ShellWords.h"
+#include "linkor/cli/TerminalText.h"
+#include "linkor/client/Params.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <memory>
 
 #include "DemoServerProcess.h"
-#include "client/SharedConnections.h"
-#include "client/Trpcl.h"
+#include "linkor/client/SharedConnections.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/support/CapturedTrace.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "util/ZQRHash.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 using WindowAction = ScriptedSignonUserInterface::WindowAction;

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "client/KeepAliveSchedule.h"
+#include "linkor/client/KeepAliveSchedule.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QStringList>
 #include <memory>
 
-#include "client/Params.h"
-#include "client/Trpcl.h"
+#include "linkor/client/Params.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/Exception.h"
+#include "linkor/wire/ELinkorError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/Exception.h"
-#include "wire/ELinkorError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The secure-connection options as the command line gives them.
 #include <gtest/gtest.h>
 
-#include "client/SecureOptions.h"
-#include "client/Trpcl.h"
+#include "linkor/client/SecureOptions.h"
+#include "linkor/client/Trpcl.h"
 #include "tests/support/RegistrySandbox.h"
 
 namespace {

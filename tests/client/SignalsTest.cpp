@@ -5,12 +5,12 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "wire/ELinkorError.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

@@ -5,14 +5,14 @@
 
 #include <chrono>
 
-#include "client/Trpcl.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/ShortTimeLimit.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

@@ -9,17 +9,17 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
-#include "client/SharedConnections.h"
-#include "client/Trpcl.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "linkor/client/SharedConnections.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/Exception.h"
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 
 using namespace ServerProcedure;
 

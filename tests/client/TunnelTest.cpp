@@ -22,16 +22,16 @@
 
 #include "DemoServerProcess.h"
 #include "ThrowawaySshd.h"
-#include "client/ChildProgram.h"
-#include "client/SSHTunnel.h"
-#include "client/Trpcl.h"
-#include "client/TunnelProgram.h"
+#include "linkor/client/ChildProgram.h"
+#include "linkor/client/SSHTunnel.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/client/TunnelProgram.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "util/MFunStr.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 using DivisionAction = ScriptedSignonUserInterface::DivisionAction;

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <functional>
 
-#include "signon/QtSignonUserInterface.h"
+#include "linkor/signon/QtSignonUserInterface.h"
 #include "tests/support/ModalScript.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // who may join and change it, atomic commits, and who hears of a change.
 #include <gtest/gtest.h>
 
-#include "context/InProcessContextor.h"
+#include "linkor/context/InProcessContextor.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QCborArray>
 #include <QtEndian>
 
-#include "context/ContextManagerCore.h"
-#include "context/ContextWire.h"
+#include "linkor/context/ContextManagerCore.h"
+#include "linkor/context/ContextWire.h"
 
 using namespace ContextWire;
 

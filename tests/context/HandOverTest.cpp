@@ -3,15 +3,15 @@
 // sign-on from a user already in the context.
 #include <gtest/gtest.h>
 
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "context/InProcessContextor.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/InProcessContextor.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

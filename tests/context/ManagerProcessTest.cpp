@@ -22,8 +22,8 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "context/ContextWire.h"
-#include "context/LocalContextorControl.h"
+#include "linkor/context/ContextWire.h"
+#include "linkor/context/LocalContextorControl.h"
 #include "tests/context/ContextManagerFixture.h"
 
 using namespace ContextWire;

@@ -13,9 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "context/LocalContextorControl.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/LocalContextorControl.h"
 #include "tests/context/ContextManagerFixture.h"
 #include "tests/server/DemoServerProcess.h"
 

@@ -3,9 +3,9 @@
 // IsUserCleared and IsUserContextPending.
 #include <gtest/gtest.h>
 
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "context/InProcessContextor.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/InProcessContextor.h"
 #include "tests/support/RegistrySandbox.h"
 
 namespace {

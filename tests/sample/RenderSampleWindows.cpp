@@ -10,16 +10,16 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "client/Trpcl.h"
-#include "sample/fQvnSample1.h"
-#include "signon/DivisionSelection.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/sample/fQvnSample1.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/SelDiv.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/frmSignonMessage.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRRich20.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "signon/SelDiv.h"
-#include "signon/SignonNotification.h"
-#include "signon/frmSignonMessage.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/ZQRRich20.h"
 
 namespace {
 

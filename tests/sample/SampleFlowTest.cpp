@@ -14,11 +14,11 @@
 #include <QTest>
 
 #include "DemoServerProcess.h"
-#include "client/SharedContext.h"
-#include "client/Trpcl.h"
-#include "context/InProcessContextor.h"
-#include "sample/fQvnSample1.h"
-#include "signon/QtSignonUserInterface.h"
+#include "linkor/client/SharedContext.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/context/InProcessContextor.h"
+#include "linkor/sample/fQvnSample1.h"
+#include "linkor/signon/QtSignonUserInterface.h"
 #include "tests/sample/SampleTesting.h"
 #include "tests/support/RegistrySandbox.h"
 

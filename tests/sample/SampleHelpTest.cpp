@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "sample/SampleHelp.h"
+#include "linkor/sample/SampleHelp.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "sample/SamplePhrases.h"
+#include "linkor/sample/SamplePhrases.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
 
 namespace {
 

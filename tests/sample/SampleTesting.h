@@ -3,9 +3,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "sample/SamplePhrases.h"
+#include "linkor/sample/SamplePhrases.h"
+#include "linkor/util/ModalSeam.h"
 #include "tests/support/ModalScript.h"
-#include "util/ModalSeam.h"
 
 // Expects `count` message boxes in a row, answers each with OK and records
 // its text in `texts`.

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "client/Trpcl.h"
-#include "sample/fQvnSample1.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/sample/fQvnSample1.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/sample/SampleTesting.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
 
 namespace {
 

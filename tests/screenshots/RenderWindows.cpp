@@ -14,22 +14,22 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "client/Trpcl.h"
-#include "client/fPlinkpw.h"
-#include "client/fSSHUsername.h"
-#include "settings/RadioGroup.h"
-#include "settings/SgnonCnf.h"
-#include "settings/ZQRFontDialog.h"
-#include "settings/fSgnonDlg.h"
-#include "signon/Loginfrm.h"
-#include "signon/SignonUserInterface.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/VCEdit.h"
-#include "signon/fVCEdit.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/ZQRRich20.h"
-#include "util/fRPCLErrMsg.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/client/fPlinkpw.h"
+#include "linkor/client/fSSHUsername.h"
+#include "linkor/settings/RadioGroup.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/settings/ZQRFontDialog.h"
+#include "linkor/settings/fSgnonDlg.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
+#include "linkor/signon/fVCEdit.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/util/fRPCLErrMsg.h"
 
 namespace {
 

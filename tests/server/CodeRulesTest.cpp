@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/CodeRules.h"
+#include "linkor/server/CodeRules.h"
 
 TEST(CodeRules, VerifyCodesMustBeLongEnoughAndMixed) {
     struct Case {

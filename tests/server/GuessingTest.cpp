@@ -12,8 +12,8 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

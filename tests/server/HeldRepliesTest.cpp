@@ -13,13 +13,13 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
-#include "server/DemoServer.h"
-#include "server/Procedures.h"
-#include "server/SeedLoader.h"
-#include "server/ServerCore.h"
-#include "server/Store.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/server/DemoServer.h"
+#include "linkor/server/Procedures.h"
+#include "linkor/server/SeedLoader.h"
+#include "linkor/server/ServerCore.h"
+#include "linkor/server/Store.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

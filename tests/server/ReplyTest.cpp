@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/Reply.h"
+#include "linkor/server/Reply.h"
 
 TEST(Reply, LaysOutSegmentsDataAndTheEndByte) {
     EXPECT_EQ(EncodeReply(ResultLines({"1", "two"})), QByteArray("\x00\x00"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "server/RequestReader.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/server/RequestReader.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

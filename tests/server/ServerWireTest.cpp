@@ -8,8 +8,8 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

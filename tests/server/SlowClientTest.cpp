@@ -12,7 +12,7 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

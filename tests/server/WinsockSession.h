@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "client/Params.h"
-#include "util/ZQRHash.h"
-#include "wire/ServerProcedures.h"
-#include "wire/Wsockc.h"
+#include "linkor/client/Params.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
 
 // One connection through the client's own transport, for the end-to-end tests.
 class WinsockSession {

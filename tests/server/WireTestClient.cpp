@@ -3,11 +3,11 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 
-#include "client/Params.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ReplyReader.h"
-#include "wire/ServerProcedures.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ReplyReader.h"
+#include "linkor/wire/ServerProcedures.h"
 
 bool WireTestClient::Connect(const QString& host, int port, const QString& from) {
     if (!from.isEmpty() && !socket_.bind(QHostAddress(from))) {

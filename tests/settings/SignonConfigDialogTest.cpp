@@ -6,12 +6,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "settings/RadioGroup.h"
-#include "settings/fSgnonDlg.h"
+#include "linkor/settings/RadioGroup.h"
+#include "linkor/settings/fSgnonDlg.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
 #include "tests/settings/SignonFixture.h"
 #include "tests/support/ModalScript.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
 
 namespace {
 

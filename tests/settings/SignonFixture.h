@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "settings/SgnonCnf.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRRich20.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
-#include "util/ZQRRich20.h"
 
 // A fresh registry, a stand-in for the sign-on window with its intro text at
 // its designed place and look, recorded as the defaults as the window does.

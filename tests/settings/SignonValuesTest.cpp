@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "settings/SgnonCnf.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
 
 namespace {
 

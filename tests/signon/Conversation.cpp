@@ -1,6 +1,6 @@
 #include "tests/signon/Conversation.h"
 
-#include "wire/ServerProcedures.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // division entries, the verify-code rules and the connection line.
 #include <gtest/gtest.h>
 
-#include "client/Trpcl.h"
-#include "signon/DivisionSelection.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
-#include "signon/SignonNotification.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/VCEdit.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
-#include "wire/ServerProcedures.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "client/Trpcl.h"
-#include "signon/FederatedTokenSource.h"
-#include "signon/RpcSLogin.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/FederatedTokenSource.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 using Action = ScriptedSignonUserInterface::WindowAction;

@@ -2,15 +2,21 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/signon_stacking/StackingTesting.h"
 #include "tests/signon_stacking/WindowManagerDisplay.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
 
 namespace {
 QString missingPrograms;
 QString displayFailure;
 }  // namespace
+
+// Under the leak check: what the X client libraries and Qt's X platform plugin
+// keep until the process ends is theirs, not the library's, and is left out.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libxcb\nleak:libX11\nleak:libxkbcommon\nleak:libQt6XcbQpa\nleak:libdbus\n";
+}
 
 const QString& MissingPrograms() {
     return missingPrograms;

@@ -8,15 +8,15 @@
 #include <QTest>
 #include <functional>
 
-#include "client/Trpcl.h"
-#include "signon/DivisionSelection.h"
-#include "signon/QtSignonUserInterface.h"
-#include "signon/SelDiv.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/QtSignonUserInterface.h"
+#include "linkor/signon/SelDiv.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/ModalSeam.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

@@ -11,21 +11,21 @@
 #include <QScreen>
 #include <optional>
 
-#include "client/Trpcl.h"
-#include "settings/SgnonCnf.h"
-#include "signon/FederatedTokenSource.h"
-#include "signon/QtSignonUserInterface.h"
-#include "signon/SignonNotification.h"
-#include "signon/frmSignonMessage.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/settings/SgnonCnf.h"
+#include "linkor/signon/FederatedTokenSource.h"
+#include "linkor/signon/QtSignonUserInterface.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/frmSignonMessage.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
-#include "util/ModalSeam.h"
-#include "util/ZQRRich20.h"
-#include "wire/ELinkorError.h"
-#include "wire/ServerProcedures.h"
 
 using namespace ServerProcedure;
 

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "signon/Loginfrm.h"
-#include "signon/RpcSLogin.h"
-#include "signon/fVCEdit.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/fVCEdit.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ZQRRich20.h"
+#include "linkor/wire/ErrorTable.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
-#include "util/LinkorApplication.h"
-#include "util/ZQRRich20.h"
-#include "wire/ErrorTable.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <QScreen>
 #include <QTest>
 
-#include "signon/Loginfrm.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/VCEdit.h"
-#include "signon/fVCEdit.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
+#include "linkor/signon/fVCEdit.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRRich20.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
-#include "util/MFunStr.h"
-#include "util/ZQRRich20.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "tests/signon_windows/SignonWindowDriving.h"
 
-#include "signon/Loginfrm.h"
-#include "signon/fVCEdit.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/fVCEdit.h"
 
 TfrmSignon& AsSignon(QDialog& dialog) {
     auto* form = qobject_cast<TfrmSignon*>(&dialog);

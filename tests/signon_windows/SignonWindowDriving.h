@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "DemoServerProcess.h"
-#include "client/Trpcl.h"
-#include "signon/QtSignonUserInterface.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/signon/QtSignonUserInterface.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/wire/ELinkorError.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/ModalSeam.h"
-#include "wire/ELinkorError.h"
 
 class TfrmSignon;
 class TfrmVCEdit;

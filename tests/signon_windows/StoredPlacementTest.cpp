@@ -4,11 +4,11 @@
 
 #include <QPushButton>
 
-#include "signon/Loginfrm.h"
-#include "signon/SignonWindowLook.h"
+#include "linkor/signon/Loginfrm.h"
+#include "linkor/signon/SignonWindowLook.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRRich20.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
-#include "util/MFunStr.h"
-#include "util/ZQRRich20.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "util/ModalSeam.h"
+#include "linkor/util/ModalSeam.h"
 
 namespace {
 

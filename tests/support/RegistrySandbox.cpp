@@ -1,8 +1,8 @@
 #include "tests/support/RegistrySandbox.h"
 
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
-#include "wire/AnsiCodePage.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "tests/support/ScriptedSignonUserInterface.h"
 
-#include "signon/DivisionSelection.h"
-#include "signon/SignonNotification.h"
-#include "signon/SignonWindowLogic.h"
+#include "linkor/signon/DivisionSelection.h"
+#include "linkor/signon/SignonNotification.h"
+#include "linkor/signon/SignonWindowLogic.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <deque>
 
-#include "signon/SignonUserInterface.h"
-#include "signon/SignonWindowLogic.h"
-#include "signon/VCEdit.h"
+#include "linkor/signon/SignonUserInterface.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
 
 // A sign-on user interface that plays a script, for tests: each window takes
 // the next actions queued for it, in order, and closes when they run out.

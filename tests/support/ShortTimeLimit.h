@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/Trpcl.h"
+#include "linkor/client/Trpcl.h"
 
 // A call time limit below the component's 30 s minimum, so that tests of a
 // stalled server end in seconds.

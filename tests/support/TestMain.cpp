@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "linkor/util/MFunStr.h"
 #include "tests/support/TestTls.h"
-#include "util/MFunStr.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,6 @@
 #include "tests/support/TestTls.h"
 
-#include "wire/TlsSettings.h"
+#include "linkor/wire/TlsSettings.h"
 
 QString TestTlsDirectory() {
     return qEnvironmentVariable("LINKOR_TEST_TLS_DIR");

@@ -2,9 +2,9 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/support/TestTls.h"
-#include "util/LinkorApplication.h"
-#include "util/MFunStr.h"
 
 // The main of the widget tests: a headless GUI unless a display is asked for,
 // and a registry of their own.

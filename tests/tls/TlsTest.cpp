@@ -9,17 +9,17 @@
 
 #include "DemoServerProcess.h"
 #include "TlsRelay.h"
-#include "client/Params.h"
-#include "client/Trpcl.h"
+#include "linkor/client/Params.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/TlsSettings.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
-#include "util/MFunStr.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
-#include "wire/MessageEncoding.h"
-#include "wire/ServerProcedures.h"
-#include "wire/TlsSettings.h"
-#include "wire/Wsockc.h"
 
 namespace {
 

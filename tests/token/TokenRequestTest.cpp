@@ -7,16 +7,16 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "linkor/token/FedoAttributes.h"
+#include "linkor/token/LocalNames.h"
+#include "linkor/token/TokenRequest.h"
+#include "linkor/token/TokenRequestBody.h"
+#include "linkor/token/TokenServiceSettings.h"
+#include "linkor/token/ZQRFedo.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/token/ScriptedHttpsServer.h"
 #include "tests/token/TestPki.h"
-#include "token/FedoAttributes.h"
-#include "token/LocalNames.h"
-#include "token/TokenRequest.h"
-#include "token/TokenRequestBody.h"
-#include "token/TokenServiceSettings.h"
-#include "token/ZQRFedo.h"
-#include "util/MFunStr.h"
 
 using namespace std::chrono_literals;
 

@@ -14,17 +14,17 @@
 
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
-#include "client/Trpcl.h"
-#include "server/sts/SamlAssertion.h"
-#include "signon/RpcSLogin.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/server/sts/SamlAssertion.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/token/HttpsTokenSource.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ELinkorError.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
-#include "token/HttpsTokenSource.h"
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
-#include "wire/ELinkorError.h"
 
 using namespace ServerProcedure;
 

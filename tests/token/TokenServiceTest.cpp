@@ -4,13 +4,13 @@
 
 #include <QDateTime>
 
-#include "server/sts/SamlAssertion.h"
+#include "linkor/server/sts/SamlAssertion.h"
+#include "linkor/token/TokenServiceSettings.h"
+#include "linkor/token/ZQRFedo.h"
+#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
-#include "token/TokenServiceSettings.h"
-#include "token/ZQRFedo.h"
-#include "util/MFunStr.h"
 
 using namespace std::chrono_literals;
 

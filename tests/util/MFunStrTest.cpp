@@ -2,8 +2,8 @@
 
 #include <climits>
 
+#include "linkor/util/MFunStr.h"
 #include "tests/support/QtPrinters.h"
-#include "util/MFunStr.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "linkor/util/MFunStr.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/util/ZQRHash.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/Exception.h"
-#include "util/MFunStr.h"
-#include "util/ZQRHash.h"
 
 namespace {
 

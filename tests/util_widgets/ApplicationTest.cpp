@@ -4,14 +4,14 @@
 #include <QCursor>
 #include <QWidget>
 
+#include "linkor/util/Exception.h"
+#include "linkor/util/ForegroundHelper.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/WidgetWaitCursor.h"
+#include "linkor/util/WindowMenu.h"
+#include "linkor/wire/WaitCursor.h"
 #include "tests/support/ModalScript.h"
-#include "util/Exception.h"
-#include "util/ForegroundHelper.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/WidgetWaitCursor.h"
-#include "util/WindowMenu.h"
-#include "wire/WaitCursor.h"
 
 namespace {
 

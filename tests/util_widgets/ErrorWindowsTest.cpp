@@ -3,11 +3,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "linkor/util/Exception.h"
+#include "linkor/util/LinkorApplication.h"
+#include "linkor/util/ModalSeam.h"
+#include "linkor/util/fRPCLErrMsg.h"
 #include "tests/support/ModalScript.h"
-#include "util/Exception.h"
-#include "util/LinkorApplication.h"
-#include "util/ModalSeam.h"
-#include "util/fRPCLErrMsg.h"
 
 namespace {
 

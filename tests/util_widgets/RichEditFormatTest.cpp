@@ -6,7 +6,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <functional>
 
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

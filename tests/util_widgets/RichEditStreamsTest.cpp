@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
-#include "util/ZQRRich20.h"
+#include "linkor/util/ZQRRich20.h"
 
 namespace {
 

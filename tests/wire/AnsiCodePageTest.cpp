@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/AnsiCodePage.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/MFunStr.h"
-#include "wire/AnsiCodePage.h"
 
 namespace {
 

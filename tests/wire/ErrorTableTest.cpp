@@ -9,10 +9,10 @@
 
 #include <QStringList>
 
+#include "linkor/util/Exception.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
 #include "tests/support/QtPrinters.h"
-#include "util/Exception.h"
-#include "wire/ELinkorError.h"
-#include "wire/ErrorTable.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "client/Params.h"
+#include "linkor/client/Params.h"
+#include "linkor/util/Exception.h"
+#include "linkor/util/MFunStr.h"
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/MessageEncoding.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "util/Exception.h"
-#include "util/MFunStr.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/MessageEncoding.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "wire/ELinkorError.h"
-#include "wire/SocketLayer.h"
-#include "wire/Wsockc.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/Wsockc.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <QRandomGenerator>
 
+#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/wire/ReplyBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
-#include "wire/AnsiCodePage.h"
-#include "wire/ReplyBytes.h"
 
 namespace {
 

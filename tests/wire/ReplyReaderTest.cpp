@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "wire/ReplyReader.h"
+#include "linkor/wire/ReplyReader.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <chrono>
 
-#include "client/Params.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/ScriptedServer.h"
-#include "wire/ELinkorError.h"
-#include "wire/MessageEncoding.h"
-#include "wire/SocketLayer.h"
-#include "wire/Wsockc.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <QSet>
 
-#include "client/Params.h"
+#include "linkor/client/Params.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/WireTrace.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/CapturedTrace.h"
 #include "tests/support/ScriptedServer.h"
-#include "wire/ServerProcedures.h"
-#include "wire/WireTrace.h"
-#include "wire/Wsockc.h"
 
 using namespace ServerProcedure;
 
