@@ -14,7 +14,8 @@ build=${LINKOR_BENCH_BUILD_DIR:-build-bench}
 cpu=${LINKOR_BENCH_CPU:-$(($(nproc) - 1))}
 repetitions=${LINKOR_BENCH_REPETITIONS:-9}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=ON >/dev/null
-cmake --build "$build" --target call_bench foundation_bench
+cmake --build "$build" --target call_bench foundation_bench bench_server_throughput \
+    tls_call_bench qvn-sample-server
 results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -72,5 +73,20 @@ done
 
 python3 scripts/bench_table.py "$results"
 
-# The demo server's rows (bench/server) go here: each prints lines of the
-# form "| what | figure | baseline | ratio | goal |" under the table above.
+echo
+echo "The demo server under 200 connections, beside redis-server in the same run..."
+"$build/bench/server/bench_server_throughput" --server "$build/server/qvn-sample-server"
+
+echo
+echo "The small call over TLS beside the same call in clear (pinned to CPU $cpu)..."
+"${pinned[@]}" "$build/bench/tls/tls_call_bench" --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true --benchmark_format=json >"$results/tls.json"
+python3 - "$results/tls.json" <<'TABLE'
+import json, sys
+runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+clear = next(v for k, v in runs.items() if "InClear" in k)
+tls = next(v for k, v in runs.items() if "OverTls" in k)
+print(f"| small call over TLS | {tls / 1000:.1f} us | in clear {clear / 1000:.1f} us "
+      f"| {tls / clear:.2f} | (no goal) |")
+TABLE
