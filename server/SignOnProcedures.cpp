@@ -151,14 +151,9 @@ void CheckHandle(ProcedureCall& call, const QString& handle) {
 namespace Procedures {
 
 void AvCode(ProcedureCall& call) {
-    if (call.session.SignedOn()) {
-        SendLines(call.respond, SignOnReplies::Refusal(
-                                    QStringLiteral("This connection is already signed on."), true));
-        return;
-    }
-    const QString barrier = SignOnReplies::AttemptBarrier(call.session, call.core);
-    if (!barrier.isEmpty()) {
-        SendLines(call.respond, SignOnReplies::Refusal(barrier, true));
+    if (const QString refusal = SignOnReplies::AttemptRefusal(call.session, call.core);
+        !refusal.isEmpty()) {
+        SendLines(call.respond, SignOnReplies::Refusal(refusal, true));
         return;
     }
     const QString parameter = call.request.Value(0);

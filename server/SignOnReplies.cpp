@@ -74,6 +74,13 @@ QString AttemptBarrier(const Session& session, ServerCore& core) {
     return QString();
 }
 
+QString AttemptRefusal(const Session& session, ServerCore& core) {
+    if (session.SignedOn()) {
+        return QStringLiteral("This connection is already signed on.");
+    }
+    return AttemptBarrier(session, core);
+}
+
 void SignOn(Session& session, Store& store, const UserRecord& user) {
     session.state = Session::State::SignedOn;
     session.duz = user.duz;

@@ -39,6 +39,10 @@ bool CountAttemptFailure(Session& session, ServerCore& core);
 // up, or its client address is locked out), or the empty text.
 QString AttemptBarrier(const Session& session, ServerCore& core);
 
+// Why a sign-on attempt is refused before it is looked at: the connection is
+// signed on already, or AttemptBarrier; the empty text when it may go on.
+QString AttemptRefusal(const Session& session, ServerCore& core);
+
 // The lock-out text for a code pair locked until `until`.
 QString LockedText(qint64 until, qint64 now);
 

@@ -90,14 +90,9 @@ void EssoValidate(ProcedureCall& call) {
                                                         " service, so it accepts no such token.")));
         return;
     }
-    if (call.session.SignedOn()) {
-        SendLines(call.respond, SignOnReplies::Refusal(
-                                    QStringLiteral("This connection is already signed on."), true));
-        return;
-    }
-    const QString attemptBarrier = SignOnReplies::AttemptBarrier(call.session, call.core);
-    if (!attemptBarrier.isEmpty()) {
-        SendLines(call.respond, SignOnReplies::Refusal(attemptBarrier, true));
+    if (const QString refusal = SignOnReplies::AttemptRefusal(call.session, call.core);
+        !refusal.isEmpty()) {
+        SendLines(call.respond, SignOnReplies::Refusal(refusal, true));
         return;
     }
     const std::optional<QString> token =
