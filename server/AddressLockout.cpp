@@ -1,12 +1,16 @@
 #include "linkor/server/AddressLockout.h"
 
+#include <QMutexLocker>
+
 qint64 AddressLockout::LockedFor(const QString& address, qint64 now) const {
+    QMutexLocker lock(&mutex_);
     const auto it = entries_.constFind(address);
     return it == entries_.constEnd() || it->lockedUntil <= now ? 0 : it->lockedUntil - now;
 }
 
 void AddressLockout::RecordFailure(const QString& address, qint64 now, int lockAfter,
                                    qint64 windowSeconds) {
+    QMutexLocker lock(&mutex_);
     if (entries_.size() > PruneAbove) {
         Prune(now);
     }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
 // Failed sign-on attempts (code pairs, handles and visitor phrases alike)
 // counted by client address, so that guessing across many connections
-// from one address is stopped as it is on one connection.
+// from one address is stopped as it is on one connection. Safe to use from
+// every thread.
 class AddressLockout {
   public:
     // Seconds until the address may try again; 0 when it may now.
@@ -26,5 +28,6 @@ class AddressLockout {
     };
     void Prune(qint64 now);
 
+    mutable QMutex mutex_;
     QHash<QString, Entry> entries_;
 };

@@ -1,46 +1,37 @@
 #include "linkor/server/DemoServer.h"
 
-#include <QHostAddress>
-#include <QSslServer>
-#include <QTcpSocket>
+#include <unistd.h>
 
-#include "linkor/server/Connection.h"
+#include <QHostAddress>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+
+#include "linkor/server/Listener.h"
 #include "linkor/server/ServerCore.h"
+#include "linkor/server/Store.h"
+#include "linkor/server/Worker.h"
 
 namespace {
 constexpr int MaxBacklog = 1024;
-// How long the listener rests after running out of descriptors; clients
-// wait in the backlog meanwhile.
-constexpr int AcceptPauseMs = 100;
-// A client that has not finished its TLS handshake by then is dropped.
-constexpr int TlsHandshakeLimitMs = 5000;
+constexpr int MaxThreads = 256;
 }  // namespace
 
-DemoServer::DemoServer(ServerCore& core, QObject* parent)
-    : QObject(parent), core_(core), server_(std::make_unique<QTcpServer>()) {
-    resumeAccepting_.setSingleShot(true);
-    resumeAccepting_.setInterval(AcceptPauseMs);
-    connect(&resumeAccepting_, &QTimer::timeout, this, [this] { server_->resumeAccepting(); });
-    ConnectListener(false);
+DemoServer::DemoServer(ServerCore& core, int threads, QObject* parent)
+    : QObject(parent),
+      core_(core),
+      threadCount_(threads > 0 ? qMin(threads, MaxThreads) : QThread::idealThreadCount()),
+      listener_(std::make_unique<Listener>()) {
+    connect(listener_.get(), &Listener::Accepted, this, &DemoServer::OnAccepted);
+}
+
+DemoServer::~DemoServer() {
+    listener_.reset();
+    StopWorkers();
 }
 
 void DemoServer::UseTls(const QSslConfiguration& configuration) {
-    auto server = std::make_unique<QSslServer>();
-    server->setSslConfiguration(configuration);
-    server->setHandshakeTimeout(TlsHandshakeLimitMs);
-    server_ = std::move(server);
-    ConnectListener(true);
-}
-
-void DemoServer::ConnectListener(bool tls) {
-    // A TLS connection is handed over once its handshake is done.
-    if (tls) {
-        connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this,
-                &DemoServer::OnNewConnection);
-    } else {
-        connect(server_.get(), &QTcpServer::newConnection, this, &DemoServer::OnNewConnection);
-    }
-    connect(server_.get(), &QTcpServer::acceptError, this, &DemoServer::OnAcceptError);
+    tls_ = configuration;
 }
 
 bool DemoServer::Listen(const HostPort& address, QString& error) {
@@ -51,63 +42,109 @@ bool DemoServer::Listen(const HostPort& address, QString& error) {
         error = QStringLiteral("\"%1\" is not an IPv4 or IPv6 address.").arg(address.host);
         return false;
     }
-    server_->setMaxPendingConnections(core_.MaxConnections());
+    if (!StartWorkers(error)) {
+        return false;
+    }
     // Many clients may connect at the same moment.
-    server_->setListenBacklogSize(qMin(core_.MaxConnections(), MaxBacklog));
-    if (!server_->listen(host, static_cast<quint16>(address.port))) {
+    const int backlog = qMin(core_.MaxConnections(), MaxBacklog);
+    QString reason;
+    if (!listener_->Listen(host, static_cast<quint16>(address.port), backlog, reason)) {
         error = QStringLiteral("Cannot listen on %1:%2: %3")
                     .arg(address.host)
                     .arg(address.port)
-                    .arg(server_->errorString());
+                    .arg(reason);
         return false;
     }
     return true;
 }
 
 QString DemoServer::ListeningAddress() const {
-    const QHostAddress host = server_->serverAddress();
+    const QHostAddress host = listener_->Address();
     const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(host.toString())
                              : host.toString();
-    return QStringLiteral("%1:%2").arg(text).arg(server_->serverPort());
+    return QStringLiteral("%1:%2").arg(text).arg(listener_->Port());
 }
 
-void DemoServer::OnNewConnection() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        const QString address = socket->peerAddress().toString();
-        int& fromAddress = perAddress_[address];
-        // Past twice its share an address is not even answered, so refused
-        // connections cannot pile up either.
-        if (fromAddress >= 2 * core_.MaxConnectionsPerAddress()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+bool DemoServer::StartWorkers(QString& error) {
+    const QString database = core_.GetStore().Path();
+    for (int i = 0; i < threadCount_; ++i) {
+        Thread& thread = threads_.emplace_back();
+        thread.thread = std::make_unique<QThread>();
+        thread.thread->setObjectName(QStringLiteral("worker %1").arg(i + 1));
+        thread.worker = new Worker(core_, tls_);
+        thread.worker->moveToThread(thread.thread.get());
+        connect(thread.thread.get(), &QThread::finished, thread.worker, &QObject::deleteLater);
+        connect(thread.worker, &Worker::Closed, this, &DemoServer::OnClosed);
+        thread.thread->start();
+        bool opened = false;
+        QString reason;
+        Worker* worker = thread.worker;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, &database, &opened, &reason] { opened = worker->Begin(database, reason); },
+            Qt::BlockingQueuedConnection);
+        if (!opened) {
+            error = QStringLiteral("A worker cannot open the database: %1").arg(reason);
+            return false;
         }
-        const bool admitted =
-            connections_ < core_.MaxConnections() && fromAddress < core_.MaxConnectionsPerAddress();
-        ++fromAddress;
-        if (admitted) {
-            ++connections_;
-        }
-        auto* connection = new Connection(socket, core_, !admitted, this);
-        connect(connection, &Connection::Closed, this,
-                [this, address, admitted] { OnConnectionClosed(address, admitted); });
     }
+    return true;
 }
 
-void DemoServer::OnConnectionClosed(const QString& address, bool admitted) {
+void DemoServer::StopWorkers() {
+    // Hashing still running holds places in the gate; it ends before the
+    // threads that would be told of it.
+    core_.Hashing().Stop();
+    for (Thread& thread : threads_) {
+        thread.thread->quit();
+    }
+    for (Thread& thread : threads_) {
+        thread.thread->wait();
+    }
+    threads_.clear();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void DemoServer::OnAccepted(qintptr descriptor, const QString& address) {
+    int& fromAddress = perAddress_[address];
+    // Past twice its share an address is not even answered, so refused
+    // connections cannot pile up either.
+    if (fromAddress >= 2 * core_.MaxConnectionsPerAddress()) {
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
+    const bool admitted =
+        connections_ < core_.MaxConnections() && fromAddress < core_.MaxConnectionsPerAddress();
+    ++fromAddress;
     if (admitted) {
+        ++connections_;
+    }
+    const auto least = std::min_element(
+        threads_.begin(), threads_.end(),
+        [](const Thread& a, const Thread& b) { return a.connections < b.connections; });
+    ++least->connections;
+    const quint64 id = ++nextId_;
+    admissions_.insert(id, {address, admitted, static_cast<std::size_t>(least - threads_.begin())});
+    Worker* worker = least->worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, descriptor, admitted, id] { worker->Adopt(descriptor, !admitted, id); },
+        Qt::QueuedConnection);
+}
+
+void DemoServer::OnClosed(quint64 id) {
+    const auto found = admissions_.find(id);
+    if (found == admissions_.end()) {
+        return;
+    }
+    const Admission admission = found.value();
+    admissions_.erase(found);
+    if (admission.admitted) {
         --connections_;
     }
-    const auto it = perAddress_.find(address);
+    --threads_[admission.worker].connections;
+    const auto it = perAddress_.find(admission.address);
     if (it != perAddress_.end() && --*it <= 0) {
         perAddress_.erase(it);
     }
-}
-
-// Out of descriptors (or another failed accept): the listener stops itself;
-// it rests a moment and tries again, rather than giving up or spinning.
-void DemoServer::OnAcceptError(QAbstractSocket::SocketError) {
-    server_->pauseAccepting();
-    resumeAccepting_.start();
 }

@@ -3,38 +3,60 @@
 #include <QHash>
 #include <QObject>
 #include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTimer>
+#include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "linkor/server/HostPort.h"
 
+class Listener;
+class QThread;
 class ServerCore;
+class Worker;
 
-// The listener: one Connection per client, all on this thread. Each client
-// address may hold only a share of the connections, and when the process
-// runs out of descriptors the listener pauses instead of spinning.
+// The listener and the workers: connections are accepted on this thread
+// and served on worker threads, each new one by the worker serving the
+// fewest. Each client address may hold only a share of the connections.
 class DemoServer : public QObject {
     Q_OBJECT
   public:
-    explicit DemoServer(ServerCore& core, QObject* parent = nullptr);
+    // `threads`: how many workers serve connections; 0 picks one per CPU.
+    explicit DemoServer(ServerCore& core, int threads = 0, QObject* parent = nullptr);
+    ~DemoServer() override;
 
     // Every connection speaks TLS from its first byte; call before Listen.
     void UseTls(const QSslConfiguration& configuration);
+    // Starts the workers and listens.
     bool Listen(const HostPort& address, QString& error);
     // "ADDR:PORT" as it listens, the port picked when 0 was asked for.
     QString ListeningAddress() const;
     int ConnectionCount() const { return connections_; }
 
   private:
-    void ConnectListener(bool tls);
-    void OnNewConnection();
-    void OnAcceptError(QAbstractSocket::SocketError error);
-    void OnConnectionClosed(const QString& address, bool admitted);
+    struct Admission {
+        QString address;
+        bool admitted = false;
+        std::size_t worker = 0;
+    };
+    struct Thread {
+        std::unique_ptr<QThread> thread;
+        Worker* worker = nullptr;  // lives on `thread`, deleted as it ends
+        int connections = 0;
+    };
+
+    bool StartWorkers(QString& error);
+    void StopWorkers();
+    void OnAccepted(qintptr descriptor, const QString& address);
+    void OnClosed(quint64 id);
 
     ServerCore& core_;
-    std::unique_ptr<QTcpServer> server_;
-    QTimer resumeAccepting_;
+    int threadCount_;
+    std::optional<QSslConfiguration> tls_;
+    std::unique_ptr<Listener> listener_;
+    std::vector<Thread> threads_;
+    QHash<quint64, Admission> admissions_;
+    quint64 nextId_ = 0;
     int connections_ = 0;  // admitted connections, the ones the limit counts
     QHash<QString, int> perAddress_;
 };

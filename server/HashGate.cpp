@@ -1,43 +1,57 @@
 #include "linkor/server/HashGate.h"
 
-#include <QTimer>
+#include <QMutexLocker>
+
+#include "linkor/server/ThreadContext.h"
 
 HashGate::Ticket::~Ticket() {
-    if (HashGate* gate = gate_.data()) {
-        gate->Leave(address_);
-    }
+    gate_->Leave(address_);
 }
 
 bool HashGate::Enter(const QString& address, Start start) {
-    Address& entry = addresses_[address];
-    if (entry.running < RunningPerAddress) {
+    {
+        QMutexLocker lock(&mutex_);
+        Address& entry = addresses_[address];
+        if (entry.running >= RunningPerAddress) {
+            if (static_cast<int>(entry.waiting.size()) >= WaitingPerAddress) {
+                return false;
+            }
+            entry.waiting.push_back({std::move(start), ThreadContext::Anchor()});
+            return true;
+        }
         ++entry.running;
-        start(std::make_shared<Ticket>(this, address));
-        return true;
     }
-    if (static_cast<int>(entry.waiting.size()) >= WaitingPerAddress) {
-        return false;
-    }
-    entry.waiting.push_back(std::move(start));
+    start(std::make_shared<Ticket>(this, address));
     return true;
 }
 
 void HashGate::Leave(const QString& address) {
-    const auto it = addresses_.find(address);
-    if (it == addresses_.end()) {
+    if (stopped_) {
         return;
     }
-    if (it->waiting.empty()) {
-        if (--it->running == 0) {
-            addresses_.erase(it);
+    Waiting next;
+    {
+        QMutexLocker lock(&mutex_);
+        const auto it = addresses_.find(address);
+        if (it == addresses_.end()) {
+            return;
         }
-        return;
+        if (it->waiting.empty()) {
+            if (--it->running == 0) {
+                addresses_.erase(it);
+            }
+            return;
+        }
+        next = std::move(it->waiting.front());
+        it->waiting.pop_front();
     }
     // The place passes straight to the next attempt; it starts from the
-    // event loop, not from inside whatever dropped the last ticket.
-    Start next = std::move(it->waiting.front());
-    it->waiting.pop_front();
-    QTimer::singleShot(0, this, [this, address, next = std::move(next)] {
-        next(std::make_shared<Ticket>(this, address));
-    });
+    // event loop of its own thread, not from inside whatever dropped the
+    // last ticket.
+    QMetaObject::invokeMethod(
+        next.anchor,
+        [this, address, start = std::move(next.start)] {
+            start(std::make_shared<Ticket>(this, address));
+        },
+        Qt::QueuedConnection);
 }

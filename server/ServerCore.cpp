@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "linkor/server/Store.h"
+#include "linkor/server/ThreadContext.h"
 
 namespace {
 constexpr int MsPerUnit = 450;
@@ -10,6 +11,11 @@ constexpr int DefaultUnits = 200;
 constexpr int DefaultMaxConnections = 1000;
 constexpr int DefaultPeerTimeoutMs = 10000;
 }  // namespace
+
+Store& ServerCore::GetStore() {
+    Store* own = ThreadContext::CurrentStore();
+    return own != nullptr ? *own : store_;
+}
 
 int ServerCore::KeepAliveUnits() const {
     return qBound(1, store_.IntSetting(QStringLiteral("keepalive_units"), DefaultUnits), 100000);

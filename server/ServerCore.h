@@ -5,20 +5,24 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 
 #include "linkor/server/AddressLockout.h"
 #include "linkor/server/HashGate.h"
 
 class Store;
 
-// What every connection of one server shares: the store, the settings
-// that the command line may override, and the bounds kept across all
+// What every connection of one server shares, on whichever thread it runs:
+// the store, the settings that the command line may override (set before
+// the server starts, read-only after), and the bounds kept across all
 // connections.
 class ServerCore {
   public:
     explicit ServerCore(Store& store) : store_(store) {}
 
-    Store& GetStore() { return store_; }
+    // The store of the calling thread: a worker's own connection to the
+    // database, or the one the server started with.
+    Store& GetStore();
 
     // The keep-alive units announced by "ZQR GET LINKOR INFO" (n x 450 ms).
     int KeepAliveUnits() const;
@@ -49,10 +53,12 @@ class ServerCore {
 
     // Replies written but not yet taken by their clients, over all
     // connections. Past the limit, only connections that hold none read on.
-    qint64 HeldReplyBytes() const { return heldReplyBytes_; }
+    qint64 HeldReplyBytes() const { return heldReplyBytes_.load(std::memory_order_relaxed); }
     qint64 HeldRepliesLimit() const { return heldRepliesLimit_; }
     void SetHeldRepliesLimit(qint64 bytes) { heldRepliesLimit_ = bytes; }
-    void AddHeldReplyBytes(qint64 delta) { heldReplyBytes_ += delta; }
+    void AddHeldReplyBytes(qint64 delta) {
+        heldReplyBytes_.fetch_add(delta, std::memory_order_relaxed);
+    }
 
     HashGate& Hashing() { return hashing_; }
     AddressLockout& Lockout() { return lockout_; }
@@ -65,7 +71,7 @@ class ServerCore {
     int handshakeTimeoutMs_ = 5000;
     int requestTimeoutMs_ = 10000;
     int maxConnectionsPerAddress_ = 64;
-    qint64 heldReplyBytes_ = 0;
+    std::atomic<qint64> heldReplyBytes_ = 0;
     qint64 heldRepliesLimit_ = qint64(64) * 1024 * 1024;
     HashGate hashing_;
     AddressLockout lockout_;

@@ -4,6 +4,7 @@ namespace {
 
 constexpr int MaxIdleTimeoutMs = 24 * 60 * 60 * 1000;
 constexpr int MaxConnectionsPerAddress = 100000;
+constexpr int MaxThreads = 256;
 
 const QString Usage = QStringLiteral(
     "Usage: qvn-sample-server [options]\n"
@@ -21,6 +22,7 @@ const QString Usage = QStringLiteral(
     "  --request-timeout-ms N          close connections whose request has not arrived\n"
     "                                  within N ms plus 1 s per 16 KiB (default 10000)\n"
     "  --max-connections-per-address N connections one client address may hold (default 64)\n"
+    "  --threads N                     threads serving connections (default: one per CPU)\n"
     "  --tls-cert FILE --tls-key FILE  speak TLS on the listener with this PEM certificate\n"
     "                                  chain and key\n"
     "  --tls-client-ca FILE            with TLS, demand client certificates of these CAs\n"
@@ -91,6 +93,12 @@ std::optional<ServerOptions> ParseServerOptions(const QStringList& arguments, QS
                 return std::nullopt;
             }
             options.maxConnectionsPerAddress = *count;
+        } else if (name == QLatin1String("--threads")) {
+            const std::optional<int> count = Bounded(name, value, MaxThreads, error);
+            if (!count) {
+                return std::nullopt;
+            }
+            options.threads = *count;
         } else if (name == QLatin1String("--cipher-table")) {
             options.cipherTable = value;
         } else if (name == QLatin1String("--tls-cert")) {

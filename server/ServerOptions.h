@@ -17,6 +17,7 @@ struct ServerOptions {
     int handshakeTimeoutMs = 5000;
     int requestTimeoutMs = 10000;
     int maxConnectionsPerAddress = 64;
+    int threads = 0;  // threads serving connections; 0: one per CPU
     QString tlsCertificate;
     QString tlsKey;
     QString tlsClientCa;

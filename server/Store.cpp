@@ -107,6 +107,9 @@ Store::~Store() {
 bool Store::Open(const QString& path, QString& error) {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db_.setDatabaseName(path);
+    // Writers on other threads' connections take their turns.
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    path_ = path;
     if (!db_.open()) {
         error = QStringLiteral("Cannot open the database %1: %2").arg(path, db_.lastError().text());
         return false;
@@ -299,35 +302,24 @@ bool Store::AddUser(const UserRecord& user, const QString& accessKey) {
     return q.exec();
 }
 
+// One statement, so that two first visits of one identity at once (on two
+// threads) make one visitor, not a refusal of the second.
 std::optional<qint64> Store::UpsertVisitor(const QString& origin, const VisitorIdentity& identity) {
-    QSqlQuery find =
-        Prepared(db_, QStringLiteral("SELECT duz FROM users WHERE visitor_origin = ?"));
-    find.addBindValue(origin);
-    if (find.exec() && find.next()) {
-        const qint64 duz = find.value(0).toLongLong();
-        QSqlQuery update =
-            Prepared(db_, QStringLiteral("UPDATE users SET name = ?, standard_name = ?, title = ?,"
-                                         " zeid = ? WHERE duz = ?"));
-        update.addBindValue(identity.name);
-        update.addBindValue(identity.standardName);
-        update.addBindValue(identity.title);
-        update.addBindValue(identity.zeid);
-        update.addBindValue(duz);
-        update.exec();
-        return duz;
-    }
-    QSqlQuery insert = Prepared(
+    QSqlQuery upsert = Prepared(
         db_, QStringLiteral("INSERT INTO users (name, standard_name, title, service_section,"
-                            " zeid, visitor_origin) VALUES (?, ?, ?, 'VISITOR', ?, ?)"));
-    insert.addBindValue(identity.name);
-    insert.addBindValue(identity.standardName);
-    insert.addBindValue(identity.title);
-    insert.addBindValue(identity.zeid);
-    insert.addBindValue(origin);
-    if (!insert.exec()) {
+                            " zeid, visitor_origin) VALUES (?, ?, ?, 'VISITOR', ?, ?)"
+                            " ON CONFLICT (visitor_origin) DO UPDATE SET name = excluded.name,"
+                            " standard_name = excluded.standard_name, title = excluded.title,"
+                            " zeid = excluded.zeid RETURNING duz"));
+    upsert.addBindValue(identity.name);
+    upsert.addBindValue(identity.standardName);
+    upsert.addBindValue(identity.title);
+    upsert.addBindValue(identity.zeid);
+    upsert.addBindValue(origin);
+    if (!upsert.exec() || !upsert.next()) {
         return std::nullopt;
     }
-    return insert.lastInsertId().toLongLong();
+    return upsert.value(0).toLongLong();
 }
 
 void Store::RecordFailure(qint64 duz, int lockAfter, qint64 lockUntil) {

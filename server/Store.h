@@ -9,8 +9,9 @@
 
 #include "linkor/server/Records.h"
 
-// The server's data in one SQLite database. Used from the server's main
-// thread only; values from outside are always bound, never spliced into SQL.
+// The server's data in one SQLite database. One Store is one connection to
+// it, used on one thread: each thread that serves clients opens its own.
+// Values from outside are always bound, never spliced into SQL.
 class Store {
   public:
     Store();
@@ -20,6 +21,7 @@ class Store {
 
     // Opens (and on first use creates) the database. False with a reason on failure.
     bool Open(const QString& path, QString& error);
+    const QString& Path() const { return path_; }
     // Whether Open found no data yet, so a seed may be loaded. A new
     // database stays in one transaction, schema and salt included, until
     // FinishCreation: a start that is interrupted or fails leaves nothing,
@@ -95,6 +97,7 @@ class Store {
     void LoadApplicationProcedures();
 
     QString connectionName_;
+    QString path_;
     QSqlDatabase db_;
     bool empty_ = false;
     bool creating_ = false;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <algorithm>
 
 #include "linkor/server/Procedures.h"
@@ -52,7 +54,9 @@ std::optional<QString> JoinedToken(const RequestParam& param) {
 
 // Each token signs on once: a copy taken off the wire is worth nothing.
 bool FirstUse(const SamlAssertion::Verified& token, qint64 now) {
+    static QMutex mutex;
     static QHash<QString, qint64> used;
+    QMutexLocker lock(&mutex);
     used.removeIf(
         [now](const auto& entry) { return entry.value() + SamlAssertion::ClockSkewSeconds < now; });
     if (used.contains(token.id)) {

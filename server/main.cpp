@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         !UseTokenServiceKey(core, options->tokenServiceKey, error)) {
         return Fail(error);
     }
-    DemoServer server(core);
+    DemoServer server(core, options->threads);
     if (!options->tlsCertificate.isEmpty()) {
         const std::optional<QSslConfiguration> tls =
             LoadServerTls(options->tlsCertificate, options->tlsKey, options->tlsClientCa, error);

@@ -258,6 +258,8 @@ int main(int argc, char** argv) {
     DemoServerProcess server;
     DemoServerProcess::Options options;
     options.executable = value("--server", QString());
+    // One worker per CPU it is given.
+    options.extraArguments = {QStringLiteral("--threads"), QString::number(serverCpuCount)};
     if (!server.Start(options)) {
         std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
         return 1;

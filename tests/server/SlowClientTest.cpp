@@ -120,14 +120,12 @@ TEST(SlowClients, OneClientAddressGetsOnlyItsShareOfTheConnections) {
     EXPECT_TRUE(accepted);
 }
 
-// Disabled: in about half the runs the listener still spins on EMFILE (about
-// 3,500 failed accepts a second) although it pauses on the accept error; the
-// cause is not found yet.
-TEST(SlowClients, DISABLED_OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndAcceptsAgainLater) {
+TEST(SlowClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndAcceptsAgainLater) {
     constexpr int FileLimit = 64;
     DemoServerProcess server;
     DemoServerProcess::Options options =
-        WithArguments({"--max-connections-per-address", "1000", "--handshake-timeout-ms", "60000"});
+        WithArguments({"--max-connections-per-address", "1000", "--handshake-timeout-ms", "60000",
+                       "--threads", "2"});
     options.openFileLimit = FileLimit;
     ASSERT_TRUE(server.Start(options)) << server.Error().toStdString();
 

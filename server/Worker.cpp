@@ -1,0 +1,84 @@
+#include "linkor/server/Worker.h"
+
+#include <unistd.h>
+
+#include <QSslSocket>
+#include <QTimer>
+
+#include "linkor/server/Connection.h"
+#include "linkor/server/Store.h"
+#include "linkor/server/ThreadContext.h"
+
+namespace {
+// A client that has not finished its TLS handshake by then is dropped.
+constexpr int TlsHandshakeLimitMs = 5000;
+}  // namespace
+
+Worker::Worker(ServerCore& core, std::optional<QSslConfiguration> tls)
+    : core_(core), tls_(std::move(tls)) {}
+
+Worker::~Worker() {
+    // The connections use the store as they go: they go first.
+    const QObjectList owned = children();
+    qDeleteAll(owned);
+    ThreadContext::Set(nullptr, nullptr);
+}
+
+bool Worker::Begin(const QString& databasePath, QString& error) {
+    store_ = std::make_unique<Store>();
+    if (!store_->Open(databasePath, error)) {
+        store_.reset();
+        return false;
+    }
+    ThreadContext::Set(store_.get(), this);
+    return true;
+}
+
+void Worker::Adopt(qintptr descriptor, bool full, quint64 id) {
+    QTcpSocket* socket = tls_ ? new QSslSocket(this) : new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(static_cast<int>(descriptor));
+        delete socket;
+        emit Closed(id);
+        return;
+    }
+    if (tls_) {
+        AwaitTls(socket, full, id);
+    } else {
+        Serve(socket, full, id);
+    }
+}
+
+// The connection is served once its handshake is done; until then a
+// failure, a close or the time limit drops it.
+void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id) {
+    auto* tls = static_cast<QSslSocket*>(socket);
+    tls->setSslConfiguration(*tls_);
+    // Owns the watching of the handshake: once it is stopped, nothing
+    // below fires again.
+    auto* handshake = new QTimer(tls);
+    handshake->setSingleShot(true);
+    auto drop = [this, tls, handshake, id] {
+        handshake->stop();
+        QObject::disconnect(tls, nullptr, handshake, nullptr);
+        tls->abort();
+        tls->deleteLater();
+        emit Closed(id);
+    };
+    connect(handshake, &QTimer::timeout, handshake, drop);
+    connect(tls, &QAbstractSocket::errorOccurred, handshake, drop);
+    connect(tls, &QAbstractSocket::disconnected, handshake, drop);
+    connect(tls, &QSslSocket::encrypted, handshake, [this, tls, handshake, full, id] {
+        handshake->stop();
+        QObject::disconnect(tls, nullptr, handshake, nullptr);
+        handshake->deleteLater();
+        Serve(tls, full, id);
+    });
+    handshake->start(TlsHandshakeLimitMs);
+    tls->startServerEncryption();
+}
+
+void Worker::Serve(QTcpSocket* socket, bool full, quint64 id) {
+    auto* connection = new Connection(socket, core_, full, this);
+    connect(connection, &Connection::Closed, this, [this, id] { emit Closed(id); });
+}
