@@ -1,5 +1,6 @@
 #include "linkor/server/DemoServer.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QHostAddress>
@@ -15,12 +16,26 @@
 namespace {
 constexpr int MaxBacklog = 1024;
 constexpr int MaxThreads = 256;
+// Each worker takes a few descriptors of its own (its event loop, its
+// database files); by default they take a small part of what the process may
+// open, so a low limit leaves room for the clients.
+constexpr rlim_t DescriptorsPerDefaultWorker = 64;
+
+int DefaultThreadCount() {
+    int count = QThread::idealThreadCount();
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        count = static_cast<int>(
+            qMin<rlim_t>(static_cast<rlim_t>(count), files.rlim_cur / DescriptorsPerDefaultWorker));
+    }
+    return qBound(1, count, MaxThreads);
+}
 }  // namespace
 
 DemoServer::DemoServer(ServerCore& core, int threads, QObject* parent)
     : QObject(parent),
       core_(core),
-      threadCount_(threads > 0 ? qMin(threads, MaxThreads) : QThread::idealThreadCount()),
+      threadCount_(threads > 0 ? qMin(threads, MaxThreads) : DefaultThreadCount()),
       listener_(std::make_unique<Listener>()) {
     connect(listener_.get(), &Listener::Accepted, this, &DemoServer::OnAccepted);
 }

@@ -124,8 +124,7 @@ TEST(SlowClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndAcceptsAgain
     constexpr int FileLimit = 64;
     DemoServerProcess server;
     DemoServerProcess::Options options =
-        WithArguments({"--max-connections-per-address", "1000", "--handshake-timeout-ms", "60000",
-                       "--threads", "2"});
+        WithArguments({"--max-connections-per-address", "1000", "--handshake-timeout-ms", "60000"});
     options.openFileLimit = FileLimit;
     ASSERT_TRUE(server.Start(options)) << server.Error().toStdString();
 
