@@ -1,10 +1,10 @@
 // The demo server's throughput beside redis-server in the same run: 200
-// connections of signed-on echo calls for a fixed time, the server on CPUs
-// of its own and this load generator on the others; then the same
-// generator sending PING to redis-server (Debian's, when installed) on the
-// same CPUs. Prints rows "figure | baseline | ratio | goal".
+// connections of signed-on echo calls for a fixed time, the server on 1, 2
+// and 4 CPUs of its own (one worker each) and this load generator on the
+// others; then the same generator sending PING to redis-server (Debian's,
+// when installed). Prints rows "figure | baseline | ratio | goal".
 //
-//   bench_server_throughput [--server PATH] [--seconds N] [--server-cpus N]
+//   bench_server_throughput [--server PATH] [--seconds N] [--server-cpus N,N,...]
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
@@ -241,30 +241,31 @@ int main(int argc, char** argv) {
     };
     const int seconds = qBound(1, value("--seconds", "5").toInt(), 60);
     const int cpuCount = static_cast<int>(std::thread::hardware_concurrency());
-    const int serverCpuCount =
-        qBound(1, value("--server-cpus", "2").toInt(), qMax(1, cpuCount - 1));
-    cpu_set_t serverCpus;
-    cpu_set_t clientCpus;
-    CPU_ZERO(&serverCpus);
-    CPU_ZERO(&clientCpus);
-    for (int cpu = 0; cpu < cpuCount; ++cpu) {
-        CPU_SET(cpu, cpu < serverCpuCount ? &serverCpus : &clientCpus);
+    // The server on its first N CPUs for each N asked, the generator always
+    // on the CPUs above the largest N, so every row has the same generator.
+    std::vector<int> serverCpuCounts;
+    for (const QString& count : value("--server-cpus", "1,2,4").split(',')) {
+        serverCpuCounts.push_back(qBound(1, count.toInt(), qMax(1, cpuCount - 1)));
     }
-    if (cpuCount > serverCpuCount) {
+    const int mostServerCpus = *std::max_element(serverCpuCounts.begin(), serverCpuCounts.end());
+    cpu_set_t clientCpus;
+    CPU_ZERO(&clientCpus);
+    for (int cpu = mostServerCpus; cpu < cpuCount; ++cpu) {
+        CPU_SET(cpu, &clientCpus);
+    }
+    if (cpuCount > mostServerCpus) {
         ::sched_setaffinity(0, sizeof clientCpus, &clientCpus);
     }
+    const auto firstCpus = [](int count) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        for (int cpu = 0; cpu < count; ++cpu) {
+            CPU_SET(cpu, &cpus);
+        }
+        return cpus;
+    };
     AnsiCodePage::Active();
 
-    DemoServerProcess server;
-    DemoServerProcess::Options options;
-    options.executable = value("--server", QString());
-    // One worker per CPU it is given.
-    options.extraArguments = {QStringLiteral("--threads"), QString::number(serverCpuCount)};
-    if (!server.Start(options)) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
-        return 1;
-    }
-    Pin(server.ProcessId(), serverCpus);
     const QByteArray connect =
         BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     const QByteArray signOn = WireTestClient::CallMessage(
@@ -273,36 +274,57 @@ int main(int argc, char** argv) {
         WireTestClient::CallMessage(ServerProcedure::CreateContext, {Encipher(ExampleContext)});
     const QByteArray echo = WireTestClient::CallMessage(ServerProcedure::ExampleEchoString,
                                                         {QStringLiteral("load phrase")});
-    const Figures demo = Load(
-        server.Port(), seconds,
-        [&](Socket& socket) {
-            return DemoCall(socket, connect) == QByteArray("accept") &&
-                   DemoCall(socket, signOn).value_or("0").startsWith("101") &&
-                   DemoCall(socket, context) == QByteArray("1");
-        },
-        [&](Socket& socket) { return DemoCall(socket, echo) == QByteArray("load phrase"); });
-    server.Stop();
-    const std::optional<Figures> redis = RedisBaseline(seconds, serverCpus);
-
-    std::printf("server on %d CPU(s), generator on %d, %d connections, %d s each\n", serverCpuCount,
-                cpuCount - serverCpuCount, Connections, seconds);
-    std::printf("| figure | baseline | ratio | goal |\n|---|---|---|---|\n");
-    if (redis) {
-        std::printf(
-            "| demo server echo calls/s %.0f | redis-server PING %.0f | %.2f | >= 100,000 calls/s "
-            "|\n",
-            demo.callsPerSecond, redis->callsPerSecond,
-            demo.callsPerSecond / redis->callsPerSecond);
-        std::printf("| demo server p99 %.2f ms | redis-server p99 %.2f ms | %.2f | <= redis's |\n",
-                    demo.p99Ms, redis->p99Ms, demo.p99Ms / redis->p99Ms);
-    } else {
-        std::printf(
-            "| demo server echo calls/s %.0f | (redis-server not installed) | - | >= 100,000 "
-            "calls/s |\n",
-            demo.callsPerSecond);
-        std::printf("| demo server p99 %.2f ms | - | - | <= redis's |\n", demo.p99Ms);
+    std::vector<Figures> demo;
+    for (const int serverCpuCount : serverCpuCounts) {
+        DemoServerProcess server;
+        DemoServerProcess::Options options;
+        options.executable = value("--server", QString());
+        // One worker per CPU it is given.
+        options.extraArguments = {QStringLiteral("--threads"), QString::number(serverCpuCount)};
+        if (!server.Start(options)) {
+            std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+            return 1;
+        }
+        Pin(server.ProcessId(), firstCpus(serverCpuCount));
+        demo.push_back(Load(
+            server.Port(), seconds,
+            [&](Socket& socket) {
+                return DemoCall(socket, connect) == QByteArray("accept") &&
+                       DemoCall(socket, signOn).value_or("0").startsWith("101") &&
+                       DemoCall(socket, context) == QByteArray("1");
+            },
+            [&](Socket& socket) { return DemoCall(socket, echo) == QByteArray("load phrase"); }));
     }
-    std::printf("failures: demo server %d, redis-server %d\n", demo.failures,
-                redis ? redis->failures : 0);
-    return demo.failures == 0 ? 0 : 1;
+    // Single-threaded: more CPUs than one do not change it.
+    const std::optional<Figures> redis = RedisBaseline(seconds, firstCpus(mostServerCpus));
+
+    std::printf("generator on %d CPU(s), %d connections, %d s each\n", cpuCount - mostServerCpus,
+                Connections, seconds);
+    std::printf("| figure | baseline | ratio | goal |\n|---|---|---|---|\n");
+    int failures = redis ? redis->failures : 0;
+    for (std::size_t i = 0; i < demo.size(); ++i) {
+        const Figures& row = demo[i];
+        failures += row.failures;
+        const int cpus = serverCpuCounts[i];
+        if (redis) {
+            std::printf(
+                "| demo server on %d CPU(s): echo calls/s %.0f | redis-server PING %.0f |"
+                " %.2f | >= 100,000 calls/s |\n",
+                cpus, row.callsPerSecond, redis->callsPerSecond,
+                row.callsPerSecond / redis->callsPerSecond);
+            std::printf(
+                "| demo server on %d CPU(s): p99 %.2f ms | redis-server p99 %.2f ms |"
+                " %.2f | <= redis's |\n",
+                cpus, row.p99Ms, redis->p99Ms, row.p99Ms / redis->p99Ms);
+        } else {
+            std::printf(
+                "| demo server on %d CPU(s): echo calls/s %.0f | (redis-server not"
+                " installed) | - | >= 100,000 calls/s |\n",
+                cpus, row.callsPerSecond);
+            std::printf("| demo server on %d CPU(s): p99 %.2f ms | - | - | <= redis's |\n", cpus,
+                        row.p99Ms);
+        }
+    }
+    std::printf("failures: %d\n", failures);
+    return failures == 0 ? 0 : 1;
 }
