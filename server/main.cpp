@@ -76,6 +76,12 @@ int main(int argc, char** argv) {
     if (!options->cipherTable.isEmpty() && !UseCipherTableFile(options->cipherTable, error)) {
         return Fail(error);
     }
+    // Loaded now, before the workers start: from then on they only read it.
+    try {
+        CipherTable();
+    } catch (const Exception& e) {
+        return Fail(e.Message());
+    }
     // In place before the store opens: a signal during the first start ends
     // the process only once the new database is whole.
     if (!QuitOnSignals(app)) {
