@@ -121,6 +121,10 @@ TEST(SlowClients, OneClientAddressGetsOnlyItsShareOfTheConnections) {
 }
 
 TEST(SlowClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndAcceptsAgainLater) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizers' own checks open descriptors: out of them, they stop the "
+                    "server.";
+#endif
     constexpr int FileLimit = 64;
     DemoServerProcess server;
     DemoServerProcess::Options options =
