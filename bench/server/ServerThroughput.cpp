@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +26,7 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
+#include "bench/support/Affinity.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
@@ -41,15 +41,6 @@ constexpr int ClientAddresses = 100;
 constexpr int ReceiveLimitSeconds = 60;
 
 using Clock = std::chrono::steady_clock;
-
-// Puts every thread of `pid` (and the ones it makes later) on `cpus`.
-void Pin(qint64 pid, const cpu_set_t& cpus) {
-    const QStringList tasks =
-        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        ::sched_setaffinity(task.toInt(), sizeof cpus, &cpus);
-    }
-}
 
 class Socket {
   public:
@@ -207,7 +198,7 @@ std::optional<Figures> RedisBaseline(int seconds, const cpu_set_t& serverCpus) {
         std::fprintf(stderr, "redis-server did not start: %s\n", qPrintable(process.errorString()));
         return std::nullopt;
     }
-    Pin(process.processId(), serverCpus);
+    PinProcess(process.processId(), serverCpus);
     // Ready once it answers a PING.
     const Clock::time_point start = Clock::now();
     bool up = false;
@@ -248,22 +239,10 @@ int main(int argc, char** argv) {
         serverCpuCounts.push_back(qBound(1, count.toInt(), qMax(1, cpuCount - 1)));
     }
     const int mostServerCpus = *std::max_element(serverCpuCounts.begin(), serverCpuCounts.end());
-    cpu_set_t clientCpus;
-    CPU_ZERO(&clientCpus);
-    for (int cpu = mostServerCpus; cpu < cpuCount; ++cpu) {
-        CPU_SET(cpu, &clientCpus);
-    }
+    const cpu_set_t clientCpus = CpuRange(mostServerCpus, cpuCount);
     if (cpuCount > mostServerCpus) {
         ::sched_setaffinity(0, sizeof clientCpus, &clientCpus);
     }
-    const auto firstCpus = [](int count) {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        for (int cpu = 0; cpu < count; ++cpu) {
-            CPU_SET(cpu, &cpus);
-        }
-        return cpus;
-    };
     AnsiCodePage::Active();
 
     const QByteArray connect =
@@ -285,7 +264,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
             return 1;
         }
-        Pin(server.ProcessId(), firstCpus(serverCpuCount));
+        PinProcess(server.ProcessId(), CpuRange(0, serverCpuCount));
         demo.push_back(Load(
             server.Port(), seconds,
             [&](Socket& socket) {
@@ -296,7 +275,7 @@ int main(int argc, char** argv) {
             [&](Socket& socket) { return DemoCall(socket, echo) == QByteArray("load phrase"); }));
     }
     // Single-threaded: more CPUs than one do not change it.
-    const std::optional<Figures> redis = RedisBaseline(seconds, firstCpus(mostServerCpus));
+    const std::optional<Figures> redis = RedisBaseline(seconds, CpuRange(0, mostServerCpus));
 
     std::printf("generator on %d CPU(s), %d connections, %d s each\n", cpuCount - mostServerCpus,
                 Connections, seconds);

@@ -1,10 +1,10 @@
 // The demo server under the attacks of slow, silent, greedy and guessing
 // clients, each with bounded counts and times, and a table of what held:
-// attack, tried, survived, lost, and a note with the figure behind it.
-// Not a test: scripts/soak.sh runs it. --server PATH runs another build of
-// the server (to compare), otherwise the one of this build; --only
-// silent,trickle,greedy,descriptors,phrases,lockout,timing,flood,cvc,starts
-// runs some of the attacks.
+// attack, tried, survived, lost, and a note with the figure behind it. The
+// attackers run on a quarter of the CPUs, the server on the rest. Not a test: scripts/soak.sh runs
+// it. --server PATH runs another build of the server (to compare), otherwise the one of this build;
+// --only silent,trickle,greedy,descriptors,phrases,lockout,timing,flood,cvc,starts runs some of the
+// attacks.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -33,6 +33,7 @@
 
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
+#include "bench/support/Affinity.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
@@ -45,6 +46,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int ReceiveLimitMs = 5000;
 
 QString serverPath;
+// The attacking clients stand for other machines: they run on CPUs of their
+// own, the server on the rest, so what they cost the server is only what it
+// spends answering them.
+cpu_set_t serverCpus;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -174,6 +179,7 @@ std::unique_ptr<DemoServerProcess> StartServer(DemoServerProcess::Seed seed, int
         std::fprintf(stderr, "soak: %s\n", qPrintable(server->Error()));
         std::exit(1);
     }
+    PinProcess(server->ProcessId(), serverCpus);
     return server;
 }
 
@@ -575,6 +581,13 @@ int main(int argc, char** argv) {
         serverPath = arguments[at + 1];
     }
     AnsiCodePage::Active();
+    const int cpuCount = static_cast<int>(std::thread::hardware_concurrency());
+    const int clientCpuCount = qMax(1, cpuCount / 4);
+    serverCpus = CpuRange(0, qMax(1, cpuCount - clientCpuCount));
+    if (cpuCount > 1) {
+        const cpu_set_t clientCpus = CpuRange(cpuCount - clientCpuCount, cpuCount);
+        ::sched_setaffinity(0, sizeof clientCpus, &clientCpus);
+    }
     std::fprintf(
         stderr, "soak: server %s\n",
         qPrintable(serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath));
