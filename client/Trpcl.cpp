@@ -16,6 +16,15 @@ const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 constexpr int MinimumTimeLimit = 30;
 const QString NoAccessToOption = QStringLiteral("does not have access to option");
 const QString ContextCreated = QStringLiteral("1");
+// Results up to this many lines lend their strings to the next call's lines;
+// larger ones are freed before the call, so that two large results are never
+// alive together.
+constexpr qsizetype RecycledResultLines = 64;
+
+const QMetaMethod& CallFinishedSignal() {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);
+    return signal;
+}
 
 int MachineInteger(const QString& name, const QString& fallback, int low, int high) {
     const QString text =
@@ -139,7 +148,7 @@ void TRPCLinkor::Loaded() {
     FLoading = false;
 }
 
-QString TRPCLinkor::RunCall(QStringList* lines) {
+QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     FRPCLError.clear();
     SetConnected(true);
 
@@ -178,8 +187,7 @@ QString TRPCLinkor::RunCall(QStringList* lines) {
     // listener to OnRPCCall or callFinished needs the whole text besides the
     // lines.
     const AnsiCodePage& codePage = AnsiCodePage::Active();
-    const bool wholeText =
-        OnRPCCall || isSignalConnected(QMetaMethod::fromSignal(&TRPCLinkor::callFinished));
+    const bool wholeText = OnRPCCall || isSignalConnected(CallFinishedSignal());
     QString text;
     {
         // However the call ends, OnRPCCall included, the parameters go.
@@ -198,7 +206,9 @@ QString TRPCLinkor::RunCall(QStringList* lines) {
             FOnCallResultStr = text;
             OnRPCCall(*this);
         }
-        emit callFinished(text);
+        if (wholeText) {
+            emit callFinished(text);
+        }
     }
     if (otherFailure) {
         std::rethrow_exception(otherFailure);
@@ -217,6 +227,8 @@ QString TRPCLinkor::RunCall(QStringList* lines) {
     }
     if (wholeText) {
         lines->append(SplitResultLines(text));
+    } else if (reusable != nullptr) {
+        data.TakeLinesInto(*lines, codePage, *reusable);
     } else {
         data.TakeLinesInto(*lines, codePage);
     }
@@ -238,10 +250,22 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
 }
 
 void TRPCLinkor::Call() {
-    if (FClearResults) {
-        FResults.clear();
+    // A call inside a call (from a handler) finds the spare list in use.
+    if (!FClearResults || FResults.size() > RecycledResultLines || !FSpareResults.isEmpty()) {
+        if (FClearResults) {
+            FResults.clear();
+        }
+        RunCall(&FResults);
+        return;
     }
-    RunCall(&FResults);
+    // Results are empty from here on, as after clearing them; the last
+    // call's strings wait in the spare list to take this call's lines.
+    FResults.swap(FSpareResults);
+    struct ReleaseSpare {
+        QStringList& spare;
+        ~ReleaseSpare() { spare.clear(); }
+    } releaseSpare{FSpareResults};
+    RunCall(&FResults, &FSpareResults);
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {

@@ -200,8 +200,9 @@ class TRPCLinkor : public QObject {
 
     // One remote call, its result decoded once: appended to `lines` as
     // result lines when given (lstCall, Call), else returned as the whole
-    // text (pchCall, strCall).
-    QString RunCall(QStringList* lines);
+    // text (pchCall, strCall). The lines are written over the strings of
+    // `reusable` where they fit.
+    QString RunCall(QStringList* lines, QStringList* reusable = nullptr);
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();
@@ -226,6 +227,9 @@ class TRPCLinkor : public QObject {
     bool FDebugMode = false;
     int FListenerPort = 9200;
     QStringList FResults;
+    // Empty between calls: during Call it holds the last call's results,
+    // whose strings the new lines are written over.
+    QStringList FSpareResults;
     QString FRemoteProcedure;
     QString FRpcVersion = QStringLiteral("0");
     QString FServer;

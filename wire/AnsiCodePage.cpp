@@ -108,8 +108,8 @@ void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
 }
 
 char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
-    // As in decoding: runs of ASCII are narrowed a run at a time, the rest
-    // goes through the table.
+    // As in decoding: runs of ASCII are narrowed a run at a time (a loop the
+    // compiler vectorises), other runs go through the table.
     constexpr qsizetype Run = 8;
     const auto* from = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
@@ -120,9 +120,14 @@ char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
             for (qsizetype k = 0; k < Run; ++k) {
                 high |= from[i + k];
             }
-            for (qsizetype k = 0; k < Run; ++k) {
-                dest[i + k] =
-                    static_cast<char>(high < 0x80 ? from[i + k] : fromUnicode_[from[i + k]]);
+            if (high < 0x80) {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    dest[i + k] = static_cast<char>(from[i + k]);
+                }
+            } else {
+                for (qsizetype k = 0; k < Run; ++k) {
+                    dest[i + k] = static_cast<char>(fromUnicode_[from[i + k]]);
+                }
             }
         }
     }

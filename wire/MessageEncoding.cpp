@@ -225,14 +225,20 @@ void ByeCommand(Out& out, int countWidth) {
     out.Byte(EndOfMessage);
 }
 
-// Runs a composition once to size it and once to write it.
+// Runs a composition once to size it and once to write it into `message`.
 template <typename Compose>
-QByteArray Composed(int width, Compose compose) {
+void ComposeInto(QByteArray& message, int width, Compose compose) {
     SizeCounter counter(width);
     compose(counter);
-    QByteArray message(counter.Finish(), Qt::Uninitialized);
+    message.resize(counter.Finish());
     Writer writer(width, message.data());
     compose(writer);
+}
+
+template <typename Compose>
+QByteArray Composed(int width, Compose compose) {
+    QByteArray message;
+    ComposeInto(message, width, compose);
     return message;
 }
 
@@ -250,6 +256,12 @@ QByteArray BuildPar(int, const QString& api, const QString& RPCVer, TParams* Par
                     int countWidth) {
     return Composed(countWidth,
                     [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth); });
+}
+
+void BuildParInto(QByteArray& message, const QString& api, const QString& RPCVer,
+                  TParams* Parameters, int countWidth) {
+    ComposeInto(message, countWidth,
+                [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth); });
 }
 
 QByteArray BuildConnectCommand(const QString& localAddress, const QString& localName,

@@ -24,6 +24,10 @@ QByteArray SPack(const QString& text);
 // list entries whose value is empty. hSocket is not used.
 QByteArray BuildPar(int hSocket, const QString& api, const QString& RPCVer, TParams* Parameters,
                     int countWidth = DefaultCountWidth);
+// The same message written into `message`, whose storage is reused when it is
+// large enough and not shared.
+void BuildParInto(QByteArray& message, const QString& api, const QString& RPCVer,
+                  TParams* Parameters, int countWidth = DefaultCountWidth);
 
 // The connect command "TCPConnect" with the local address text, "0" and the
 // local name.

@@ -11,6 +11,11 @@ namespace {
 // of this size, each allocated once.
 constexpr qsizetype BlockSize = qsizetype(1) << 20;
 
+// A reply in one block below this many bytes is split in one pass, byte by
+// byte: the searches that go quickly through long blocks cost more than they
+// save on a short one.
+constexpr qsizetype ShortBlock = 128;
+
 // The next line break in [from, end), or end. The positions of the next
 // carriage return and line feed are kept between calls, so that each search
 // runs over its bytes once.
@@ -40,6 +45,30 @@ class BreakFinder {
 
 }  // namespace
 
+// Hands out the strings of an earlier list, one per line, so that a line is
+// written over an earlier one's storage instead of into a new allocation.
+class ReplyBytes::LineMaker {
+  public:
+    LineMaker(const AnsiCodePage& codePage, QStringList* reusable)
+        : codePage_(codePage), reusable_(reusable) {}
+    QString Make(const char* bytes, qsizetype size) {
+        if (reusable_ != nullptr && next_ < reusable_->size()) {
+            QString line = std::move((*reusable_)[next_++]);
+            if (line.isDetached() && line.capacity() >= size && size > 0) {
+                line.resize(size);
+                codePage_.DecodeInto(bytes, size, line.data());
+                return line;
+            }
+        }
+        return codePage_.Decode(bytes, size);
+    }
+
+  private:
+    const AnsiCodePage& codePage_;
+    QStringList* reusable_;
+    qsizetype next_ = 0;
+};
+
 void ReplyBytes::Append(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return;
@@ -48,46 +77,68 @@ void ReplyBytes::Append(QByteArrayView bytes) {
         // The first piece is a block of its own size: most replies are one
         // receive.
         head_ = bytes.toByteArray();
+        headBegin_ = 0;
+        headSize_ = bytes.size();
         size_ = bytes.size();
         return;
     }
     while (!bytes.isEmpty()) {
-        QByteArray* last = &Block(BlockCount() - 1);
-        if (last->size() == last->capacity()) {
+        if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
             tail_.emplace_back();
-            last = &tail_.back();
-            last->reserve(BlockSize);
+            tail_.back().reserve(BlockSize);
         }
-        const qsizetype taken = std::min(bytes.size(), last->capacity() - last->size());
-        last->append(bytes.first(taken));
+        QByteArray& last = tail_.back();
+        const qsizetype taken = std::min(bytes.size(), last.capacity() - last.size());
+        last.append(bytes.first(taken));
         bytes = bytes.sliced(taken);
         size_ += taken;
     }
+}
+
+void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size) {
+    Q_ASSERT(size_ == 0 && begin >= 0 && size >= 0 && begin + size <= block.size());
+    if (size == 0) {
+        return;
+    }
+    head_ = block;
+    headBegin_ = begin;
+    headSize_ = size;
+    size_ = size;
 }
 
 void ReplyBytes::ChopLast() {
     if (size_ == 0) {
         return;
     }
-    Block(BlockCount() - 1).chop(1);
     --size_;
-    if (!tail_.empty() && tail_.back().isEmpty()) {
+    if (tail_.empty()) {
+        --headSize_;
+        if (headSize_ == 0) {
+            head_ = QByteArray();
+            headBegin_ = 0;
+        }
+        return;
+    }
+    tail_.back().chop(1);
+    if (tail_.back().isEmpty()) {
         tail_.pop_back();
     }
 }
 
 void ReplyBytes::Clear() {
     head_ = QByteArray();
+    headBegin_ = 0;
+    headSize_ = 0;
     tail_.clear();
     size_ = 0;
 }
 
 char ReplyBytes::First() const {
-    return size_ == 0 ? '\0' : head_.front();
+    return size_ == 0 ? '\0' : Block(0).front();
 }
 
 QByteArray ReplyBytes::Joined() const {
-    if (tail_.empty()) {
+    if (tail_.empty() && headBegin_ == 0 && headSize_ == head_.size()) {
         return head_;
     }
     QByteArray joined;
@@ -105,11 +156,9 @@ QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
     QString text(size_, Qt::Uninitialized);
     QChar* at = text.data();
     for (qsizetype i = 0; i < BlockCount(); ++i) {
-        QByteArray& block = Block(i);
-        at = codePage.DecodeInto(block.constData(), block.size(), at);
-        if (i > 0) {
-            block = QByteArray();
-        }
+        const QByteArrayView block = Block(i);
+        at = codePage.DecodeInto(block.data(), block.size(), at);
+        ReleaseBlock(i);
     }
     Clear();
     return text;
@@ -122,8 +171,8 @@ qsizetype ReplyBytes::CountLines() const {
     qsizetype breaks = 0;
     bool afterCr = false;
     for (qsizetype i = 0; i < BlockCount(); ++i) {
-        const QByteArray& block = Block(i);
-        const char* const begin = block.constData();
+        const QByteArrayView block = Block(i);
+        const char* const begin = block.data();
         const char* const end = begin + block.size();
         breaks += std::count(begin, end, '\r') + std::count(begin, end, '\n');
         if (afterCr && *begin == '\n') {
@@ -143,6 +192,45 @@ qsizetype ReplyBytes::CountLines() const {
     return breaks + (last != '\r' && last != '\n' ? 1 : 0);
 }
 
+bool ReplyBytes::TakeShortLines(QStringList& lines, LineMaker& maker) {
+    // One pass finds where the lines end, to size the list before any is made.
+    constexpr int MaxShortLines = 16;
+    const char* ends[MaxShortLines];
+    int count = 0;
+    const QByteArrayView block = Block(0);
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    for (const char* at = begin; at != end; ++at) {
+        if (static_cast<unsigned char>(*at) > '\r') {
+            continue;  // most bytes: neither break is below it
+        }
+        if (*at == '\r' || (*at == '\n' && (at == begin || at[-1] != '\r'))) {
+            if (count == MaxShortLines) {
+                return false;
+            }
+            ends[count++] = at;
+        }
+    }
+    const bool openLast = end[-1] != '\r' && end[-1] != '\n';
+    if (openLast && count == MaxShortLines) {
+        return false;
+    }
+    if (openLast) {
+        ends[count++] = end;
+    }
+    lines.reserve(lines.size() + count);
+    const char* at = begin;
+    for (int i = 0; i < count; ++i) {
+        lines.append(maker.Make(at, ends[i] - at));
+        at = ends[i] + 1;
+        if (at < end && ends[i][0] == '\r' && *at == '\n') {
+            ++at;
+        }
+    }
+    Clear();
+    return true;
+}
+
 QStringList ReplyBytes::TakeLines(const AnsiCodePage& codePage) {
     QStringList lines;
     TakeLinesInto(lines, codePage);
@@ -150,15 +238,29 @@ QStringList ReplyBytes::TakeLines(const AnsiCodePage& codePage) {
 }
 
 void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage) {
+    TakeLinesInto(lines, codePage, nullptr);
+}
+
+void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
+                               QStringList& reusable) {
+    TakeLinesInto(lines, codePage, &reusable);
+}
+
+void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
+                               QStringList* reusable) {
     if (size_ == 0) {
+        return;
+    }
+    LineMaker maker(codePage, reusable);
+    if (tail_.empty() && headSize_ < ShortBlock && TakeShortLines(lines, maker)) {
         return;
     }
     lines.reserve(lines.size() + CountLines());
     QString pending;  // the start of a line that runs on into the next block
     bool skipLf = false;
     for (qsizetype i = 0; i < BlockCount(); ++i) {
-        QByteArray& block = Block(i);
-        const char* at = block.constData();
+        const QByteArrayView block = Block(i);
+        const char* at = block.data();
         const char* const end = at + block.size();
         if (skipLf && *at == '\n') {
             ++at;
@@ -168,11 +270,15 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage)
         while (at != end) {
             const char* const lineEnd = finder.Find(at);
             if (lineEnd == end) {
-                pending += codePage.Decode(at, end - at);
+                if (pending.isEmpty() && i + 1 == BlockCount()) {
+                    lines.append(maker.Make(at, end - at));
+                } else {
+                    pending += codePage.Decode(at, end - at);
+                }
                 break;
             }
             if (pending.isEmpty()) {
-                lines.append(codePage.Decode(at, lineEnd - at));
+                lines.append(maker.Make(at, lineEnd - at));
             } else {
                 lines.append(pending + codePage.Decode(at, lineEnd - at));
                 pending.clear();
@@ -186,9 +292,7 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage)
                 }
             }
         }
-        if (i > 0) {
-            block = QByteArray();  // the head stays to the end: it counts the blocks
-        }
+        ReleaseBlock(i);  // the head stays to the end: it counts the blocks
     }
     if (!pending.isEmpty()) {
         lines.append(pending);

@@ -14,6 +14,10 @@ class AnsiCodePage;
 class ReplyBytes {
   public:
     void Append(QByteArrayView bytes);
+    // Takes `size` bytes of `block` from `begin` on as the first block without
+    // copying them: the block is shared, not written to, and whoever fills it
+    // next must check that it is no longer shared. Only into empty data.
+    void Adopt(const QByteArray& block, qsizetype begin, qsizetype size);
     // Drops the last byte (the end byte of the reply).
     void ChopLast();
     void Clear();
@@ -33,18 +37,37 @@ class ReplyBytes {
     QStringList TakeLines(const AnsiCodePage& codePage);
     // The same lines appended to `lines`, which grows once to hold them.
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage);
+    // The same, writing the lines over the strings of `reusable` (an earlier
+    // list of lines, left empty or with whatever was not needed) where their
+    // storage suffices.
+    void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList& reusable);
 
   private:
+    class LineMaker;
+
+    void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList* reusable);
+    // The lines of a reply held in one short block, in one pass over it;
+    // false, with nothing taken, when it has too many lines for that.
+    bool TakeShortLines(QStringList& lines, LineMaker& maker);
     qsizetype CountLines() const;
-    qsizetype BlockCount() const { return head_.isEmpty() ? 0 : 1 + qsizetype(tail_.size()); }
-    QByteArray& Block(qsizetype i) { return i == 0 ? head_ : tail_[std::size_t(i - 1)]; }
-    const QByteArray& Block(qsizetype i) const {
-        return i == 0 ? head_ : tail_[std::size_t(i - 1)];
+    qsizetype BlockCount() const { return headSize_ == 0 ? 0 : 1 + qsizetype(tail_.size()); }
+    QByteArrayView Block(qsizetype i) const {
+        return i == 0 ? QByteArrayView(head_.constData() + headBegin_, headSize_)
+                      : QByteArrayView(tail_[std::size_t(i - 1)]);
+    }
+    // Frees a block other than the first once its bytes are decoded.
+    void ReleaseBlock(qsizetype i) {
+        if (i > 0) {
+            tail_[std::size_t(i - 1)] = QByteArray();
+        }
     }
 
     // The first block is kept apart, so that a reply of one block (most of
-    // them) needs no list of blocks.
+    // them) needs no list of blocks; it may be part of a larger array shared
+    // with the receiving end, and it never grows: later bytes go to the tail.
     QByteArray head_;
+    qsizetype headBegin_ = 0;
+    qsizetype headSize_ = 0;
     std::vector<QByteArray> tail_;
     qsizetype size_ = 0;
 };

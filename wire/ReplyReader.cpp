@@ -5,12 +5,22 @@
 bool ReplyReader::TakeSegment(QByteArrayView& rest, QByteArray& segment) {
     const qsizetype wanted = segmentLength_ - segment.size();
     const qsizetype taken = qMin(wanted, rest.size());
-    segment.append(rest.first(taken));
+    if (taken > 0) {
+        segment.append(rest.first(taken));
+    }
     rest = rest.sliced(taken);
     return segment.size() == segmentLength_;
 }
 
 ReplyReader::Status ReplyReader::Feed(QByteArrayView received) {
+    return Feed(received, nullptr);
+}
+
+ReplyReader::Status ReplyReader::Feed(const QByteArray& block, qsizetype size) {
+    return Feed(QByteArrayView(block.constData(), size), &block);
+}
+
+ReplyReader::Status ReplyReader::Feed(QByteArrayView received, const QByteArray* block) {
     if (status_ != Status::NeedMore) {
         return status_;
     }
@@ -38,10 +48,14 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received) {
                     status_ = Status::TooLarge;
                     return status_;
                 }
-                data_.Append(rest);
                 if (rest.back() == EndOfMessage) {
-                    data_.ChopLast();
+                    rest.chop(1);
                     status_ = Status::Complete;
+                }
+                if (block != nullptr && data_.IsEmpty()) {
+                    data_.Adopt(*block, rest.data() - block->constData(), rest.size());
+                } else {
+                    data_.Append(rest);
                 }
                 return status_;
         }

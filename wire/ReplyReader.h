@@ -21,6 +21,9 @@ class ReplyReader {
 
     // Feeds the bytes of one receive.
     Status Feed(QByteArrayView received);
+    // Feeds the first `size` bytes of `block` as one receive; the data may
+    // keep sharing the block instead of copying it (see ReplyBytes::Adopt).
+    Status Feed(const QByteArray& block, qsizetype size);
 
     Status CurrentStatus() const { return status_; }
     const QByteArray& SecuritySegment() const { return security_; }
@@ -35,6 +38,8 @@ class ReplyReader {
 
     // Takes segment bytes from the front of `rest`; true once the segment is whole.
     bool TakeSegment(QByteArrayView& rest, QByteArray& segment);
+    // Feed, with the array that holds `received` when the data may share it.
+    Status Feed(QByteArrayView received, const QByteArray* block);
 
     Stage stage_ = Stage::SecurityLength;
     Status status_ = Status::NeedMore;

@@ -20,6 +20,8 @@ bool CallTiming::CallPending = false;
 namespace {
 
 constexpr qsizetype ReceiveBufferSize = 32767;
+// A message larger than this is not kept for the next call's to reuse.
+constexpr qsizetype KeptRequestBytes = 64 * 1024;
 constexpr int HandshakeTimeLimit = 30;
 constexpr int MaxSendAttempts = 4;
 constexpr auto ConnectByNameLimit = std::chrono::seconds(5);
@@ -189,8 +191,11 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
                                    TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
-    ReplyBytes data = TracedNetCall(hSocket, BuildPar(hSocket, api, apVer, Parameters, FCountWidth),
-                                    api, apVer, Parameters);
+    if (request_.capacity() > KeptRequestBytes) {
+        request_ = QByteArray();
+    }
+    BuildParInto(request_, api, apVer, Parameters, FCountWidth);
+    ReplyBytes data = TracedNetCall(hSocket, request_, api, apVer, Parameters);
     Sec = SecuritySegment;
     App = ApplicationSegment;
     return data;
@@ -271,6 +276,9 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
     }
 
     char* const buffer = ReceiveBuffer();
+    if (!replyBlock_.isDetached()) {
+        replyBlock_ = QByteArray(ReceiveBufferSize, Qt::Uninitialized);
+    }
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     for (int attempt = 1; attempt <= MaxSendAttempts; ++attempt) {
         StartExchange();
@@ -282,15 +290,20 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
         const auto deadline = LimitEnd();
         ReplyReader reader;
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
+            // Until the data holds the block, receives go into it.
+            const bool intoBlock = replyBlock_.isDetached();
             const qsizetype n =
-                SocketLayer::Receive(hSocket, buffer, ReceiveBufferSize, unbounded, deadline);
+                SocketLayer::Receive(hSocket, intoBlock ? replyBlock_.data() : buffer,
+                                     ReceiveBufferSize, unbounded, deadline);
             if (n < 0) {
                 NetError(QStringLiteral("recv"), 0);
             }
             if (n == 0) {
                 NetError(QStringLiteral("connection lost"), 0);
             }
-            if (reader.Feed(QByteArrayView(buffer, n)) == ReplyReader::Status::TooLarge) {
+            const ReplyReader::Status status =
+                intoBlock ? reader.Feed(replyBlock_, n) : reader.Feed(QByteArrayView(buffer, n));
+            if (status == ReplyReader::Status::TooLarge) {
                 NetError(QStringLiteral("recv"), SocketCode::MessageTooLong);
             }
         }

@@ -83,6 +83,12 @@ class TZQRWinsock {
     void SayGoodBye(int hSocket, bool stalled);
 
     std::unique_ptr<char[]> receiveBuffer_;
+    // The first receive of a reply goes here, so that the reply's data can
+    // keep the bytes without a copy; while a reply still holds it, a new one
+    // is made.
+    QByteArray replyBlock_;
+    // The last call's message, its storage reused for the next one.
+    QByteArray request_;
     // The given-up reply never ended: the connection carries nothing more.
     bool givenUp_ = false;
     // A call ended before its whole reply was read (a time-out, a failure in

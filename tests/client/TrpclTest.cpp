@@ -199,6 +199,43 @@ TEST_F(Trpcl, CallFormsSplitLinesAndResultsAccumulateWithoutClearResults) {
     EXPECT_EQ(component.Results(), QStringList({"a", "b", "c"}));
 }
 
+// Call writes this call's lines over the last call's strings: Results still
+// start empty, a copy someone holds keeps its lines, and a call made from the
+// event while a call runs lands before the outer call's lines, as it always did.
+TEST_F(Trpcl, CallStartsFromEmptyResultsWhateverItReuses) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{AppProc, {"first line", "second"}},
+                                              {AppProc, {"a line longer than before", "", "z"}},
+                                              {AppProc, {"q"}},
+                                              {AppProc, {"outer"}},
+                                              {AppProc, {"inner"}}});
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"first line", "second"}));
+    const QStringList held = component.Results();
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"a line longer than before", "", "z"}));
+    EXPECT_EQ(held, QStringList({"first line", "second"}));
+
+    bool emptyDuringCall = false;
+    component.OnRPCCall = [&](TRPCLinkor& sender) { emptyDuringCall = sender.Results().isEmpty(); };
+    component.Call();
+    EXPECT_TRUE(emptyDuringCall);
+    EXPECT_EQ(component.Results(), QStringList({"q"}));
+
+    bool nested = false;
+    component.OnRPCCall = [&](TRPCLinkor& sender) {
+        if (!nested) {
+            nested = true;
+            sender.Call();
+        }
+    };
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"inner", "outer"}));
+}
+
 // A failure reported by the server in the security segment, on each route.
 enum class Route { Handler, Raise, Quiet };
 

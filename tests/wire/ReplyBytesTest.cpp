@@ -72,6 +72,9 @@ TEST_F(ReplyBytesTest, LinesAndTextWhereverTheBlocksSplit) {
         "one\rtwo\n",
         "x\xE9\x80y\r\n\xFF",
         "no break at the end",
+        // More lines than a short reply is split in one pass for.
+        QByteArray("a\r\n").repeated(17),
+        QByteArray("\n").repeated(16) + "b",
     };
     for (const QByteArray& bytes : texts) {
         const QString text = page.Decode(bytes);
@@ -113,6 +116,54 @@ TEST_F(ReplyBytesTest, LargeRandomRepliesMatchTheRule) {
         EXPECT_EQ(lines, ReferenceLines(text)) << "round " << round;
         EXPECT_EQ(lines.capacity(), lines.size());
         EXPECT_EQ(Arrived(bytes, first, 32767).TakeText(page), text) << "round " << round;
+    }
+}
+
+// Bytes taken over from a receive block are read in place: the block stays
+// shared and unwritten until the data lets it go, also when more bytes follow.
+TEST_F(ReplyBytesTest, AdoptedBlockIsSharedUntilTheDataIsDecoded) {
+    const QByteArray block = QByteArray(2, '\0') + "one\rtwo\r\nthree\x04 left over";
+    const QByteArray adopted = "one\rtwo\r\nthree";
+    for (const QByteArray& more : {QByteArray(), QByteArray("\nfour")}) {
+        QByteArray held(block.constData(), block.size());  // an array of its own
+        ReplyBytes data;
+        data.Adopt(held, 2, adopted.size());
+        data.Append(more);
+        EXPECT_FALSE(held.isDetached());
+        EXPECT_EQ(data.Size(), adopted.size() + more.size());
+        EXPECT_EQ(data.First(), 'o');
+        EXPECT_EQ(data.Joined(), adopted + more);
+        EXPECT_EQ(data.TakeLines(page), ReferenceLines(page.Decode(adopted + more)));
+        EXPECT_TRUE(held.isDetached()) << "the block is let go once decoded";
+        EXPECT_EQ(held, block);
+
+        ReplyBytes forText;
+        forText.Adopt(held, 2, adopted.size() + 1);  // with the end byte
+        forText.ChopLast();
+        forText.Append(more);
+        EXPECT_EQ(forText.TakeText(page), page.Decode(adopted + more));
+        EXPECT_EQ(held, block);
+    }
+}
+
+// Lines written over the strings of an earlier list come out as new ones
+// would; a string someone else still holds is left as it is.
+TEST_F(ReplyBytesTest, LinesReuseTheStringsOfAnEarlierList) {
+    const QString kept = QStringLiteral("a line that someone else still holds");
+    for (const QByteArray& bytes :
+         {QByteArray("short\r\n\r\nlonger than any before\nlast"), QByteArray("x\n").repeated(40),
+          QByteArray(300, 'y') + "\r\nz"}) {
+        QStringList reusable = {QStringLiteral("an earlier line of some length"), kept,
+                                QStringLiteral("third")};
+        const QString heldCopy = reusable.at(1);
+        QStringList lines = {QStringLiteral("before")};
+        ReplyBytes data;
+        data.Append(bytes);
+        data.TakeLinesInto(lines, page, reusable);
+        EXPECT_EQ(lines,
+                  QStringList{QStringLiteral("before")} + ReferenceLines(page.Decode(bytes)));
+        EXPECT_EQ(heldCopy, kept);
+        EXPECT_TRUE(data.IsEmpty());
     }
 }
 

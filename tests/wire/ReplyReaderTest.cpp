@@ -19,15 +19,25 @@ class ReplyReaderCases : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReplyReaderCases, ReadsSegmentsAndDataAcrossReceives) {
     const ReaderCase& c = GetParam();
-    ReplyReader reader;
-    for (const QByteArray& received : c.receives) {
-        reader.Feed(received);
-    }
-    EXPECT_EQ(reader.CurrentStatus(), c.status);
-    EXPECT_EQ(reader.SecuritySegment(), c.security);
-    EXPECT_EQ(reader.ApplicationSegment(), c.application);
-    if (c.status == ReplyReader::Status::Complete) {
-        EXPECT_EQ(reader.Data(), c.data);
+    // Fed as plain bytes, and as receive blocks the data may keep (each with
+    // bytes behind the received ones, which must not be taken).
+    for (const bool fromBlocks : {false, true}) {
+        ReplyReader reader;
+        std::vector<QByteArray> blocks;
+        for (const QByteArray& received : c.receives) {
+            if (fromBlocks) {
+                blocks.push_back(received + "\x04junk");
+                reader.Feed(blocks.back(), received.size());
+            } else {
+                reader.Feed(received);
+            }
+        }
+        EXPECT_EQ(reader.CurrentStatus(), c.status) << fromBlocks;
+        EXPECT_EQ(reader.SecuritySegment(), c.security) << fromBlocks;
+        EXPECT_EQ(reader.ApplicationSegment(), c.application) << fromBlocks;
+        if (c.status == ReplyReader::Status::Complete) {
+            EXPECT_EQ(reader.Data(), c.data) << fromBlocks;
+        }
     }
 }
 

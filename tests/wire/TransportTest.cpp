@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 #include "linkor/client/Params.h"
+#include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/SocketLayer.h"
@@ -139,6 +141,42 @@ TEST_F(TransportTest, MessageWithNulGoesOutWhole) {
     params[0]->SetPType(TParamType::literal);
     params[0]->SetValue(phrase);
     EXPECT_EQ(server.Requests().at(1), BuildPar(0, Echo, QStringLiteral("0"), &params));
+}
+
+// The receive block and the message buffer are reused from call to call: a
+// reply still held when the next one comes keeps its own bytes, and a shorter
+// message after a longer one goes out exactly as composed.
+TEST_F(TransportTest, ReusedBuffersKeepEachCallItsOwnBytes) {
+    ScriptedServer server;
+    server.AcceptHandshake()
+        .ExpectRequest()
+        .Reply({}, {}, "first reply\r\nline")
+        .ExpectRequest()
+        .Reply({}, {}, "second")
+        .ExpectRequest()
+        .Reply({}, {}, "third")
+        .Stall();
+    const int handle = Connect(server);
+    const QStringList phrases = {QStringLiteral("a much longer phrase than the next"),
+                                 QStringLiteral("short"), QString()};
+    std::vector<TParams> params(phrases.size());
+    for (qsizetype i = 0; i < phrases.size(); ++i) {
+        params[i][0]->SetPType(TParamType::literal);
+        params[i][0]->SetValue(phrases.at(i));
+    }
+    ReplyBytes first =
+        session.tCallBytes(handle, Echo, QStringLiteral("0"), &params[0], sec, app, 10);
+    ReplyBytes second =
+        session.tCallBytes(handle, Echo, QStringLiteral("0"), &params[1], sec, app, 10);
+    EXPECT_EQ(session.tCall(handle, Echo, QStringLiteral("0"), &params[2], sec, app, 10), u"third");
+    EXPECT_EQ(second.TakeText(AnsiCodePage::Active()), u"second");
+    EXPECT_EQ(first.TakeLines(AnsiCodePage::Active()),
+              (QStringList{QStringLiteral("first reply"), QStringLiteral("line")}));
+    ASSERT_TRUE(server.WaitForRequests(4, WaitMs));
+    for (qsizetype i = 0; i < phrases.size(); ++i) {
+        EXPECT_EQ(server.Requests().at(i + 1), BuildPar(0, Echo, QStringLiteral("0"), &params[i]))
+            << "call " << i + 1;
+    }
 }
 
 TEST_F(TransportTest, SegmentsAreHandedBack) {
