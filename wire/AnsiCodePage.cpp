@@ -114,21 +114,30 @@ char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
     const auto* from = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
     qsizetype i = 0;
-    if (asciiAsItself_) {
-        for (; i + Run <= size; i += Run) {
-            char16_t high = 0;
+    const auto narrowRun = [&](qsizetype at) {
+        char16_t high = 0;
+        for (qsizetype k = 0; k < Run; ++k) {
+            high |= from[at + k];
+        }
+        if (high < 0x80) {
             for (qsizetype k = 0; k < Run; ++k) {
-                high |= from[i + k];
+                dest[at + k] = static_cast<char>(from[at + k]);
             }
-            if (high < 0x80) {
-                for (qsizetype k = 0; k < Run; ++k) {
-                    dest[i + k] = static_cast<char>(from[i + k]);
-                }
-            } else {
-                for (qsizetype k = 0; k < Run; ++k) {
-                    dest[i + k] = static_cast<char>(fromUnicode_[from[i + k]]);
-                }
+        } else {
+            for (qsizetype k = 0; k < Run; ++k) {
+                dest[at + k] = static_cast<char>(fromUnicode_[from[at + k]]);
             }
+        }
+    };
+    if (asciiAsItself_ && size >= Run) {
+        for (; i + Run <= size; i += Run) {
+            narrowRun(i);
+        }
+        // The rest as one more run that overlaps the last: its bytes come
+        // out the same either time.
+        if (i < size) {
+            narrowRun(size - Run);
+            i = size;
         }
     }
     for (; i < size; ++i) {

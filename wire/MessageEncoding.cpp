@@ -114,8 +114,12 @@ template <typename Out>
 void Header(Out& out, const char* kind, int countWidth, const char* last) {
     out.Bytes("[ZQR]", 5);
     out.Bytes(kind, 2);
-    const Digits width = DecimalOf(countWidth);
-    out.Bytes(width.text, width.size);
+    if (countWidth >= 0 && countWidth <= 9) {
+        out.Byte(static_cast<char>('0' + countWidth));
+    } else {
+        const Digits width = DecimalOf(countWidth);
+        out.Bytes(width.text, width.size);
+    }
     out.Byte('0');
     out.Bytes(last, 1);
 }

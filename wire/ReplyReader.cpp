@@ -12,6 +12,28 @@ bool ReplyReader::TakeSegment(QByteArrayView& rest, QByteArray& segment) {
     return segment.size() == segmentLength_;
 }
 
+void ReplyReader::TakeWholeSegments(QByteArrayView& rest) {
+    if (rest.size() < 2) {
+        return;
+    }
+    const qsizetype security = static_cast<unsigned char>(rest[0]);
+    if (rest.size() < 2 + security) {
+        return;
+    }
+    const qsizetype application = static_cast<unsigned char>(rest[1 + security]);
+    if (rest.size() < 2 + security + application) {
+        return;
+    }
+    if (security > 0) {
+        security_ = rest.sliced(1, security).toByteArray();
+    }
+    if (application > 0) {
+        application_ = rest.sliced(2 + security, application).toByteArray();
+    }
+    rest = rest.sliced(2 + security + application);
+    stage_ = Stage::Data;
+}
+
 ReplyReader::Status ReplyReader::Feed(QByteArrayView received) {
     return Feed(received, nullptr);
 }
@@ -25,6 +47,9 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received, const QByteArray*
         return status_;
     }
     QByteArrayView rest = received;
+    if (stage_ == Stage::SecurityLength) {
+        TakeWholeSegments(rest);
+    }
     while (!rest.isEmpty()) {
         switch (stage_) {
             case Stage::SecurityLength:

@@ -38,6 +38,9 @@ class ReplyReader {
 
     // Takes segment bytes from the front of `rest`; true once the segment is whole.
     bool TakeSegment(QByteArrayView& rest, QByteArray& segment);
+    // Takes both segments at once when the receive holds them whole, as the
+    // first receive of a reply mostly does.
+    void TakeWholeSegments(QByteArrayView& rest);
     // Feed, with the array that holds `received` when the data may share it.
     Status Feed(QByteArrayView received, const QByteArray* block);
 
