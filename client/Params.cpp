@@ -256,6 +256,9 @@ void TParams::Grow(int Index) {
 }
 
 TParamRecord* TParams::GetParameter(int Index) {
+    if (Index >= 0 && Index < count_ && slots_[Index].filled) {
+        return slots_[Index].record.get();  // the common case: a slot in use
+    }
     Grow(Index);
     SlotState& slot = slots_[Index];
     if (!slot.filled) {

@@ -34,7 +34,8 @@ bool ReleaseLibrary();
 bool Resolve(const QByteArray& host, int port, Resolution& result);
 
 // Opens a TCP socket that reaches IPv6 and IPv4-mapped addresses alike,
-// never on a standard descriptor (0, 1 or 2).
+// never on a standard descriptor (0, 1 or 2), whose blocking receives give up
+// after a short slice (Receive waits on in slices up to its deadline).
 Handle OpenDualStack();
 // Clears the IPv6-only option of the socket.
 bool AllowMappedAddresses(Handle socket);

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,20 @@ void Fail(int tableNumber) {
 
 void FailFromErrno() {
     Fail(SocketErrorNumber(errno));
+}
+
+// A receive waits in the kernel for at most this long (the socket's receive
+// time-out, set when it is opened): waiting for a reply then costs one system
+// call, where a receive that finds nothing, a poll and a second receive cost
+// three. The last part of a limit, shorter than a slice and a margin for the
+// kernel's clock, is waited for with poll.
+constexpr auto ReceiveSlice = std::chrono::milliseconds(500);
+constexpr auto SliceMargin = std::chrono::milliseconds(20);
+
+bool LimitBlockingReceives(Handle socket) {
+    timeval slice{};
+    slice.tv_usec = std::chrono::microseconds(ReceiveSlice).count();
+    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof(slice)) == 0;
 }
 
 // Milliseconds left until the deadline, rounded up so that a wait that ends
@@ -151,6 +166,11 @@ Handle OpenDualStack() {
         FailFromErrno();
         return InvalidHandle;
     }
+    if (!LimitBlockingReceives(socket)) {
+        FailFromErrno();
+        ::close(socket);
+        return InvalidHandle;
+    }
     if (socket > STDERR_FILENO) {
         return socket;
     }
@@ -245,10 +265,12 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
     if (TlsChannel::Active(socket)) {
         return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
     }
-    // Receive first: the bytes are often there already, and then the wait
-    // costs no system call. Only a receive that finds nothing waits.
+    // The receive itself waits, a slice at a time, while a whole slice is
+    // left; only the rest of the limit is waited for with poll.
     for (;;) {
-        const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        const bool waits = unbounded || deadline - Clock::now() >= ReceiveSlice + SliceMargin;
+        const ssize_t n =
+            ::recv(socket, buffer, static_cast<std::size_t>(size), waits ? 0 : MSG_DONTWAIT);
         if (n >= 0) {
             return n;
         }
@@ -258,6 +280,9 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             FailFromErrno();
             return -1;
+        }
+        if (waits) {
+            continue;  // a slice passed without bytes
         }
         pollfd entry{socket, POLLIN, 0};
         const int ready = poll(&entry, 1, unbounded ? -1 : PollTimeout(deadline));

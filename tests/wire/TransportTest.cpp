@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "linkor/client/Params.h"
@@ -282,6 +283,30 @@ long long MillisecondsOf(Step step) {
 // waited on, so that a wait of a whole limit shows.
 constexpr int StallLimit = 3;
 constexpr long long StalledWaitBoundMs = 2000;
+
+// A receive waits in the kernel a slice (half a second) at a time and polls
+// only for the last part of the limit: a reply later than several slices is
+// still taken, and the limit ends a wait neither early nor late.
+TEST_F(TransportTest, AWaitInSlicesKeepsTheLimit) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Hold().Reply({}, {}, "late").ExpectRequest().Stall();
+    const int handle = Connect(server);
+    std::thread lateServer([&server] {
+        if (server.WaitForRequests(2, WaitMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the reply is late
+        }
+        server.Release();
+    });
+    EXPECT_EQ(CallEcho(handle, QStringLiteral("x"), 10), u"late");
+    lateServer.join();
+    int code = 0;
+    const long long waited = MillisecondsOf([&] {
+        code = RaisedBy([&] { CallEcho(handle, QStringLiteral("y"), StallLimit); }).Code();
+    });
+    EXPECT_EQ(code, 10060);
+    EXPECT_GE(waited, StallLimit * 1000);
+    EXPECT_LT(waited, StallLimit * 1000 + 1000);
+}
 
 TEST_F(TransportTest, AGivenUpReplyThatNeverEndsFailsLaterCallsAsALostConnection) {
     ScriptedServer server;
