@@ -187,7 +187,8 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     // listener to OnRPCCall or callFinished needs the whole text besides the
     // lines.
     const AnsiCodePage& codePage = AnsiCodePage::Active();
-    const bool wholeText = OnRPCCall || isSignalConnected(CallFinishedSignal());
+    const bool wholeText = OnRPCCall || (FCallFinishedConnected.load(std::memory_order_relaxed) &&
+                                         isSignalConnected(CallFinishedSignal()));
     QString text;
     {
         // However the call ends, OnRPCCall included, the parameters go.
@@ -233,6 +234,13 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         data.TakeLinesInto(*lines, codePage);
     }
     return QString();
+}
+
+void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
+    if (signal == CallFinishedSignal()) {
+        FCallFinishedConnected.store(true, std::memory_order_relaxed);
+    }
+    QObject::connectNotify(signal);
 }
 
 QString TRPCLinkor::pchCall() {

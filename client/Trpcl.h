@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,6 +195,9 @@ class TRPCLinkor : public QObject {
     void pulseError(const QString& errorText);
     void connectedChanged(bool connected);
 
+  protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
   private:
     // Tests set limits below the 30 s minimum through it.
     friend struct ShortTimeLimit;
@@ -230,6 +234,9 @@ class TRPCLinkor : public QObject {
     // Empty between calls: during Call it holds the last call's results,
     // whose strings the new lines are written over.
     QStringList FSpareResults;
+    // Set once anything connects to callFinished; until then no call needs
+    // to ask whether something listens.
+    std::atomic<bool> FCallFinishedConnected{false};
     QString FRemoteProcedure;
     QString FRpcVersion = QStringLiteral("0");
     QString FServer;

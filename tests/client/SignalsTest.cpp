@@ -40,6 +40,29 @@ class TrpclSignals : public testing::Test {
     QSignalSpy connected{&component, &TRPCLinkor::connectedChanged};
 };
 
+// Without the event, a listener alone still gets the whole result text, a
+// slot connected later as much as the spy connected first.
+TEST_F(TrpclSignals, AListenerWithoutTheEventGetsTheResultText) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{AppProc, {"one", "two"}}, {AppProc, {"three"}}});
+    component.SetListenerPort(server.Port());
+    component.SetConnected(true);
+    finished.clear();
+    QString slotSaw;
+    QObject::connect(&component, &TRPCLinkor::callFinished, &component,
+                     [&](const QString& result) { slotSaw = result; });
+    SetAppCall(QStringLiteral("first"));
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"one", "two"}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(slotSaw, QStringLiteral("one\r\ntwo"));
+    QStringList lines;
+    component.lstCall(lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("three")});
+    EXPECT_EQ(slotSaw, QStringLiteral("three"));
+}
+
 TEST_F(TrpclSignals, CallsFailuresAndConnectionChangesAreSignalledBesideTheEvents) {
     Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, {"one", "two"}},
                                                                {AppProc, {""}, "Access denied."}});
