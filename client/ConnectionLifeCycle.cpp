@@ -46,7 +46,7 @@ void TRPCLinkor::SetConnected(bool value) {
     FRPCLError.clear();
     // The sign-on's own calls write Connected true while the connect runs;
     // they leave the reason of a failed road for the failure report.
-    if (FLogIn != nullptr && !(value && FConnecting)) {
+    if (FLogIn != nullptr && !(value && FConnecting) && !FLogIn->ErrorText().isNull()) {
         FLogIn->SetErrorText(QString());
     }
     if (value == FConnected || FLoading) {

@@ -11,17 +11,26 @@ int CompareSubscripts(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
+[[noreturn]] void CountTooLarge(qsizetype count) {
+    throw ERangeError(
+        QStringLiteral("Range check error: %1 entries exceed the count of 65535.").arg(count));
+}
+
 std::uint16_t CheckedCount(qsizetype count) {
     if (count > std::numeric_limits<std::uint16_t>::max()) {
-        throw ERangeError(
-            QStringLiteral("Range check error: %1 entries exceed the count of 65535.").arg(count));
+        CountTooLarge(count);
     }
     return static_cast<std::uint16_t>(count);
 }
 
+// Out of line, so that the checks on every access stay small.
+[[noreturn, gnu::noinline]] void IndexOutOfBounds(int index) {
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 void CheckIndex(int index) {
     if (index < 0) {
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        IndexOutOfBounds(index);
     }
 }
 
@@ -287,8 +296,8 @@ TParamRecord* TParams::Slot(int Index) const {
     return slots_[Index].record.get();
 }
 
-std::uint16_t TParams::Count() const {
-    return CheckedCount(Size());
+std::uint16_t TParams::CountBeyondLimit() const {
+    CountTooLarge(Size());
 }
 
 int TParams::IndexOf(const TParamRecord* record) const {

@@ -155,7 +155,10 @@ class TParams {
     // index outside the list.
     TParamRecord* Slot(int Index) const;
 
-    std::uint16_t Count() const;
+    // Inline: a message composition asks for it twice.
+    std::uint16_t Count() const {
+        return count_ <= 0xFFFF ? static_cast<std::uint16_t>(count_) : CountBeyondLimit();
+    }
     // Slot count without the 16-bit limit of Count.
     int Size() const { return count_; }
 
@@ -172,6 +175,8 @@ class TParams {
     };
 
     void Grow(int Index);
+    // Raises the range error of a count beyond 16 bits.
+    [[noreturn]] std::uint16_t CountBeyondLimit() const;
 
     QObject* owner_;
     std::vector<SlotState> slots_;

@@ -88,16 +88,18 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
     }
 }
 
-const AnsiCodePage& AnsiCodePage::Active() {
+const AnsiCodePage& AnsiCodePage::Load() {
     auto& page = ActivePage();
     if (!page) {
         page = std::make_unique<AnsiCodePage>(
             ReadRegistryString(RegistryRoot::LocalMachine, AnsiCodePageKey, AnsiCodePageValue));
     }
+    loaded_.store(page.get(), std::memory_order_release);
     return *page;
 }
 
 void AnsiCodePage::Reload() {
+    loaded_.store(nullptr, std::memory_order_release);
     ActivePage().reset();
 }
 

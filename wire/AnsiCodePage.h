@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 
 // The single-byte code page of the wire: Windows-1252 unless the machine
 // setting "AnsiCodePage" under "Software\Mervo\Linkor" names another.
@@ -11,7 +12,11 @@
 class AnsiCodePage {
   public:
     // The code page named by the machine setting, read on first use.
-    static const AnsiCodePage& Active();
+    static const AnsiCodePage& Active() {
+        // Asked several times on every call: the page, once read, is one load.
+        const AnsiCodePage* page = loaded_.load(std::memory_order_acquire);
+        return page != nullptr ? *page : Load();
+    }
 
     // Reads the machine setting again on the next Active().
     static void Reload();
@@ -34,6 +39,9 @@ class AnsiCodePage {
     const QString& Name() const { return name_; }
 
   private:
+    static const AnsiCodePage& Load();
+    static inline std::atomic<const AnsiCodePage*> loaded_{nullptr};
+
     QString name_;
     char16_t toUnicode_[256];
     bool asciiAsItself_ = true;  // bytes 0 to 127 decode to themselves

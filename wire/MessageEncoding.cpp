@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "linkor/client/Params.h"
 #include "linkor/util/Exception.h"
@@ -50,15 +51,17 @@ Digits DecimalOf(qsizetype value) {
 // section was always composed first.
 class SizeCounter {
   public:
-    explicit SizeCounter(int width) : width_(width) {}
+    explicit SizeCounter(int width) : width_(width), widthLimit_(ShortestTooLong(width)) {}
     static constexpr bool Writes = false;
 
     void Byte(char) { ++size_; }
     void Bytes(const char*, qsizetype size) { size_ += size; }
     void LPack(QStringView text) {
-        const int digits = DecimalOf(text.size()).size;
-        if (digits > width_) {
-            LPackTooLong(digits, width_);
+        if (text.size() >= widthLimit_) {
+            const int digits = DecimalOf(text.size()).size;
+            if (digits > width_) {
+                LPackTooLong(digits, width_);
+            }
         }
         size_ += width_ + text.size();
     }
@@ -76,7 +79,20 @@ class SizeCounter {
     }
 
   private:
+    // The shortest length whose digits may not fit: 10 to the width (every
+    // length for no width, since even 0 takes a digit).
+    static qsizetype ShortestTooLong(int width) {
+        constexpr qsizetype Powers[] = {0,       10,        100,        1'000,       10'000,
+                                        100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+        if (width <= 0) {
+            return 0;
+        }
+        return width < int(std::size(Powers)) ? Powers[width]
+                                              : std::numeric_limits<qsizetype>::max();
+    }
+
     int width_;
+    qsizetype widthLimit_;
     qsizetype size_ = 0;
     qsizetype tooLongShortPack_ = -1;  // the length of the first one too long
 };
@@ -94,8 +110,9 @@ class Writer {
     }
     void LPack(QStringView text) {
         const Digits digits = DecimalOf(text.size());
-        std::memset(at_, '0', static_cast<std::size_t>(width_ - digits.size));
-        at_ += width_ - digits.size;
+        for (int pad = width_ - digits.size; pad > 0; --pad) {
+            *at_++ = '0';  // a few bytes: cheaper than a call
+        }
         Bytes(digits.text, digits.size);
         at_ = codePage_.EncodeInto(text, at_);
     }

@@ -196,8 +196,13 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
     }
     BuildParInto(request_, api, apVer, Parameters, FCountWidth);
     ReplyBytes data = TracedNetCall(hSocket, request_, api, apVer, Parameters);
-    Sec = SecuritySegment;
-    App = ApplicationSegment;
+    // Mostly both empty, which needs no assignment.
+    if (!Sec.isNull() || !SecuritySegment.isNull()) {
+        Sec = SecuritySegment;
+    }
+    if (!App.isNull() || !ApplicationSegment.isNull()) {
+        App = ApplicationSegment;
+    }
     return data;
 }
 

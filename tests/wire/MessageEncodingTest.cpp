@@ -229,6 +229,7 @@ TEST(LPack, PadsTheLengthToTheWidth) {
         {QStringLiteral("abc"), 3, "003abc"},
         {QStringLiteral("abc"), 5, "00003abc"},
         {Repeated('x', 10), 2, "10xxxxxxxxxx"},
+        {Repeated('x', 99), 2, "99" + QByteArray(99, 'x')},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LPack(c.text, c.width), c.packed) << c.packed.constData();
@@ -239,12 +240,24 @@ TEST(LPack, PadsTheLengthToTheWidth) {
     EXPECT_TRUE(ExceptionText([] { LPack(Repeated('x', 10), 1); })
                     .contains(QStringLiteral("of 2 chars exceeds number of chars for output "
                                              "length (1)")));
+    EXPECT_TRUE(ExceptionText([] { LPack(Repeated('x', 100), 2); })
+                    .contains(QStringLiteral("of 3 chars exceeds number of chars for output "
+                                             "length (2)")));
+    EXPECT_TRUE(ExceptionText([] { LPack(QString(), 0); })
+                    .contains(QStringLiteral("of 1 chars exceeds number of chars for output "
+                                             "length (0)")));
 }
 
 TEST(SPack, LengthByteThenText) {
     EXPECT_EQ(SPack(QString()), QByteArray(1, '\0'));
     EXPECT_EQ(SPack(QStringLiteral("#BYE#")), QByteArray("\x05#BYE#"));
     EXPECT_EQ(SPack(Repeated('a', 128)).at(0), '\x80');
+}
+
+TEST(BuildByeCommand, TheHeaderCarriesTheCountWidthInDecimal) {
+    EXPECT_EQ(BuildByeCommand(), QByteArray("[ZQR]10304\x05#BYE#\x04"));
+    EXPECT_EQ(BuildByeCommand(9), QByteArray("[ZQR]10904\x05#BYE#\x04"));
+    EXPECT_EQ(BuildByeCommand(12), QByteArray("[ZQR]101204\x05#BYE#\x04"));
 }
 
 TEST(BuildConnectCommand, CarriesAddressZeroAndName) {
