@@ -10,24 +10,27 @@ WaitCursorHooks& Hooks() {
 }  // namespace
 
 void InstallWaitCursorHooks(WaitCursorHooks hooks) {
+    const bool any = hooks.IsDefault || hooks.ShowWait || hooks.Restore;
     Hooks() = std::move(hooks);
+    ScopedWaitCursor::hooksInstalled_.store(any, std::memory_order_release);
 }
 
 const WaitCursorHooks& CurrentWaitCursorHooks() {
     return Hooks();
 }
 
-ScopedWaitCursor::ScopedWaitCursor(bool enabled) {
+bool ScopedWaitCursor::ShowWaitWhenDefault() {
     const auto& hooks = Hooks();
-    if (enabled && hooks.IsDefault && hooks.ShowWait && hooks.IsDefault()) {
+    if (hooks.IsDefault && hooks.ShowWait && hooks.IsDefault()) {
         hooks.ShowWait();
-        changed_ = true;
+        return true;
     }
+    return false;
 }
 
-ScopedWaitCursor::~ScopedWaitCursor() {
+void ScopedWaitCursor::Restore() {
     const auto& hooks = Hooks();
-    if (changed_ && hooks.Restore) {
+    if (hooks.Restore) {
         hooks.Restore();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 // The wait cursor during calls. The non-visual layer only calls these hooks;
@@ -18,14 +19,31 @@ void InstallWaitCursorHooks(WaitCursorHooks hooks);
 const WaitCursorHooks& CurrentWaitCursorHooks();
 
 // Shows the wait cursor for its lifetime when the default cursor is showing.
+// Inline, so that a program without hooks (every call of a console program)
+// pays one load for it.
 class ScopedWaitCursor {
   public:
-    explicit ScopedWaitCursor(bool enabled = true);
-    ~ScopedWaitCursor();
+    explicit ScopedWaitCursor(bool enabled = true) {
+        if (enabled && hooksInstalled_.load(std::memory_order_acquire)) {
+            changed_ = ShowWaitWhenDefault();
+        }
+    }
+    ~ScopedWaitCursor() {
+        if (changed_) {
+            Restore();
+        }
+    }
     ScopedWaitCursor(const ScopedWaitCursor&) = delete;
     ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
 
   private:
+    friend void InstallWaitCursorHooks(WaitCursorHooks hooks);
+
+    // True when it showed the wait cursor.
+    static bool ShowWaitWhenDefault();
+    static void Restore();
+
+    static inline std::atomic<bool> hooksInstalled_{false};
     bool changed_ = false;
 };
 
