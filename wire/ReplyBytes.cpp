@@ -222,8 +222,11 @@ bool ReplyBytes::TakeShortLines(QStringList& lines, LineMaker& maker) {
     const char* at = begin;
     for (int i = 0; i < count; ++i) {
         lines.append(maker.Make(at, ends[i] - at));
+        if (ends[i] == end) {
+            break;  // the last line, without a break
+        }
         at = ends[i] + 1;
-        if (at < end && ends[i][0] == '\r' && *at == '\n') {
+        if (at != end && ends[i][0] == '\r' && *at == '\n') {
             ++at;
         }
     }
