@@ -172,19 +172,21 @@ qsizetype ReplyBytes::CountLines() const {
     bool afterCr = false;
     for (qsizetype i = 0; i < BlockCount(); ++i) {
         const QByteArrayView block = Block(i);
-        const char* const begin = block.data();
-        const char* const end = begin + block.size();
-        breaks += std::count(begin, end, '\r') + std::count(begin, end, '\n');
-        if (afterCr && *begin == '\n') {
-            --breaks;
-        }
-        for (const char* cr = begin;
-             (cr = static_cast<const char*>(
-                  std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr;
-             ++cr) {
-            if (cr + 1 != end && cr[1] == '\n') {
-                --breaks;
+        const auto* const begin = reinterpret_cast<const unsigned char*>(block.data());
+        const auto* const end = begin + block.size();
+        breaks += *begin == '\r' || (*begin == '\n' && !afterCr) ? 1 : 0;
+        // One pass, in runs short enough for byte-wide counters: a loop the
+        // compiler turns into compares of whole vectors.
+        constexpr qsizetype Run = 255;
+        for (const unsigned char* at = begin + 1; at < end;) {
+            const qsizetype length = std::min(Run, qsizetype(end - at));
+            unsigned char count = 0;
+            for (qsizetype k = 0; k < length; ++k) {
+                count += static_cast<unsigned char>((at[k] == '\r') |
+                                                    ((at[k] == '\n') & (at[k - 1] != '\r')));
             }
+            breaks += count;
+            at += length;
         }
         afterCr = end[-1] == '\r';
     }
