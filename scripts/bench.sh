@@ -42,9 +42,11 @@ echo "Timing the call path (pinned to CPU $cpu, $repetitions repetitions)..."
     --benchmark_enable_random_interleaving=true --benchmark_format=json \
     >"$results/calls.json"
 
-echo "Peak memory of one large reply, one process each..."
+echo "Peak memory and instructions of one large reply, one process each..."
 for form in raw strCall lstCall Call; do
     "${pinned[@]}" "$call_bench" --peak="$form" >"$results/peak-$form"
+    count_instructions "$results/instructions-large-$form" MeasuredBulkCall \
+        "$call_bench" --peak="$form"
 done
 
 echo "System calls and instructions per small call..."

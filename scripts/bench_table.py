@@ -78,6 +78,14 @@ for form, bench, goal in [("strCall", "BM_LargeStrCall", ">= 0.8"),
     row(f"64 MiB reply of 1M lines, {form}", f"{time / 1e6:.0f} ms",
         f"raw read {raw_large / 1e6:.0f} ms", f"{raw_large / time:.2f} of raw", goal)
 
+# Instructions do not wander with the machine's load as times do; the kernel's
+# copying is not among them, so the raw read's figure is the user-space part.
+raw_per_byte = instructions("large-raw") / MIB_64
+for form in ["strCall", "lstCall", "Call"]:
+    per_byte = instructions(f"large-{form}") / MIB_64
+    row(f"client instructions a byte of that reply, {form}", f"{per_byte:.1f}",
+        f"raw read {raw_per_byte:.2f}", "", "(no goal)")
+
 raw_peak = float((results / "peak-raw").read_text())
 for form, goal in [("strCall", "<= 3.0"), ("lstCall", "<= 3.5"), ("Call", "<= 3.5")]:
     peak = float((results / f"peak-{form}").read_text())

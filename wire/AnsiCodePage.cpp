@@ -5,6 +5,10 @@
 #include <iterator>
 #include <memory>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "linkor/util/MFunStr.h"
 
 namespace {
@@ -43,6 +47,35 @@ bool KeepsAscii(const char16_t (&toUnicode)[256]) {
         }
     }
     return true;
+}
+
+constexpr qsizetype AsciiRun = 16;
+
+// Widens AsciiRun bytes when all of them are ASCII; false, with nothing
+// written, when one is not.
+inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    if (_mm_movemask_epi8(bytes) != 0) {
+        return false;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+    return true;
+#else
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < AsciiRun; ++k) {
+        high |= from[k];
+    }
+    if ((high & 0x80) != 0) {
+        return false;
+    }
+    for (qsizetype k = 0; k < AsciiRun; ++k) {
+        to[k] = from[k];
+    }
+    return true;
+#endif
 }
 
 std::unique_ptr<AnsiCodePage>& ActivePage() {
@@ -164,31 +197,29 @@ QString AnsiCodePage::Decode(const char* bytes, qsizetype size) const {
 }
 
 QChar* AnsiCodePage::DecodeInto(const char* bytes, qsizetype size, QChar* dest) const {
-    // Runs of ASCII bytes, the bulk of any reply, are widened a run at a time
-    // (loops the compiler vectorises); other bytes go through the table.
-    constexpr qsizetype Run = 16;
+    // Runs of ASCII bytes, the bulk of any reply, are widened a run at a
+    // time; other bytes go through the table.
     const auto* from = reinterpret_cast<const unsigned char*>(bytes);
     auto* to = reinterpret_cast<char16_t*>(dest);
+    const auto throughTable = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            to[i] = toUnicode_[from[i]];
+        }
+    };
+    if (!asciiAsItself_ || size < AsciiRun) {
+        throughTable(0, size);
+        return dest + size;
+    }
     qsizetype i = 0;
-    if (asciiAsItself_) {
-        for (; i + Run <= size; i += Run) {
-            unsigned char high = 0;
-            for (qsizetype k = 0; k < Run; ++k) {
-                high |= from[i + k];
-            }
-            if ((high & 0x80) == 0) {
-                for (qsizetype k = 0; k < Run; ++k) {
-                    to[i + k] = from[i + k];
-                }
-            } else {
-                for (qsizetype k = 0; k < Run; ++k) {
-                    to[i + k] = toUnicode_[from[i + k]];
-                }
-            }
+    for (; i + AsciiRun <= size; i += AsciiRun) {
+        if (!WidenAsciiRun(from + i, to + i)) {
+            throughTable(i, i + AsciiRun);
         }
     }
-    for (; i < size; ++i) {
-        to[i] = toUnicode_[from[i]];
+    // The rest as one more run that overlaps the last: its characters come
+    // out the same either time.
+    if (i < size && !WidenAsciiRun(from + size - AsciiRun, to + size - AsciiRun)) {
+        throughTable(i, size);
     }
     return dest + size;
 }

@@ -175,9 +175,10 @@ qsizetype ReplyBytes::CountLines() const {
         const auto* const begin = reinterpret_cast<const unsigned char*>(block.data());
         const auto* const end = begin + block.size();
         breaks += *begin == '\r' || (*begin == '\n' && !afterCr) ? 1 : 0;
-        // One pass, in runs short enough for byte-wide counters: a loop the
-        // compiler turns into compares of whole vectors.
-        constexpr qsizetype Run = 255;
+        // One pass, in runs short enough for byte-wide counters (at most 255)
+        // and a multiple of the vector width, so that the compiler's loop of
+        // whole-vector compares leaves no bytes to a loop of single ones.
+        constexpr qsizetype Run = 240;
         for (const unsigned char* at = begin + 1; at < end;) {
             const qsizetype length = std::min(Run, qsizetype(end - at));
             unsigned char count = 0;

@@ -4,9 +4,9 @@
 // strCall, lstCall and Call beside a raw read into a growing buffer.
 //
 // Besides the benchmarks, two plain modes run one measurement per process:
-//   --peak=FORM         one bulk call; prints the peak memory it took as a
-//                       multiple of the reply's bytes (FORM: raw, strCall,
-//                       lstCall, Call)
+//   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
+//                       memory it took as a multiple of the reply's bytes
+//                       (FORM: raw, strCall, lstCall, Call)
 //   --calls=FORM --count=N
 //                       N small calls inside MeasuredCalls, for counting system
 //                       calls and instructions from outside (FORM: raw, tCall,
@@ -294,6 +294,12 @@ qsizetype PeakResidentBytes() {
     return qsizetype(usage.ru_maxrss) * 1024;
 }
 
+// Kept out of line, so that callgrind can count the instructions of one
+// large call from its entry to its exit.
+[[gnu::noinline]] qsizetype MeasuredBulkCall(Caller& caller) {
+    return caller.Large();
+}
+
 int MeasurePeak(Form form) {
     BenchServer server;
     Caller caller(form, server.Port());
@@ -302,7 +308,7 @@ int MeasurePeak(Form form) {
         return 1;
     }
     const qsizetype before = ResidentBytes();
-    benchmark::DoNotOptimize(caller.Large());
+    benchmark::DoNotOptimize(MeasuredBulkCall(caller));
     const double peak = double(PeakResidentBytes() - before) / double(BenchServer::BulkDataBytes);
     std::printf("%.2f\n", peak);
     return 0;

@@ -91,6 +91,11 @@ TEST(AnsiCodePage, DecodingInRunsAgreesWithByteByByte) {
                           expected.mid(start))
                     << name << " gap " << gap << " start " << start;
             }
+            // Texts of one run and a part, where the last run overlaps the one before.
+            for (int length = 1; length <= 40; ++length) {
+                EXPECT_EQ(page.Decode(bytes.constData(), length), expected.left(length))
+                    << name << " gap " << gap << " length " << length;
+            }
         }
     }
 }
