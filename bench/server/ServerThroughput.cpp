@@ -6,7 +6,6 @@
 //
 //   bench_server_throughput [--server PATH] [--seconds N] [--server-cpus N,N,...]
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,10 +27,10 @@
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
 #include "bench/support/Affinity.h"
+#include "bench/support/LoopbackClient.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
-#include "linkor/wire/ReplyReader.h"
 #include "linkor/wire/ServerProcedures.h"
 
 namespace {
@@ -42,68 +42,22 @@ constexpr int ReceiveLimitSeconds = 60;
 
 using Clock = std::chrono::steady_clock;
 
-class Socket {
-  public:
-    Socket(int port, int from) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const timeval limit{ReceiveLimitSeconds, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        source.sin_addr.s_addr =
-            htonl(INADDR_LOOPBACK + 0x100 + 1 + static_cast<std::uint32_t>(from));
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    bool Send(const QByteArray& bytes) {
-        return connected_ && ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                                    MSG_NOSIGNAL) == bytes.size();
-    }
-    ssize_t Receive(char* buffer, std::size_t size) { return ::recv(fd_, buffer, size, 0); }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-};
-
-// One call on the demo server's wire: the reply's data, or nothing.
-std::optional<QByteArray> DemoCall(Socket& socket, const QByteArray& message) {
-    if (!socket.Send(message)) {
-        return std::nullopt;
-    }
-    ReplyReader reader;
-    char buffer[4096];
-    while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
-        const ssize_t n = socket.Receive(buffer, sizeof buffer);
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        reader.Feed(QByteArrayView(buffer, n));
-    }
-    if (reader.CurrentStatus() != ReplyReader::Status::Complete) {
-        return std::nullopt;
-    }
-    return reader.Data();
+// The client of connection `i`, from one of ClientAddresses loopback
+// addresses (127.0.1.1 and up).
+std::unique_ptr<LoopbackClient> ClientNumber(int port, int i) {
+    const QByteArray from = "127.0.1." + QByteArray::number(1 + i % ClientAddresses);
+    return std::make_unique<LoopbackClient>(port, from.constData(), ReceiveLimitSeconds * 1000);
 }
 
 // One PING on redis's wire: true on "+PONG\r\n".
-bool RedisPing(Socket& socket) {
+bool RedisPing(LoopbackClient& socket) {
     if (!socket.Send(QByteArrayLiteral("PING\r\n"))) {
         return false;
     }
     QByteArray reply;
     char buffer[64];
     while (!reply.endsWith("\r\n")) {
-        const ssize_t n = socket.Receive(buffer, sizeof buffer);
+        const qsizetype n = socket.Receive(buffer, sizeof buffer);
         if (n <= 0) {
             return false;
         }
@@ -128,8 +82,8 @@ Figures Load(int port, int seconds, Prepare prepare, Call call) {
     std::vector<std::thread> threads;
     for (int i = 0; i < Connections; ++i) {
         threads.emplace_back([&, i] {
-            Socket socket(port, i % ClientAddresses);
-            const bool prepared = prepare(socket);
+            const std::unique_ptr<LoopbackClient> socket = ClientNumber(port, i);
+            const bool prepared = prepare(*socket);
             ready.arrive_and_wait();
             if (!prepared) {
                 ++failures;
@@ -138,7 +92,7 @@ Figures Load(int port, int seconds, Prepare prepare, Call call) {
             std::vector<double>& mine = latencies[static_cast<std::size_t>(i)];
             while (!stop) {
                 const Clock::time_point start = Clock::now();
-                if (!call(socket)) {
+                if (!call(*socket)) {
                     ++failures;
                     return;
                 }
@@ -203,8 +157,7 @@ std::optional<Figures> RedisBaseline(int seconds, const cpu_set_t& serverCpus) {
     const Clock::time_point start = Clock::now();
     bool up = false;
     while (!up && Clock::now() - start < std::chrono::seconds(10)) {
-        Socket probe(port, 0);
-        up = RedisPing(probe);
+        up = RedisPing(*ClientNumber(port, 0));
         if (!up) {
             process.waitForFinished(50);
         }
@@ -214,7 +167,7 @@ std::optional<Figures> RedisBaseline(int seconds, const cpu_set_t& serverCpus) {
         std::fprintf(stderr, "redis-server did not answer: %s\n", process.readAll().constData());
     } else {
         figures = Load(
-            port, seconds, [](Socket&) { return true; }, RedisPing);
+            port, seconds, [](LoopbackClient&) { return true; }, RedisPing);
     }
     process.terminate();
     process.waitForFinished(10000);
@@ -267,12 +220,14 @@ int main(int argc, char** argv) {
         PinProcess(server.ProcessId(), CpuRange(0, serverCpuCount));
         demo.push_back(Load(
             server.Port(), seconds,
-            [&](Socket& socket) {
-                return DemoCall(socket, connect) == QByteArray("accept") &&
-                       DemoCall(socket, signOn).value_or("0").startsWith("101") &&
-                       DemoCall(socket, context) == QByteArray("1");
+            [&](LoopbackClient& socket) {
+                return socket.Exchange(connect) == QByteArray("accept") &&
+                       socket.Exchange(signOn).value_or("0").startsWith("101") &&
+                       socket.Exchange(context) == QByteArray("1");
             },
-            [&](Socket& socket) { return DemoCall(socket, echo) == QByteArray("load phrase"); }));
+            [&](LoopbackClient& socket) {
+                return socket.Exchange(echo) == QByteArray("load phrase");
+            }));
     }
     // Single-threaded: more CPUs than one do not change it.
     const std::optional<Figures> redis = RedisBaseline(seconds, CpuRange(0, mostServerCpus));

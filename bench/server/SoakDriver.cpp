@@ -5,10 +5,6 @@
 // it. --server PATH runs another build of the server (to compare), otherwise the one of this build;
 // --only silent,trickle,greedy,descriptors,phrases,lockout,timing,flood,cvc,starts runs some of the
 // attacks.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -34,10 +30,10 @@
 #include "DemoServerProcess.h"
 #include "WireTestClient.h"
 #include "bench/support/Affinity.h"
+#include "bench/support/LoopbackClient.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
-#include "linkor/wire/ReplyReader.h"
 #include "linkor/wire/ServerProcedures.h"
 
 namespace {
@@ -59,75 +55,6 @@ void Pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A blocking client on a raw socket, from a loopback address of its own
-// choosing; every wait is bounded.
-class RawClient {
-  public:
-    RawClient(int port, const char* from, int receiveBuffer = 0) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const timeval limit{ReceiveLimitMs / 1000, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (receiveBuffer > 0) {
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &source.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    bool Connected() const { return connected_; }
-
-    bool Send(const QByteArray& bytes) {
-        return connected_ && ::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                                    MSG_NOSIGNAL) == bytes.size();
-    }
-    // Sends what the socket takes without waiting; the count sent.
-    qsizetype SendSome(const char* bytes, qsizetype size) {
-        const ssize_t n =
-            ::send(fd_, bytes, static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-        return n > 0 ? n : 0;
-    }
-
-    // The reply's data ("!" + security text when refused), or nothing.
-    std::optional<QByteArray> Read() {
-        ReplyReader reader;
-        char buffer[4096];
-        while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            reader.Feed(QByteArrayView(buffer, n));
-        }
-        if (reader.CurrentStatus() != ReplyReader::Status::Complete) {
-            return std::nullopt;
-        }
-        if (!reader.SecuritySegment().isEmpty()) {
-            return "!" + reader.SecuritySegment();
-        }
-        return reader.Data();
-    }
-    std::optional<QByteArray> Exchange(const QByteArray& message) {
-        return Send(message) ? Read() : std::nullopt;
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
 QByteArray Handshake() {
     return BuildConnectCommand(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
 }
@@ -142,7 +69,7 @@ QByteArray PhraseSetup(const QString& phrase) {
 
 // A good client: connects, hands shake and signs on as the demo user.
 bool GoodSignOn(int port, const char* from) {
-    RawClient client(port, from);
+    LoopbackClient client(port, from, ReceiveLimitMs);
     return client.Exchange(Handshake()) == QByteArray("accept") &&
            client.Exchange(CodePair("DEMO1", "DEMOVER1!")).value_or("0").startsWith("101");
 }
@@ -218,11 +145,12 @@ std::string Address(int a, int b) {
 void SilentOrTrickling(const char* name, int count, int addresses, bool trickle, int probeFromMs) {
     const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
     const QByteArray request = WireTestClient::CallMessage(ServerProcedure::ImHere, {});
-    std::vector<std::unique_ptr<RawClient>> flood;
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i) {
         const std::string from = Address(10 + i % addresses / 250, 1 + i % addresses % 250);
-        flood.push_back(std::make_unique<RawClient>(server->Port(), from.c_str()));
+        flood.push_back(
+            std::make_unique<LoopbackClient>(server->Port(), from.c_str(), ReceiveLimitMs));
         if (trickle) {
             flood.back()->Send(Handshake());
         }
@@ -270,11 +198,12 @@ void GreedyReaders() {
     for (int i = 0; i < RequestsEach; ++i) {
         bytes += intro;
     }
-    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
     std::vector<qsizetype> sent(Clients, 0);
     for (int i = 0; i < Clients; ++i) {
         const std::string from = Address(20, 1 + i % 50);
-        clients.push_back(std::make_unique<RawClient>(server->Port(), from.c_str(), 4096));
+        clients.push_back(
+            std::make_unique<LoopbackClient>(server->Port(), from.c_str(), ReceiveLimitMs, 4096));
     }
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
@@ -308,10 +237,11 @@ void GreedyReaders() {
 void DescriptorExhaustion() {
     constexpr int FileLimit = 256;
     const auto server = StartServer(DemoServerProcess::Seed::Authenticating, FileLimit);
-    std::vector<std::unique_ptr<RawClient>> flood;
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
     for (int i = 0; i < 2 * FileLimit; ++i) {
         const std::string from = Address(30, 1 + i % 16);
-        flood.push_back(std::make_unique<RawClient>(server->Port(), from.c_str()));
+        flood.push_back(
+            std::make_unique<LoopbackClient>(server->Port(), from.c_str(), ReceiveLimitMs));
     }
     Pause(500);
     const qint64 ticks = CpuTicks(server->ProcessId());
@@ -333,7 +263,7 @@ void PhraseGuessing() {
     const QString wrong = QStringLiteral("ROME OVER OWLS^ZQRHDL000-000000_0");
     const QString right = QStringLiteral("ROME OVER OWLS^ZQRHDL263-905172_0");
     {
-        RawClient client(server->Port(), "127.0.4.1");
+        LoopbackClient client(server->Port(), "127.0.4.1", ReceiveLimitMs);
         client.Exchange(Handshake());
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < 50; ++i) {
@@ -348,7 +278,7 @@ void PhraseGuessing() {
     }
     Row row{"5 wrong phrases then the right one, per connection", 0, 0, {}};
     for (int i = 0; i < 10; ++i) {
-        RawClient client(server->Port(), "127.0.4.2");
+        LoopbackClient client(server->Port(), "127.0.4.2", ReceiveLimitMs);
         client.Exchange(Handshake());
         for (int j = 0; j < 5; ++j) {
             client.Exchange(PhraseSetup(wrong));
@@ -365,8 +295,8 @@ void LockOutAnswers() {
     const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
     Row row{"known vs unknown code, answers through lock-out", 0, 0, {}};
     for (int connection = 0; connection < 3; ++connection) {
-        RawClient known(server->Port(), "127.0.5.1");
-        RawClient unknown(server->Port(), "127.0.5.1");
+        LoopbackClient known(server->Port(), "127.0.5.1", ReceiveLimitMs);
+        LoopbackClient unknown(server->Port(), "127.0.5.1", ReceiveLimitMs);
         known.Exchange(Handshake());
         unknown.Exchange(Handshake());
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -413,8 +343,8 @@ void LockOutTiming() {
     std::vector<double> unknown;
     std::vector<double> differences;
     for (int connection = 0; connection < 20; ++connection) {
-        RawClient a(server->Port(), "127.0.5.2");
-        RawClient b(server->Port(), "127.0.5.2");
+        LoopbackClient a(server->Port(), "127.0.5.2", ReceiveLimitMs);
+        LoopbackClient b(server->Port(), "127.0.5.2", ReceiveLimitMs);
         a.Exchange(Handshake());
         b.Exchange(Handshake());
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -452,7 +382,7 @@ void HashingFlood() {
         flood.emplace_back([&stop, &guesses, port = server->Port(), i] {
             int n = 0;
             while (!stop) {
-                RawClient client(port, "127.0.6.1");
+                LoopbackClient client(port, "127.0.6.1", ReceiveLimitMs);
                 if (client.Exchange(Handshake()) != QByteArray("accept")) {
                     Pause(10);
                     continue;
@@ -494,9 +424,9 @@ void ConcurrentVerifyChange() {
     Row row{"two verify-code changes at once", 0, 0, "a round survives when one is refused"};
     QString current = QStringLiteral("CHANGEV1!");
     for (int round = 0; round < 10; ++round) {
-        RawClient a(server->Port(), "127.0.7.1");
-        RawClient b(server->Port(), "127.0.7.1");
-        for (RawClient* client : {&a, &b}) {
+        LoopbackClient a(server->Port(), "127.0.7.1", ReceiveLimitMs);
+        LoopbackClient b(server->Port(), "127.0.7.1", ReceiveLimitMs);
+        for (LoopbackClient* client : {&a, &b}) {
             client->Exchange(Handshake());
             client->Exchange(CodePair("CHANGE1", current));
         }
@@ -512,7 +442,7 @@ void ConcurrentVerifyChange() {
         row.survived += first != second ? 1 : 0;
         // Whatever happened, go on with the code that now works.
         for (const QString& code : codes) {
-            RawClient probe(server->Port(), "127.0.7.2");
+            LoopbackClient probe(server->Port(), "127.0.7.2", ReceiveLimitMs);
             probe.Exchange(Handshake());
             if (probe.Exchange(CodePair("CHANGE1", code)).value_or("").startsWith("106")) {
                 current = code;
