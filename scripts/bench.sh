@@ -5,7 +5,7 @@
 #
 # LINKOR_BENCH_BUILD_DIR names the build tree (build-bench), LINKOR_BENCH_CPU
 # the CPU that single-connection figures are pinned to (the last one), and
-# LINKOR_BENCH_REPETITIONS how often each timing is repeated (9; medians).
+# LINKOR_BENCH_REPETITIONS how often the TLS timing is repeated (9; medians).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
@@ -37,10 +37,14 @@ count_instructions() {
     rm -f "$results"/callgrind.*
 }
 
-echo "Timing the call path (pinned to CPU $cpu, $repetitions repetitions)..."
-"${pinned[@]}" "$call_bench" --benchmark_repetitions="$repetitions" \
-    --benchmark_enable_random_interleaving=true --benchmark_format=json \
-    >"$results/calls.json"
+echo "Timing the call path beside its raw baseline in paired rounds (pinned to CPU $cpu)..."
+for form in tCall strCall lstCall Call; do
+    "${pinned[@]}" "$call_bench" --paired-small="$form" --rounds=200 --per-round=200 \
+        >"$results/paired-small-$form"
+done
+for form in strCall lstCall Call; do
+    "${pinned[@]}" "$call_bench" --paired-large="$form" --rounds=15 >"$results/paired-large-$form"
+done
 
 echo "Peak memory and instructions of one large reply, one process each..."
 for form in raw strCall lstCall Call; do

@@ -24,10 +24,6 @@ def medians(path):
     return found
 
 
-def named(found, prefix):
-    return next(value for name, value in found.items() if name.split("/")[0] == prefix)
-
-
 def syscalls(form):
     """System calls per call, and the main ones by name."""
 
@@ -50,13 +46,16 @@ def instructions(name, count=1):
     return int((results / f"instructions-{name}").read_text().split()[0]) / count
 
 
-calls = medians(results / "calls.json")
-raw_small = named(calls, "BM_SmallRawPingPong")
-for form, bench in [("strCall", "BM_SmallStrCall"), ("Call", "BM_SmallCall"),
-                    ("lstCall", "BM_SmallLstCall"), ("session tCall", "BM_SmallTCall")]:
-    time = named(calls, bench)
-    row(f"small echo call, {form}", f"{time / 1e3:.1f} µs", f"raw ping-pong {raw_small / 1e3:.1f} µs",
-        f"{raw_small / time:.2f} of raw", ">= 0.93")
+def paired(name):
+    """Median ratio, its quartiles, median raw and form times (us) of paired rounds."""
+    return [float(v) for v in (results / f"paired-{name}").read_text().split()]
+
+
+for form, name in [("strCall", "strCall"), ("Call", "Call"), ("lstCall", "lstCall"),
+                   ("session tCall", "tCall")]:
+    ratio, q1, q3, raw_us, form_us = paired(f"small-{name}")
+    row(f"small echo call, {form}", f"{form_us:.1f} µs", f"raw ping-pong {raw_us:.1f} µs",
+        f"{ratio:.2f} of raw (quartiles {q1:.2f}-{q3:.2f})", ">= 0.93")
 
 raw_calls, raw_parts = syscalls("raw")
 for form in ["strCall", "Call", "lstCall", "tCall"]:
@@ -70,13 +69,11 @@ for form in ["strCall", "Call", "lstCall", "tCall"]:
     row(f"client instructions per small call, {form}", f"{count:,.0f}",
         f"raw client {raw_instructions:,.0f}", f"{count / raw_instructions:.1f}", "<= 3,000")
 
-raw_large = named(calls, "BM_LargeRawRead")
-for form, bench, goal in [("strCall", "BM_LargeStrCall", ">= 0.8"),
-                          ("lstCall", "BM_LargeLstCall", ">= 0.6"),
-                          ("Call", "BM_LargeCall", ">= 0.6")]:
-    time = named(calls, bench)
-    row(f"64 MiB reply of 1M lines, {form}", f"{time / 1e6:.0f} ms",
-        f"raw read {raw_large / 1e6:.0f} ms", f"{raw_large / time:.2f} of raw", goal)
+for form, goal in [("strCall", ">= 0.8"), ("lstCall", ">= 0.6"), ("Call", ">= 0.6")]:
+    ratio, q1, q3, raw_us, form_us = paired(f"large-{form}")
+    row(f"64 MiB reply of 1M lines, {form}", f"{form_us / 1e3:.0f} ms",
+        f"raw read {raw_us / 1e3:.0f} ms", f"{ratio:.2f} of raw (quartiles {q1:.2f}-{q3:.2f})",
+        goal)
 
 # Instructions do not wander with the machine's load as times do; the kernel's
 # copying is not among them, so the raw read's figure is the user-space part.

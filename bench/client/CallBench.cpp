@@ -7,6 +7,9 @@
 //   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
 //                       memory it took as a multiple of the reply's bytes
 //                       (FORM: raw, strCall, lstCall, Call)
+//   --paired-small=FORM, --paired-large=FORM [--rounds=N] [--per-round=K]
+//                       rounds of K raw calls and K calls of FORM, the ratio
+//                       of each round's two times (see MeasurePaired)
 //   --calls=FORM --count=N
 //                       N small calls inside MeasuredCalls, for counting system
 //                       calls and instructions from outside (FORM: raw, tCall,
@@ -20,12 +23,15 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/support/BenchServer.h"
 #include "linkor/client/Trpcl.h"
@@ -314,6 +320,50 @@ int MeasurePeak(Form form) {
     return 0;
 }
 
+// Rounds of `perRound` raw calls and as many calls of `form`, each against
+// a bench server of its own on the same CPU, the order turning every round;
+// prints the median of the rounds' ratios (raw time over the form's), its
+// quartiles, and the median time of one raw call and of one call of the
+// form in microseconds. A drift in the machine's speed, which moves the
+// medians of separate runs by tens of percent here, falls on both halves of
+// a round alike.
+int MeasurePaired(Form form, bool large, int rounds, int perRound) {
+    BenchServer rawServer;
+    BenchServer formServer;
+    Caller raw(Form::raw, rawServer.Port());
+    Caller caller(form, formServer.Port());
+    if (!raw.Ready() || !caller.Ready()) {
+        std::fprintf(stderr, "cannot connect to the bench servers\n");
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&](Caller& who) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < perRound; ++i) {
+            benchmark::DoNotOptimize(large ? who.Large() : who.Small());
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / perRound;
+    };
+    std::vector<double> ratios;
+    std::vector<double> rawTimes;
+    std::vector<double> formTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const bool rawFirst = round % 2 == 0;
+        const double first = timed(rawFirst ? raw : caller);
+        const double second = timed(rawFirst ? caller : raw);
+        rawTimes.push_back(rawFirst ? first : second);
+        formTimes.push_back(rawFirst ? second : first);
+        ratios.push_back(rawTimes.back() / formTimes.back());
+    }
+    const auto quantile = [](std::vector<double> values, double q) {
+        std::sort(values.begin(), values.end());
+        return values[static_cast<std::size_t>(q * double(values.size() - 1))];
+    };
+    std::printf("%.4f %.4f %.4f %.2f %.2f\n", quantile(ratios, 0.5), quantile(ratios, 0.25),
+                quantile(ratios, 0.75), quantile(rawTimes, 0.5), quantile(formTimes, 0.5));
+    return 0;
+}
+
 // Kept out of line, so that callgrind can count from its entry to its exit.
 [[gnu::noinline]] qsizetype MeasuredCalls(Caller& caller, long count) {
     qsizetype sink = 0;
@@ -348,7 +398,11 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: call_bench [benchmark options]\n"
                  "       call_bench --peak=raw|strCall|lstCall|Call\n"
-                 "       call_bench --calls=raw|tCall|strCall|lstCall|Call --count=N\n");
+                 "       call_bench --calls=raw|tCall|strCall|lstCall|Call --count=N\n"
+                 "       call_bench --paired-small=tCall|strCall|lstCall|Call"
+                 " [--rounds=N] [--per-round=K]\n"
+                 "       call_bench --paired-large=strCall|lstCall|Call"
+                 " [--rounds=N] [--per-round=K]\n");
     return 2;
 }
 
@@ -364,6 +418,19 @@ int main(int argc, char** argv) {
     if (const auto peak = Option(argc, argv, "--peak")) {
         const auto form = FormNamed(*peak);
         return form && *form != Form::tCall ? MeasurePeak(*form) : Usage();
+    }
+    for (const char* size : {"--paired-small", "--paired-large"}) {
+        if (const auto paired = Option(argc, argv, size)) {
+            const auto form = FormNamed(*paired);
+            const bool large = std::strcmp(size, "--paired-large") == 0;
+            const int rounds = std::stoi(Option(argc, argv, "--rounds").value_or("100"));
+            const int perRound = std::stoi(Option(argc, argv, "--per-round").value_or("1"));
+            const bool bounded = rounds > 0 && rounds <= 10'000 && perRound > 0 &&
+                                 perRound <= 100'000 && (!large || perRound <= 100);
+            return form && *form != Form::raw && (!large || *form != Form::tCall) && bounded
+                       ? MeasurePaired(*form, large, rounds, perRound)
+                       : Usage();
+        }
     }
     if (const auto calls = Option(argc, argv, "--calls")) {
         const auto form = FormNamed(*calls);
