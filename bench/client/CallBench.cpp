@@ -3,7 +3,7 @@
 // form beside a raw ping-pong, and a 64 MiB reply of a million lines through
 // strCall, lstCall and Call beside a raw read into a growing buffer.
 //
-// Besides the benchmarks, two plain modes run one measurement per process:
+// Besides the benchmarks, plain modes run one measurement per process:
 //   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
 //                       memory it took as a multiple of the reply's bytes
 //                       (FORM: raw, strCall, lstCall, Call)
