@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include "linkor/base/Params.h"
 #include "linkor/cli/CommandLine.h"
-#include "linkor/client/Params.h"
 
 namespace {
 

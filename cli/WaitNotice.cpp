@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "linkor/wire/WaitCursor.h"
+#include "linkor/base/WaitCursor.h"
 
 namespace {
 

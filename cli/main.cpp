@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <cstdio>
 
+#include "linkor/base/Exception.h"
 #include "linkor/cli/CliSession.h"
 #include "linkor/cli/CommandLine.h"
 #include "linkor/cli/ConnectFailure.h"
@@ -20,7 +21,6 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/token/HttpsTokenSource.h"
-#include "linkor/util/Exception.h"
 #include "linkor/wire/TlsSettings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <utility>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/RunAndCapture.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/TunnelProgram.h"
 #include "linkor/signon/SignonUserInterface.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 

@@ -2,10 +2,10 @@
 
 #include <QMetaMethod>
 
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
-#include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "linkor/base/Params.h"
 #include "linkor/client/KeepAliveSchedule.h"
 #include "linkor/client/LoginRecords.h"
-#include "linkor/client/Params.h"
 #include "linkor/wire/Wsockc.h"
 
 class ELinkorError;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 
 namespace {
 

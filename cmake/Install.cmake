@@ -13,7 +13,7 @@ install(TARGETS linkor linkor_widgets EXPORT LinkorTargets
 
 # Every header of the library folders is public; the context manager program's
 # own stay out.
-foreach(folder client context settings signon token util wire)
+foreach(folder base client context settings signon token util wire)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${folder})
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
                 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkor/${folder}

@@ -4,7 +4,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "linkor/base/Exception.h"
 #include "linkor/context/ContextItems.h"
-#include "linkor/util/Exception.h"
 
 // A failure of the context manager: not reachable, refused the participant,
 // or refused a change.

@@ -1,7 +1,7 @@
 #include "linkor/sample/SampleHelp.h"
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/sample/SamplePhrases.h"
-#include "linkor/util/MFunStr.h"
 
 bool WantsSampleHelp(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "linkor/sample/SamplePhrases.h"
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 namespace {
 

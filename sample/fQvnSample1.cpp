@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/ChildProgram.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/Exception.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRFont.h"
 

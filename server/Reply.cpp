@@ -1,6 +1,6 @@
 #include "linkor/server/Reply.h"
 
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "linkor/server/RequestReader.h"
 
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
 
 namespace {

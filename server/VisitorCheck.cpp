@@ -3,10 +3,10 @@
 #include <QHostInfo>
 #include <QSslConfiguration>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Params.h"
 #include "linkor/server/PeerProcedures.h"
 #include "linkor/util/ZQRHash.h"
-#include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
 
 namespace {

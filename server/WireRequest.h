@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 
 // One parameter of a request as the server read it.
 struct RequestParam {

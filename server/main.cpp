@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "linkor/base/Exception.h"
 #include "linkor/server/DemoServer.h"
 #include "linkor/server/Procedures.h"
 #include "linkor/server/SeedLoader.h"
@@ -16,7 +17,6 @@
 #include "linkor/server/ServerTls.h"
 #include "linkor/server/Store.h"
 #include "linkor/server/TokenSignOn.h"
-#include "linkor/util/Exception.h"
 #include "linkor/util/ZQRHash.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <QWidget>
 #include <memory>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/settings/RadioGroup.h"
 #include "linkor/settings/ZQRFontDialog.h"
 #include "linkor/settings/fSgnonDlg.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRRich20.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 #include "linkor/util/ZQRColor.h"
 #include "linkor/util/ZQRFont.h"
 

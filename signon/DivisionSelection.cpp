@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/signon/SignonCalls.h"
 #include "linkor/signon/SignonUserInterface.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/ServerProcedures.h"
 
 namespace {

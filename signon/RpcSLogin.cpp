@@ -1,5 +1,7 @@
 #include "linkor/signon/RpcSLogin.h"
 
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/DivisionSelection.h"
@@ -8,9 +10,7 @@
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/SignonUserInterface.h"
 #include "linkor/signon/SignonWindowLogic.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
-#include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"

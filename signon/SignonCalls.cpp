@@ -1,7 +1,7 @@
 #include "linkor/signon/SignonCalls.h"
 
+#include "linkor/base/Exception.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/Exception.h"
 
 namespace SignonCalls {
 

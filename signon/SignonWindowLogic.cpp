@@ -1,11 +1,11 @@
 #include "linkor/signon/SignonWindowLogic.h"
 
+#include "linkor/base/Exception.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/signon/SignonCalls.h"
 #include "linkor/signon/SignonUserInterface.h"
 #include "linkor/signon/VCEdit.h"
-#include "linkor/util/Exception.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ServerProcedures.h"
 

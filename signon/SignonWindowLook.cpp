@@ -4,10 +4,10 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/settings/SgnonCnf.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/WindowMenu.h"
 #include "linkor/util/ZQRRich20.h"
 #include "linkor/util/fRPCLErrMsg.h"

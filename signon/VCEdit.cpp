@@ -1,9 +1,9 @@
 #include "linkor/signon/VCEdit.h"
 
+#include "linkor/base/Exception.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/SignonCalls.h"
 #include "linkor/signon/SignonUserInterface.h"
-#include "linkor/util/Exception.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ServerProcedures.h"
 

@@ -1,6 +1,6 @@
 #include "linkor/token/FedoAttributes.h"
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 QString ExtractFedoAttribute(const QString& token, const QString& marker) {
     if (token.isEmpty()) {

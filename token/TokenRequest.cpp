@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/token/LocalNames.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/token/TokenServiceSettings.h"
-#include "linkor/util/MFunStr.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "linkor/token/TokenServiceSettings.h"
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 QString GetSTSServer() {
     QStringList values;

@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/WidgetWaitCursor.h"
 #include "linkor/util/fRPCLErrMsg.h"
 

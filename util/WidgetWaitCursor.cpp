@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "linkor/wire/WaitCursor.h"
+#include "linkor/base/WaitCursor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <list>
 #include <memory>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 
 class QIODevice;
 

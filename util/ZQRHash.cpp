@@ -4,8 +4,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 
 extern const char CipherTableData[];
 extern const std::size_t CipherTableData_size;

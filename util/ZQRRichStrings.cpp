@@ -6,9 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/util/ZQRRich20.h"
 #include "linkor/util/ZQRRtf.h"
-#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <vector>
 
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/util/ZQRFont.h"
 #include "linkor/util/ZQRRtf.h"
-#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

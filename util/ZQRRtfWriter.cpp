@@ -3,8 +3,8 @@
 #include <QTextFragment>
 #include <cmath>
 
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/util/ZQRRtf.h"
-#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

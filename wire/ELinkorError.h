@@ -2,21 +2,20 @@
 
 #include <QString>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 
 // The one exception class for everything the transport and the library report
 // by number.
 class ELinkorError : public Exception {
-public:
-    ELinkorError(const QString& message, const QString& action, int code,
-                 const QString& mnemonic)
+  public:
+    ELinkorError(const QString& message, const QString& action, int code, const QString& mnemonic)
         : Exception(message), action_(action), code_(code), mnemonic_(mnemonic) {}
 
     const QString& Action() const { return action_; }
     int Code() const { return code_; }
     const QString& Mnemonic() const { return mnemonic_; }
 
-private:
+  private:
     QString action_;
     int code_;
     QString mnemonic_;

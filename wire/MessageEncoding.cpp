@@ -5,9 +5,9 @@
 #include <iterator>
 #include <limits>
 
-#include "linkor/client/Params.h"
-#include "linkor/util/Exception.h"
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/ServerProcedures.h"
 
 // A message is composed in two passes over the same fields: the first adds up

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "linkor/wire/TlsSettings.h"
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTime>
 #include <algorithm>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/ServerProcedures.h"
 
 Q_LOGGING_CATEGORY(lcWire, "linkor.wire", QtWarningMsg)

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/WaitCursor.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ReplyReader.h"
@@ -10,7 +11,6 @@
 #include "linkor/wire/SocketLayer.h"
 #include "linkor/wire/TlsChannel.h"
 #include "linkor/wire/TlsSettings.h"
-#include "linkor/wire/WaitCursor.h"
 #include "linkor/wire/WireTrace.h"
 
 int CallTiming::CallTimeLimit = 0;

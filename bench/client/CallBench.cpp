@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "bench/support/BenchServer.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 

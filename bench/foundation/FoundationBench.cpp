@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "linkor/client/Params.h"
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/MessageEncoding.h"
 
 namespace {

@@ -31,8 +31,8 @@
 #include "WireTestClient.h"
 #include "bench/support/Affinity.h"
 #include "bench/support/LoopbackClient.h"
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/util/ZQRHash.h"
-#include "linkor/wire/AnsiCodePage.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
 

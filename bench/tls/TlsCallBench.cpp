@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "DemoServerProcess.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/TlsSettings.h"
 

@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/Wsockc.h"
 #include "tests/support/ScriptedServer.h"

@@ -12,9 +12,9 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/context/PasscodeTrust.h"
 #include "linkor/context/manager/ContextManagerServer.h"
-#include "linkor/util/MFunStr.h"
 
 namespace {
 

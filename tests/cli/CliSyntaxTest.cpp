@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/base/Params.h"
 #include "linkor/cli/CliOptionTable.h"
 #include "linkor/cli/CommandLine.h"
 #include "linkor/cli/ParamSyntax.h"
@@ -10,7 +11,6 @@
 #include "linkor/cli/ShellHistory.h"
 #include "linkor/cli/ShellWords.h"
 #include "linkor/cli/TerminalText.h"
-#include "linkor/client/Params.h"
 
 namespace {
 

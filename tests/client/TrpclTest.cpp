@@ -9,10 +9,10 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/SharedConnections.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"

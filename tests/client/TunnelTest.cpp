@@ -22,11 +22,11 @@
 
 #include "DemoServerProcess.h"
 #include "ThrowawaySshd.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/ChildProgram.h"
 #include "linkor/client/SSHTunnel.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/TunnelProgram.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"

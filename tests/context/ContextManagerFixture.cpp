@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/context/LocalContextorControl.h"
 #include "linkor/context/PasscodeTrust.h"
-#include "linkor/util/MFunStr.h"
 
 ContextSession::ContextSession()
     : previousRuntime_(qgetenv("XDG_RUNTIME_DIR")),

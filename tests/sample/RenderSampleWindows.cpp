@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/sample/fQvnSample1.h"
 #include "linkor/signon/DivisionSelection.h"
@@ -17,7 +18,6 @@
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/frmSignonMessage.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRRich20.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/sample/fQvnSample1.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/sample/SampleTesting.h"
 #include "tests/support/RegistrySandbox.h"
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/fPlinkpw.h"
 #include "linkor/client/fSSHUsername.h"
@@ -27,7 +28,6 @@
 #include "linkor/signon/VCEdit.h"
 #include "linkor/signon/fVCEdit.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRRich20.h"
 #include "linkor/util/fRPCLErrMsg.h"
 

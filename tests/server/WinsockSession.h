@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/Wsockc.h"

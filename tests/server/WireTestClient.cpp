@@ -3,8 +3,8 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 
-#include "linkor/client/Params.h"
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ReplyReader.h"
 #include "linkor/wire/ServerProcedures.h"

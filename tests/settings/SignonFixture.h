@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/settings/SgnonCnf.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRRich20.h"
 #include "tests/support/RegistrySandbox.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/settings/SgnonCnf.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
 
 namespace {

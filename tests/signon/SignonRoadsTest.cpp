@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/FederatedTokenSource.h"
 #include "linkor/signon/RpcSLogin.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/signon_stacking/StackingTesting.h"
 #include "tests/signon_stacking/WindowManagerDisplay.h"
 

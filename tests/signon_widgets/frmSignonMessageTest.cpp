@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <optional>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/settings/SgnonCnf.h"
 #include "linkor/signon/FederatedTokenSource.h"
@@ -18,7 +19,6 @@
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/frmSignonMessage.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRRich20.h"
 #include "linkor/wire/ELinkorError.h"

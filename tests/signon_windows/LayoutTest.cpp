@@ -11,11 +11,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/signon/Loginfrm.h"
 #include "linkor/signon/SignonWindowLogic.h"
 #include "linkor/signon/VCEdit.h"
 #include "linkor/signon/fVCEdit.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRRich20.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
 

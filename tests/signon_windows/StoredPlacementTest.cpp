@@ -4,9 +4,9 @@
 
 #include <QPushButton>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/signon/Loginfrm.h"
 #include "linkor/signon/SignonWindowLook.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRRich20.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
 

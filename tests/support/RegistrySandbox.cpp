@@ -1,8 +1,8 @@
 #include "tests/support/RegistrySandbox.h"
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
-#include "linkor/wire/AnsiCodePage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 #include "tests/support/TestTls.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/LinkorApplication.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/support/TestTls.h"
 
 // The main of the widget tests: a headless GUI unless a display is asked for,

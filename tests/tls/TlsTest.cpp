@@ -9,9 +9,9 @@
 
 #include "DemoServerProcess.h"
 #include "TlsRelay.h"
-#include "linkor/client/Params.h"
+#include "linkor/base/MFunStr.h"
+#include "linkor/base/Params.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/token/TokenServiceSettings.h"
-#include "linkor/util/MFunStr.h"
 
 namespace {
 

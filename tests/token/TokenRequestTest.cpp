@@ -7,13 +7,13 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/token/FedoAttributes.h"
 #include "linkor/token/LocalNames.h"
 #include "linkor/token/TokenRequest.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/token/TokenServiceSettings.h"
 #include "linkor/token/ZQRFedo.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/token/ScriptedHttpsServer.h"
 #include "tests/token/TestPki.h"

@@ -14,11 +14,11 @@
 
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/token/HttpsTokenSource.h"
-#include "linkor/util/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "tests/support/RegistrySandbox.h"

@@ -4,10 +4,10 @@
 
 #include <QDateTime>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/token/TokenServiceSettings.h"
 #include "linkor/token/ZQRFedo.h"
-#include "linkor/util/MFunStr.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"

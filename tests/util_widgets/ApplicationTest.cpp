@@ -4,13 +4,13 @@
 #include <QCursor>
 #include <QWidget>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/WaitCursor.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/WidgetWaitCursor.h"
 #include "linkor/util/WindowMenu.h"
-#include "linkor/wire/WaitCursor.h"
 #include "tests/support/ModalScript.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/fRPCLErrMsg.h"

@@ -9,7 +9,7 @@
 
 #include <QStringList>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "tests/support/QtPrinters.h"

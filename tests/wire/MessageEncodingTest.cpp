@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "linkor/client/Params.h"
-#include "linkor/util/Exception.h"
-#include "linkor/util/MFunStr.h"
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/MFunStr.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"

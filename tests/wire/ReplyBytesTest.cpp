@@ -4,7 +4,7 @@
 
 #include <QRandomGenerator>
 
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/wire/ReplyBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "linkor/client/Params.h"
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/SocketLayer.h"

@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/WireTrace.h"
 #include "linkor/wire/Wsockc.h"

@@ -1,4 +1,4 @@
-#include "linkor/util/RegistryFile.h"
+#include "linkor/base/RegistryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "linkor/util/RegistryFile.h"
+#include "linkor/base/RegistryFile.h"
 
 QString GetPiece(const QString& S, const QString& Delim, int First, int Last) {
     if (Last == 0) {

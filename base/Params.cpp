@@ -1,9 +1,9 @@
-#include "linkor/client/Params.h"
+#include "linkor/base/Params.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "linkor/util/Exception.h"
+#include "linkor/base/Exception.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "linkor/client/Params.h"
+#include "linkor/base/Exception.h"
+#include "linkor/base/Params.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/util/Exception.h"
 #include "linkor/wire/ELinkorError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"

@@ -1,4 +1,4 @@
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 
 namespace {
 

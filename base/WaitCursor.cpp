@@ -1,4 +1,4 @@
-#include "linkor/wire/WaitCursor.h"
+#include "linkor/base/WaitCursor.h"
 
 namespace {
 

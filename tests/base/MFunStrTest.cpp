@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {

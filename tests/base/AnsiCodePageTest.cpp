@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "linkor/util/MFunStr.h"
-#include "linkor/wire/AnsiCodePage.h"
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/MFunStr.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
 

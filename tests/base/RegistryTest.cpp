@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "linkor/util/MFunStr.h"
+#include "linkor/base/MFunStr.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
 

@@ -7,24 +7,24 @@
 // programming errors. Errors that the library reports by number derive from it
 // as ELinkorError.
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
 
     const QString& Message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 
 // A list index outside the list.
 class EListError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A value outside the range of its type, such as a count above 65535.
 class ERangeError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
