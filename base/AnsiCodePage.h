@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -9,7 +11,7 @@
 // setting "AnsiCodePage" under "Software\Mervo\Linkor" names another.
 // Every UTF-16 code unit becomes exactly one byte, so lengths counted on the
 // text equal lengths on the wire; a character the code page lacks becomes "?".
-class AnsiCodePage {
+class LINKOR_EXPORT AnsiCodePage {
   public:
     // The code page named by the machine setting, read on first use.
     static const AnsiCodePage& Active() {

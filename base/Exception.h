@@ -1,12 +1,14 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <stdexcept>
 
 // The base exception of the library: limits of message composition and
 // programming errors. Errors that the library reports by number derive from it
 // as ELinkorError.
-class Exception : public std::runtime_error {
+class LINKOR_EXPORT Exception : public std::runtime_error {
   public:
     explicit Exception(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
@@ -18,13 +20,13 @@ class Exception : public std::runtime_error {
 };
 
 // A list index outside the list.
-class EListError : public Exception {
+class LINKOR_EXPORT EListError : public Exception {
   public:
     using Exception::Exception;
 };
 
 // A value outside the range of its type, such as a count above 65535.
-class ERangeError : public Exception {
+class LINKOR_EXPORT ERangeError : public Exception {
   public:
     using Exception::Exception;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,14 +9,15 @@
 inline const QString PieceDelimiter = QStringLiteral("^");
 
 // Pieces First to Last (from 1; Last 0 means First) of S, joined by Delim.
-QString GetPiece(const QString& S, const QString& Delim, int First, int Last = 0);
+LINKOR_EXPORT QString GetPiece(const QString& S, const QString& Delim, int First, int Last = 0);
 
 // S with each character of FromChars replaced by the one at the same position
 // of ToChars.
-QString TranslateChars(const QString& S, const QString& FromChars, const QString& ToChars);
+LINKOR_EXPORT QString TranslateChars(const QString& S, const QString& FromChars,
+                                     const QString& ToChars);
 
 // S without carriage returns and line feeds.
-QString StripLineBreaks(const QString& S);
+LINKOR_EXPORT QString StripLineBreaks(const QString& S);
 
 inline QString ChooseText(bool Condition, const QString& WhenTrue, const QString& WhenFalse) {
     return Condition ? WhenTrue : WhenFalse;
@@ -39,13 +42,14 @@ inline constexpr char RegistryDirectoryVariable[] = "LINKOR_REGISTRY_DIR";
 inline constexpr char MachineRegistryDirectoryVariable[] = "LINKOR_MACHINE_REGISTRY_DIR";
 inline constexpr char SystemRegistryDirectory[] = "/etc/xdg/Linkor/registry";
 
-QString RegistryDirectory();
-QString MachineRegistryDirectory();
+LINKOR_EXPORT QString RegistryDirectory();
+LINKOR_EXPORT QString MachineRegistryDirectory();
 
-QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString& Name);
-void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
-                         const QString& Value);
-void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name);
-QString ReadRegistryStringOrDefault(RegistryRoot Root, const QString& Key, const QString& Name,
-                                    const QString& Default);
-void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List);
+LINKOR_EXPORT QString ReadRegistryString(RegistryRoot Root, const QString& Key,
+                                         const QString& Name);
+LINKOR_EXPORT void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
+                                       const QString& Value);
+LINKOR_EXPORT void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name);
+LINKOR_EXPORT QString ReadRegistryStringOrDefault(RegistryRoot Root, const QString& Key,
+                                                  const QString& Name, const QString& Default);
+LINKOR_EXPORT void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -12,7 +14,7 @@
 enum class TParamType { literal, reference, list, global, empty, stream, undefined };
 
 // The value of one list entry.
-struct TString {
+struct LINKOR_EXPORT TString {
     QString Str;
 };
 
@@ -21,13 +23,13 @@ class TParams;
 
 // A subscript as a key that ignores letter case: hashed and compared through
 // case folding one character at a time, so a lookup makes no folded copy.
-struct TSubscriptKey {
+struct LINKOR_EXPORT TSubscriptKey {
     QString text;
     friend bool operator==(const TSubscriptKey& a, const TSubscriptKey& b) {
         return QString::compare(a.text, b.text, Qt::CaseInsensitive) == 0;
     }
 };
-size_t qHash(const TSubscriptKey& key, size_t seed = 0) noexcept;
+LINKOR_EXPORT size_t qHash(const TSubscriptKey& key, size_t seed = 0) noexcept;
 
 // A subscripted list value. Subscripts are unique without regard to letter
 // case. Entries keep their order of first addition, or stand sorted while
@@ -38,7 +40,7 @@ size_t qHash(const TSubscriptKey& key, size_t seed = 0) noexcept;
 // Plain objects, not QObjects: a call makes and drops them all the time, and
 // the only thing the owner chain is needed for is naming an entry in the
 // undefined-subscript text.
-class TMult {
+class LINKOR_EXPORT TMult {
   public:
     explicit TMult(TParamRecord* AOwner = nullptr);
     ~TMult();
@@ -104,7 +106,7 @@ class TMult {
 
 // One parameter of a call. Its list value is made on first use, so only
 // parameters that use one carry it.
-class TParamRecord {
+class LINKOR_EXPORT TParamRecord {
   public:
     explicit TParamRecord(TParams* AOwner = nullptr);
     ~TParamRecord();
@@ -133,7 +135,7 @@ class TParamRecord {
 
 // The ordered parameter list of a call: slots that grow on access. Clearing
 // keeps the records for the next call's parameters to reuse.
-class TParams {
+class LINKOR_EXPORT TParams {
   public:
     // AOwner is the call component (or another owner), named in the
     // undefined-subscript text.

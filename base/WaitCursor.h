@@ -1,11 +1,13 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <atomic>
 #include <functional>
 
 // The wait cursor during calls. The non-visual layer only calls these hooks;
 // an application with a screen installs the ones that change its cursor.
-struct WaitCursorHooks {
+struct LINKOR_EXPORT WaitCursorHooks {
     // True when the screen shows the default cursor.
     std::function<bool()> IsDefault;
     std::function<void()> ShowWait;
@@ -15,13 +17,13 @@ struct WaitCursorHooks {
     std::function<void()> SetDefault;
 };
 
-void InstallWaitCursorHooks(WaitCursorHooks hooks);
-const WaitCursorHooks& CurrentWaitCursorHooks();
+LINKOR_EXPORT void InstallWaitCursorHooks(WaitCursorHooks hooks);
+LINKOR_EXPORT const WaitCursorHooks& CurrentWaitCursorHooks();
 
 // Shows the wait cursor for its lifetime when the default cursor is showing.
 // Inline, so that a program without hooks (every call of a console program)
 // pays one load for it.
-class ScopedWaitCursor {
+class LINKOR_EXPORT ScopedWaitCursor {
   public:
     explicit ScopedWaitCursor(bool enabled = true) {
         if (enabled && hooksInstalled_.load(std::memory_order_acquire)) {
@@ -47,4 +49,4 @@ class ScopedWaitCursor {
     bool changed_ = false;
 };
 
-void SetDefaultCursor();
+LINKOR_EXPORT void SetDefaultCursor();

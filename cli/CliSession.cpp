@@ -16,7 +16,7 @@
 #include "linkor/cli/TerminalText.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/context/LocalContextorControl.h"
+#include "linkor/context/TContextorControl.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -158,7 +158,7 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
             procedure,
             component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
             error.Code());
-        if (component_->Transport().Stalled()) {
+        if (component_->Stalled()) {
             // Reported once: the next call connects again instead of waiting
             // on a server that stopped answering this connection.
             component_->SetConnected(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <exception>
 #include <functional>
 
@@ -10,5 +12,6 @@
 using ApplicationErrorHandler = std::function<void(const std::exception& error)>;
 
 // Installs the handler (empty puts the default back); returns the one before.
-ApplicationErrorHandler InstallApplicationErrorHandler(ApplicationErrorHandler handler);
-void HandleApplicationError(const std::exception& error);
+LINKOR_EXPORT ApplicationErrorHandler
+InstallApplicationErrorHandler(ApplicationErrorHandler handler);
+LINKOR_EXPORT void HandleApplicationError(const std::exception& error);

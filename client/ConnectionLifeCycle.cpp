@@ -1,15 +1,15 @@
 #include <QVariant>
 
+#include "linkor/client/ComponentSignon.h"
 #include "linkor/client/SSHTunnel.h"
 #include "linkor/client/SecureOptions.h"
 #include "linkor/client/SharedConnections.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/TunnelProgram.h"
-#include "linkor/signon/RpcSLogin.h"
-#include "linkor/signon/SignonUserInterface.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/Wsockc.h"
 
 // Writing Connected: connecting (with the sign-on), disconnecting, and what
 // survives each failure.
@@ -118,7 +118,7 @@ void TRPCLinkor::Connect() {
 void TRPCLinkor::OpenConnection() {
     const SigningOn guard;
     if (FDebugMode) {
-        CurrentSignonUserInterface().ShowMessage(DebugInstructions);
+        CurrentComponentSignon().ShowMessage(DebugInstructions);
     }
     ReadSecureOptions(*this);
     QString address = FServer;
@@ -126,14 +126,14 @@ void TRPCLinkor::OpenConnection() {
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
     }
-    const int socket = FTransport.NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
-    if (!FTransport.IsConnected) {
+    const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
+    if (!FTransport->IsConnected) {
         // The server answered the handshake with "(connection lost)" and the
         // socket is closed already: there is nothing to sign on to.
         throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
     }
     FSocket = socket;
-    RunSignOn(*this);
+    CurrentComponentSignon().RunSignOn(*this);
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
     if (FContextor != nullptr && SharedContextToken().isEmpty()) {
@@ -147,7 +147,7 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
     FKeepAlive.Stop();
     SharedConnections::Remove(*this, FSocket);
     if (openedHere) {
-        FTransport.NetworkDisconnect(FSocket);
+        FTransport->NetworkDisconnect(FSocket);
     }
     FSocket = 0;
     SetConnectedState(false);
@@ -161,12 +161,12 @@ void TRPCLinkor::Disconnect() {
     if (SharedConnections::Remove(*this, FSocket)) {
         return;
     }
-    if (FSocket != 0 && !FTransport.IsConnected) {
+    if (FSocket != 0 && !FTransport->IsConnected) {
         // The last one out of a connection that another component opened
         // closes it in that component's stead.
-        FTransport.IsConnected = true;
+        FTransport->IsConnected = true;
     }
-    FTransport.NetworkDisconnect(FSocket);
+    FTransport->NetworkDisconnect(FSocket);
     FSocket = 0;
     if (TunnelProgram::Recorded()) {
         TunnelProgram::Terminate();

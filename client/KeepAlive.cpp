@@ -1,11 +1,11 @@
 #include <climits>
 
 #include "linkor/client/ApplicationErrorHandler.h"
+#include "linkor/client/ComponentSignon.h"
 #include "linkor/client/Trpcl.h"
-#include "linkor/signon/RpcSLogin.h"
-#include "linkor/signon/SignonUserInterface.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
 
 // The keep-alive pulse and the server's information read after each sign-on.
 
@@ -63,8 +63,8 @@ void TRPCLinkor::PulseFromTimer() {
 }
 
 void TRPCLinkor::ReadLinkorInfo() {
-    ReadUserInformation(*this);
-    FIPprotocol = FTransport.IPprotocol;
+    CurrentComponentSignon().ReadUserInformation(*this);
+    FIPprotocol = FTransport->IPprotocol;
     try {
         FRemoteProcedure = ServerProcedure::GetLinkorInfo;
         Call();
@@ -76,10 +76,10 @@ void TRPCLinkor::ReadLinkorInfo() {
             }
         }
     } catch (const ELinkorError& error) {
-        if (FTransport.Stalled()) {
+        if (FTransport->Stalled()) {
             // The sign-on ends at a time-out; the connect reports it.
             throw;
         }
-        CurrentSignonUserInterface().ShowMessage(InfoProblem + error.Message());
+        CurrentComponentSignon().ShowMessage(InfoProblem + error.Message());
     }
 }

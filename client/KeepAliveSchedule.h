@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -9,7 +11,7 @@
 // pulse is due, waits out the rest of the interval. So no call stops or
 // starts a timer, and the pulses come when a timer paused for every call
 // would have sent them.
-class KeepAliveSchedule {
+class LINKOR_EXPORT KeepAliveSchedule {
   public:
     explicit KeepAliveSchedule(std::function<void()> pulse);
 

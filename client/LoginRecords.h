@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@ using TOnLoginFailure = std::function<void(TMervoLogin& MervoLogin)>;
 
 // How the user is to sign on, and what the sign-on learned along the way.
 // A plain holder: every write stores the value and does nothing else.
-class TMervoLogin : public QObject {
+class LINKOR_EXPORT TMervoLogin : public QObject {
     Q_OBJECT
   public:
     explicit TMervoLogin(QObject* AOwner = nullptr);
@@ -72,7 +74,7 @@ class TMervoLogin : public QObject {
 };
 
 // Who the signed-on user is; kept after a disconnect until the next sign-on.
-class TMervoUser {
+class LINKOR_EXPORT TMervoUser {
   public:
     const QString& DUZ() const { return dUZ_; }
     void SetDUZ(const QString& value) { dUZ_ = value; }

@@ -9,10 +9,10 @@
 #include <QTcpSocket>
 
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/ComponentSignon.h"
 #include "linkor/client/RunAndCapture.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/TunnelProgram.h"
-#include "linkor/signon/SignonUserInterface.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 
@@ -191,7 +191,7 @@ void OpenSSHTunnel(TRPCLinkor& component, QString& address, int& port) {
                                  ? QString::number(component.ListenerPort())
                                  : component.SSHport();
     const int localPort = PortNumber(portText, QStringLiteral("The local port (SSHPORT=)"));
-    SignonUserInterface& ui = CurrentSignonUserInterface();
+    ComponentSignon& ui = CurrentComponentSignon();
     if (component.SSHUser().isEmpty()) {
         component.SetSSHUser(ui.PromptSSHUser());
     }

@@ -7,6 +7,7 @@
 
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/Wsockc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // user at connect.
 #include "linkor/client/SharedContext.h"
 
+#include "linkor/client/ComponentSignon.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/context/TContextorControl.h"
-#include "linkor/signon/SignonUserInterface.h"
 #include "linkor/wire/ServerProcedures.h"
 
 QString& SharedContextToken() {
@@ -181,6 +181,6 @@ void TRPCLinkor::HandOverToSharedContext() {
         FCCOW.LogonZeid = CCOWItem::Zeid;
         FCCOW.LogonZeidValue = FUser->Zeid();
     } catch (...) {
-        CurrentSignonUserInterface().ShowMessage(ContextorRunProblem);
+        CurrentComponentSignon().ShowMessage(ContextorRunProblem);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 
 // The shared user context as the component sees it: the items it reads and
@@ -22,12 +24,12 @@ class TRPCLinkor;
 
 // Whether the component's present connection was signed on with the token of
 // the user in the shared context.
-bool SignedOnFromSharedContext(const TRPCLinkor& component);
+LINKOR_EXPORT bool SignedOnFromSharedContext(const TRPCLinkor& component);
 
 // The shared-context token: read from the context by the sign-on or issued by
 // the server at the hand-over. While it is set, connects hand nothing over.
-QString& SharedContextToken();
+LINKOR_EXPORT QString& SharedContextToken();
 // The logon identity the server returned with the token.
-QString& SharedContextLogon();
+LINKOR_EXPORT QString& SharedContextLogon();
 // The two parts of the context manager's passcode, as the server sent them.
-QString& ContextorPasscodePart(int index);
+LINKOR_EXPORT QString& ContextorPasscodePart(int index);

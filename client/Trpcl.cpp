@@ -9,6 +9,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
 
 namespace {
 
@@ -70,11 +71,16 @@ TRPCLinkor::TRPCLinkor(QObject* AOwner)
       FOwnLogIn(std::make_unique<TMervoLogin>()),
       FLogIn(FOwnLogIn.get()),
       FParam(std::make_unique<TParams>(this)),
-      FUser(std::make_unique<TMervoUser>()) {
+      FUser(std::make_unique<TMervoUser>()),
+      FTransport(std::make_unique<TZQRWinsock>()) {
     // No events are processed here: an application event handled inside a
     // constructor (the temporary one of a connect's context call included)
     // could start a connect within a connect.
     ReadMachineSettings();
+}
+
+bool TRPCLinkor::Stalled() const {
+    return FTransport->Stalled();
 }
 
 TRPCLinkor::~TRPCLinkor() {
@@ -165,8 +171,8 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         }
         QString sec;
         QString app;
-        data = FTransport.tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec, app,
-                                     FRPCTimeLimit);
+        data = FTransport->tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec,
+                                      app, FRPCTimeLimit);
         if (!sec.isEmpty()) {
             failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
         }
@@ -214,7 +220,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     if (otherFailure) {
         std::rethrow_exception(otherFailure);
     }
-    if (failure && FConnecting && FTransport.Stalled()) {
+    if (failure && FConnecting && FTransport->Stalled()) {
         // A server that stalls during the sign-on ends the connect at its
         // first time-out, whatever the route: no later road could use this
         // connection, and the connect reports the failure once.
@@ -297,12 +303,12 @@ bool TRPCLinkor::CreateContext(const QString& strContext) {
     // The replies on the socket are the connection's, whichever component
     // waited for them: a reply given up before is read away first, and one
     // given up now is known to this component afterwards.
-    temporary->FTransport.AdoptReplyState(FTransport);
+    temporary->FTransport->AdoptReplyState(*FTransport);
     struct ReplyStateBack {
         TZQRWinsock& owner;
         const TZQRWinsock& rider;
         ~ReplyStateBack() { owner.AdoptReplyState(rider); }
-    } replyStateBack{FTransport, temporary->FTransport};
+    } replyStateBack{*FTransport, *temporary->FTransport};
 
     bool created = false;
     std::exception_ptr passing;

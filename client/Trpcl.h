@@ -8,14 +8,15 @@
 #include <memory>
 #include <optional>
 
+#include "linkor/base/Export.h"
 #include "linkor/base/Params.h"
 #include "linkor/client/KeepAliveSchedule.h"
 #include "linkor/client/LoginRecords.h"
-#include "linkor/wire/Wsockc.h"
 
 class ELinkorError;
 class IContextItemCollection;
 class TContextorControl;
+class TZQRWinsock;
 
 // How failures reach the caller when no OnRPCLFailure handler is set.
 enum class TShowErrorMsgs { semRaise, semQuiet };
@@ -39,7 +40,7 @@ struct CCOWLogonItems {
 // lines of text. Connecting happens on the first call or on writing
 // Connected; failures go to OnRPCLFailure, else are raised (semRaise), else
 // dropped, with the text always in RPCLError.
-class TRPCLinkor : public QObject {
+class LINKOR_EXPORT TRPCLinkor : public QObject {
     Q_OBJECT
     // The stored settings, for Qt's property system and tools.
     Q_PROPERTY(bool ClearParameters READ ClearParameters WRITE SetClearParameters)
@@ -181,7 +182,11 @@ class TRPCLinkor : public QObject {
     void SetLoading(bool value) { FLoading = value; }
     virtual void Loaded();
 
-    TZQRWinsock& Transport() { return FTransport; }
+    // The transport session; its header is the library's own.
+    TZQRWinsock& Transport() { return *FTransport; }
+    // Whether the connection stopped answering: a call timed out or was
+    // given up, and its reply may still arrive.
+    bool Stalled() const;
     bool IsConnecting() const { return FConnecting; }
 
   signals:
@@ -272,5 +277,5 @@ class TRPCLinkor : public QObject {
     };
     std::optional<LastConnect> FLastConnect;
     KeepAliveSchedule FKeepAlive{[this] { PulseFromTimer(); }};
-    TZQRWinsock FTransport;
+    std::unique_ptr<TZQRWinsock> FTransport;
 };

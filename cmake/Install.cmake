@@ -6,19 +6,39 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set_target_properties(linkor_widgets PROPERTIES EXPORT_NAME widgets)
-install(TARGETS linkor linkor_widgets EXPORT LinkorTargets
+install(TARGETS linkor linkor_widgets linkor_usage linkor_widgets_usage EXPORT LinkorTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Every header of the library folders is public; the context manager program's
-# own stay out.
-foreach(folder base client context settings signon token util wire)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${folder})
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
-                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkor/${folder}
-                FILES_MATCHING PATTERN "*.h"
-                PATTERN manager EXCLUDE)
+# The public headers: what a program that embeds the component uses. The
+# transport, the wire and the windows' insides stay private.
+set(LINKOR_PUBLIC_HEADERS
+    base/Export.h base/Exception.h base/Params.h base/MFunStr.h base/WaitCursor.h
+    wire/ELinkorError.h wire/ErrorTable.h wire/TlsSettings.h wire/ServerProcedures.h
+    client/Trpcl.h client/LoginRecords.h client/KeepAliveSchedule.h client/ComponentSignon.h
+    client/ApplicationErrorHandler.h client/ChildProgram.h client/SharedContext.h
+    context/TContextorControl.h context/ContextItems.h
+    signon/SignonUserInterface.h signon/SignonWindowLogic.h signon/VCEdit.h
+    signon/DivisionSelection.h signon/SignonNotification.h signon/FederatedTokenSource.h
+    signon/RpcSLogin.h
+    token/HttpsTokenSource.h token/LinkorRuntime.h)
+set(LINKOR_WIDGETS_PUBLIC_HEADERS
+    util/LinkorApplication.h util/ModalSeam.h util/ZQRFont.h util/ZQRColor.h
+    settings/SgnonCnf.h
+    signon/QtSignonUserInterface.h)
+foreach(header ${LINKOR_PUBLIC_HEADERS} ${LINKOR_WIDGETS_PUBLIC_HEADERS})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header}
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkor/${folder})
+endforeach()
+
+# The programs find the shared libraries beside them, from the install prefix.
+file(RELATIVE_PATH linkor_lib_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+foreach(program linkor_cli QvnSample1)
+    if(TARGET ${program})
+        set_target_properties(${program} PROPERTIES
+            INSTALL_RPATH "$ORIGIN/${linkor_lib_from_bin}")
     endif()
 endforeach()
 

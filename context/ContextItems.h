@@ -1,10 +1,12 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QList>
 #include <QString>
 
 // One item of the shared context: a name such as "user.co.name" and its text.
-class IContextItem {
+class LINKOR_EXPORT IContextItem {
   public:
     IContextItem() = default;
     IContextItem(const QString& name, const QString& value) : FName(name), FValue(value) {}
@@ -24,7 +26,7 @@ class IContextItem {
 // The items of a context, in the order they were added. Names are looked up
 // exactly; adding a name that is there already replaces its value in place,
 // so a collection never names an item twice.
-class IContextItemCollection {
+class LINKOR_EXPORT IContextItemCollection {
   public:
     void Add(const IContextItem& item);
     int Count() const { return static_cast<int>(FItems.size()); }

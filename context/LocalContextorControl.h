@@ -48,10 +48,4 @@ class LocalContextorControl : public QObject, public TContextorControl {
     bool delivering_ = false;
 };
 
-// An application's own Contextor: the desktop's context, joined with the
-// application's label and no passcode, so it reads the context and hears of
-// changes; the connect's hand-over publishes with the server's passcode.
-// Raises EContextorError when the manager cannot be reached or refuses.
-std::unique_ptr<TContextorControl> JoinDesktopContext(const QString& applicationLabel);
-
 inline constexpr char ContextManagerVariable[] = "LINKOR_CONTEXT_MANAGER";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,7 +11,7 @@
 
 // A failure of the context manager: not reachable, refused the participant,
 // or refused a change.
-class EContextorError : public Exception {
+class LINKOR_EXPORT EContextorError : public Exception {
   public:
     using Exception::Exception;
 };
@@ -22,7 +24,7 @@ enum class TContextPrivilege { None, Get, Set };
 // (StartContextChange, then EndContextChange). Every operation may raise
 // EContextorError. OnCommitted tells of a change another participant
 // committed; there is no survey, so OnPending and OnCanceled never fire.
-class TContextorControl {
+class LINKOR_EXPORT TContextorControl {
   public:
     virtual ~TContextorControl() = default;
     TContextorControl(const TContextorControl&) = delete;
@@ -69,5 +71,12 @@ class TContextorControl {
 // reaches the desktop's context manager, linkor-context.
 using ContextorFactory = std::function<std::unique_ptr<TContextorControl>()>;
 // Installs a factory (none puts the default back); returns the one before.
-ContextorFactory InstallContextorFactory(ContextorFactory factory);
-std::unique_ptr<TContextorControl> CreateContextorControl();
+LINKOR_EXPORT ContextorFactory InstallContextorFactory(ContextorFactory factory);
+LINKOR_EXPORT std::unique_ptr<TContextorControl> CreateContextorControl();
+
+// An application's own Contextor: the desktop's context, joined with the
+// application's label and no passcode, so it reads the context and hears of
+// changes; the connect's hand-over publishes with the server's passcode.
+// Raises EContextorError when the manager cannot be reached or refuses.
+LINKOR_EXPORT std::unique_ptr<TContextorControl> JoinDesktopContext(
+    const QString& applicationLabel);

@@ -1,13 +1,12 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "linkor/client/ApplicationErrorHandler.h"
-#include "linkor/context/LocalContextorControl.h"
+#include "linkor/context/TContextorControl.h"
 #include "linkor/sample/SampleHelp.h"
 #include "linkor/sample/SamplePhrases.h"
 #include "linkor/sample/fQvnSample1.h"
 #include "linkor/signon/QtSignonUserInterface.h"
-#include "linkor/token/HttpsTokenSource.h"
+#include "linkor/token/LinkorRuntime.h"
 #include "linkor/util/LinkorApplication.h"
 
 int main(int argc, char** argv) {
@@ -24,13 +23,15 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("QvnSample1"));
     // Failures that no caller receives, such as a failing keep-alive pulse,
     // reach the same handler as those of the window's buttons.
-    InstallApplicationErrorHandler(
-        [](const std::exception& error) { TLinkorApplication::HandleException(nullptr, error); });
-    // The sign-on opens its windows through this.
+    // The sign-on opens its windows through signonWindows, and a desktop with a
+    // token service signs its user on with a token first.
     QtSignonUserInterface signonWindows;
-    ScopedSignonUserInterface installed(signonWindows);
-    // A desktop with a token service signs its user on with a token first.
-    InstallTokenServiceWhenConfigured();
+    LinkorSetup setup;
+    setup.userInterface = &signonWindows;
+    setup.errorHandler = [](const std::exception& error) {
+        TLinkorApplication::HandleException(nullptr, error);
+    };
+    Linkor::setup(setup);
     // With --shared-context the sample takes part in the desktop's shared
     // user context: a user signed on there signs on here without codes.
     std::unique_ptr<TContextorControl> sharedContext;

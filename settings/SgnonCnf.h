@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -12,24 +14,24 @@ class TZQRCustomRichEdit;
 class TfrmSignonConfig;
 
 // A text that should have been an integer.
-class EConvertError : public Exception {
+class LINKOR_WIDGETS_EXPORT EConvertError : public Exception {
   public:
     using Exception::Exception;
 };
 
 // The integer of a text, or EConvertError.
-int StrToInt(const QString& text);
+LINKOR_WIDGETS_EXPORT int StrToInt(const QString& text);
 
 // The key of the appearance values under HKEY_CURRENT_USER.
 inline const QString SignonKey = QStringLiteral("Software\\Mervo\\Signon");
 
 // "B", "I", "U", "S" for bold, italic, underline and strike-out, in that order.
-QString FontStylesToLetters(TFontStyles styles);
+LINKOR_WIDGETS_EXPORT QString FontStylesToLetters(TFontStyles styles);
 // The styles whose upper-case letters the text holds; other characters are ignored.
-TFontStyles LettersToFontStyles(const QString& text);
+LINKOR_WIDGETS_EXPORT TFontStyles LettersToFontStyles(const QString& text);
 
 // One set of appearance settings of the sign-on windows.
-class TSignonValues {
+class LINKOR_WIDGETS_EXPORT TSignonValues {
   public:
     TSignonValues() = default;
 
@@ -86,16 +88,17 @@ class TSignonValues {
 
 // The settings in force, the defaults recorded by the window created last, and
 // the stored position and size texts as last read or written.
-TSignonValues& CurrentSignonValues();
-TSignonValues& DefaultSignonValues();
-QString& StoredSignonPos();
-QString& StoredSignonSiz();
+LINKOR_WIDGETS_EXPORT TSignonValues& CurrentSignonValues();
+LINKOR_WIDGETS_EXPORT TSignonValues& DefaultSignonValues();
+LINKOR_WIDGETS_EXPORT QString& StoredSignonPos();
+LINKOR_WIDGETS_EXPORT QString& StoredSignonSiz();
 
 // The sign-on window that the appearance dialog reads and changes, with its
 // intro text; the window registers itself while it exists. None: saving uses
 // the stored place and size and nothing is applied until a window opens.
-void SetSignonAppearanceWindow(QWidget* window, TZQRCustomRichEdit* introText);
-QWidget* SignonAppearanceWindow();
+LINKOR_WIDGETS_EXPORT void SetSignonAppearanceWindow(QWidget* window,
+                                                     TZQRCustomRichEdit* introText);
+LINKOR_WIDGETS_EXPORT QWidget* SignonAppearanceWindow();
 
 // The results of the appearance dialog.
 inline constexpr int mrOk = 1;
@@ -103,7 +106,7 @@ inline constexpr int mrCancel = 2;
 inline constexpr int mrDefaults = 5;
 
 // One opening of the appearance dialog, or one reading of the stored values.
-class TSignonConfiguration {
+class LINKOR_WIDGETS_EXPORT TSignonConfiguration {
   public:
     TSignonConfiguration();
     virtual ~TSignonConfiguration();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ class TRPCLinkor;
 // The division selection window's logic: the display entries "(number) name"
 // of division lines 1 to the count, sorted without regard to case, the user's
 // default, and what OK, Cancel and Help do.
-class DivisionChoice {
+class LINKOR_EXPORT DivisionChoice {
   public:
     DivisionChoice(const QStringList& divisionLines, int divisionCount, SignonUserInterface& ui);
 
@@ -36,11 +38,11 @@ class DivisionChoice {
 };
 
 // The division count of the last "KMV DIVISION GET", process-wide.
-int DivisionCount();
-void SetDivisionCount(int count);
+LINKOR_EXPORT int DivisionCount();
+LINKOR_EXPORT void SetDivisionCount(int count);
 
 // Asks the server for the user's divisions and lets the user choose one:
 // true when none are listed or one was chosen.
-bool ChooseDivision(TRPCLinkor& component);
+LINKOR_EXPORT bool ChooseDivision(TRPCLinkor& component);
 // As ChooseDivision, from lines already read (asks the server when empty).
-bool ChooseDivisionFromList(const QStringList& divisionLines, TRPCLinkor& component);
+LINKOR_EXPORT bool ChooseDivisionFromList(const QStringList& divisionLines, TRPCLinkor& component);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include "linkor/signon/SignonUserInterface.h"
 
 // The sign-on's user interface in Qt windows: the sign-on, verify-code change,
 // division and notification windows, and message boxes through the modal seam.
 // An application installs one (ScopedSignonUserInterface) to get the
 // interactive sign-on.
-class QtSignonUserInterface : public SignonUserInterface {
+class LINKOR_WIDGETS_EXPORT QtSignonUserInterface : public SignonUserInterface {
   public:
     void ShowSignonWindow(SignonWindowLogic& window) override;
     bool ShowVerifyCodeChange(TVCEdit& change) override;

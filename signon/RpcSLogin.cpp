@@ -14,6 +14,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
 
 #ifdef _WIN32
 #include <sddl.h>

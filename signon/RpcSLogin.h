@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 
 class SignonWindowLogic;
@@ -9,24 +11,24 @@ class TRPCLinkor;
 // order: a code pair from AccessVerifyCodes, an application handle from the
 // shared context, a federated token, the sign-on window. Raises 20004 (the
 // connection closed) when none signed the user on.
-void RunSignOn(TRPCLinkor& component);
+LINKOR_EXPORT void RunSignOn(TRPCLinkor& component);
 
 // Which road signed the user on in the last RunSignOn (None: it failed).
 enum class SignOnRoad { None, CodePair, ApplicationHandle, FederatedToken, SignonWindow };
-SignOnRoad LastSignOnRoad();
+LINKOR_EXPORT SignOnRoad LastSignOnRoad();
 
-bool SignOnWithoutWindow(TRPCLinkor& component);
-bool ValidateCodePair(TRPCLinkor& component);
-bool ValidateApplicationHandle(TRPCLinkor& component);
-bool ValidateTwoFactorToken(TRPCLinkor& component);
-void ReadUserInformation(TRPCLinkor& component);
+LINKOR_EXPORT bool SignOnWithoutWindow(TRPCLinkor& component);
+LINKOR_EXPORT bool ValidateCodePair(TRPCLinkor& component);
+LINKOR_EXPORT bool ValidateApplicationHandle(TRPCLinkor& component);
+LINKOR_EXPORT bool ValidateTwoFactorToken(TRPCLinkor& component);
+LINKOR_EXPORT void ReadUserInformation(TRPCLinkor& component);
 // The window-form set-up call; fills the window's labels. True: show it.
-bool PrepareSignOnWindow(SignonWindowLogic& window);
+LINKOR_EXPORT bool PrepareSignOnWindow(SignonWindowLogic& window);
 // The signed-on local user's security identifier as text, or empty.
-QString GetAccountIdentifier();
-bool ReadDivisionList(TRPCLinkor& component);
-bool ApplyDivision(const QString& division, TRPCLinkor& component);
-void BindFederatedIdentity(TRPCLinkor& component);
+LINKOR_EXPORT QString GetAccountIdentifier();
+LINKOR_EXPORT bool ReadDivisionList(TRPCLinkor& component);
+LINKOR_EXPORT bool ApplyDivision(const QString& division, TRPCLinkor& component);
+LINKOR_EXPORT void BindFederatedIdentity(TRPCLinkor& component);
 
 // The machine setting that holds the identity-binding secret, enciphered.
 inline const QString BindingSecretKey = QStringLiteral("Software\\Mervo\\Linkor");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@ class TRPCLinkor;
 // The system-use notification after a token sign-on: the server's intro text
 // and one line that says who is connected, how, where and over which IP
 // version.
-class SignonNotification {
+class LINKOR_EXPORT SignonNotification {
   public:
     explicit SignonNotification(TRPCLinkor& component) : component_(component) {}
 

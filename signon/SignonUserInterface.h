@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ class TVCEdit;
 // lives in the logic object it is handed, and an implementation only shows
 // what that object holds and passes the user's actions to it. Each Show...
 // is modal: it returns when the window has closed.
-class SignonUserInterface {
+class LINKOR_EXPORT SignonUserInterface {
   public:
     virtual ~SignonUserInterface() = default;
 
@@ -78,14 +80,14 @@ class SignonUserInterface {
 // The implementation the application installed, or one that shows nothing:
 // its sign-on window closes at once with a reason in the login record, and
 // its messages go to the warning log.
-SignonUserInterface& CurrentSignonUserInterface();
+LINKOR_EXPORT SignonUserInterface& CurrentSignonUserInterface();
 
 // Installs an implementation that the caller keeps alive while installed (none
 // puts the silent one back); returns the one installed before.
-SignonUserInterface* InstallSignonUserInterface(SignonUserInterface* ui);
+LINKOR_EXPORT SignonUserInterface* InstallSignonUserInterface(SignonUserInterface* ui);
 
 // Installs an implementation for the lifetime of the object.
-class ScopedSignonUserInterface {
+class LINKOR_EXPORT ScopedSignonUserInterface {
   public:
     explicit ScopedSignonUserInterface(SignonUserInterface& ui)
         : previous_(InstallSignonUserInterface(&ui)) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,7 +10,7 @@ class SignonUserInterface;
 class TRPCLinkor;
 
 // What the sign-on window shows after an OK.
-struct SignonOkAnswer {
+struct LINKOR_EXPORT SignonOkAnswer {
     bool close = false;  // the window closes
     QString accessCode;  // the texts the two code fields hold now
     QString verifyCode;
@@ -18,7 +20,7 @@ struct SignonOkAnswer {
 // The part of the sign-on window that decides the sign-on: the labels that
 // the set-up call filled, the intro text, and what OK and Cancel do with the
 // server's "KMV AV CODE" answer. The window's outcome is Tag(): 1 signed on.
-class SignonWindowLogic {
+class LINKOR_EXPORT SignonWindowLogic {
   public:
     SignonWindowLogic(TRPCLinkor& component, SignonUserInterface& ui);
 
@@ -60,4 +62,4 @@ class SignonWindowLogic {
 
 // The fields of a text split as delimited text: ";" and blanks separate
 // fields, double quotes group one (a doubled quote inside stands for itself).
-QStringList SplitDelimitedText(const QString& text);
+LINKOR_EXPORT QStringList SplitDelimitedText(const QString& text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,7 +9,7 @@
 #include "linkor/client/Trpcl.h"
 
 // The three fields of the verify-code change window.
-struct VerifyCodeFields {
+struct LINKOR_EXPORT VerifyCodeFields {
     QString oldCode;
     QString newCode;
     QString confirmCode;
@@ -16,7 +18,7 @@ struct VerifyCodeFields {
 enum class VerifyCodeFocus { None, NewCode, ConfirmCode };
 
 // What the change window shows after an OK.
-struct VerifyCodeOkAnswer {
+struct LINKOR_EXPORT VerifyCodeOkAnswer {
     bool changed = false;  // the window ends with the OK result
     VerifyCodeFields fields;
     VerifyCodeFocus focus = VerifyCodeFocus::None;
@@ -25,7 +27,7 @@ struct VerifyCodeOkAnswer {
 // Changes the signed-on user's verify code through the change window of the
 // installed sign-on user interface; the window's handlers come here for the
 // rules (same code, confirmation mismatches, the server's answer).
-class TVCEdit : public QObject {
+class LINKOR_EXPORT TVCEdit : public QObject {
     Q_OBJECT
   public:
     explicit TVCEdit(QObject* AOwner = nullptr);

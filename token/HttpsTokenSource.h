@@ -1,14 +1,16 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include "linkor/signon/FederatedTokenSource.h"
 
 // The token road's source for a desktop with a token service: one token
 // request per sign-on attempt through TZQRFedoToken.
-class HttpsTokenSource : public FederatedTokenSource {
+class LINKOR_EXPORT HttpsTokenSource : public FederatedTokenSource {
   public:
     FederatedToken Obtain(std::chrono::milliseconds limit) override;
 };
 
 // Installs an HttpsTokenSource, kept for the rest of the process, when the
 // machine names a token service; true when it did.
-bool InstallTokenServiceWhenConfigured();
+LINKOR_EXPORT bool InstallTokenServiceWhenConfigured();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -15,7 +17,7 @@ using TExceptionEvent = std::function<void(QObject* Sender, const std::exception
 // main window and message processing. Create it in place of QApplication; the
 // handler and the help file name work with any QApplication, but only this
 // class routes escaping exceptions to the handler.
-class TLinkorApplication : public QApplication {
+class LINKOR_WIDGETS_EXPORT TLinkorApplication : public QApplication {
   public:
     TLinkorApplication(int& argc, char** argv);
 

@@ -1,6 +1,6 @@
 # The visual half of util: the rich-text viewer, the error windows and the
 # application object of the windows layer.
-target_sources(linkor_widgets PRIVATE
+target_sources(linkor_widgets_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ZQRColor.h ${CMAKE_CURRENT_LIST_DIR}/ZQRColor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZQRFont.h ${CMAKE_CURRENT_LIST_DIR}/ZQRFont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModalSeam.h ${CMAKE_CURRENT_LIST_DIR}/ModalSeam.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QtGlobal>
@@ -29,8 +31,8 @@ inline TColor QColorToColor(const QColor& color) {
 }
 
 // The palette role that stands for a system colour index.
-QPalette::ColorRole SystemColorRole(int index);
+LINKOR_WIDGETS_EXPORT QPalette::ColorRole SystemColorRole(int index);
 
 // The colour shown for a colour number; system colours come from the palette.
-QColor ColorToQColor(TColor color, const QPalette& palette);
-QColor ColorToQColor(TColor color);
+LINKOR_WIDGETS_EXPORT QColor ColorToQColor(TColor color, const QPalette& palette);
+LINKOR_WIDGETS_EXPORT QColor ColorToQColor(TColor color);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QFlags>
 #include <QFont>
 #include <QString>
@@ -15,7 +17,7 @@ enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 // A font as the windows and the stored settings describe it: a face asked for
 // by name, a size in points, styles and a colour. Faces that this machine lacks
 // fall back to a metric-compatible family.
-struct TFont {
+struct LINKOR_WIDGETS_EXPORT TFont {
     QString Name = QStringLiteral("MS Sans Serif");
     int Size = 8;
     TFontStyles Style;
@@ -30,10 +32,10 @@ struct TFont {
 
 // The families to try for a face: the face itself, then families with the
 // same metrics, then a generic one of the same kind.
-QStringList FontFamiliesFor(const QString& face);
+LINKOR_WIDGETS_EXPORT QStringList FontFamiliesFor(const QString& face);
 
 // A font by face and character height in pixels, as the window layouts give it.
-QFont NamedFont(const QString& face, int pixelHeight, bool bold = false);
+LINKOR_WIDGETS_EXPORT QFont NamedFont(const QString& face, int pixelHeight, bool bold = false);
 
-TFontStyles StylesOf(const QFont& font);
-void ApplyStyles(QFont& font, TFontStyles styles);
+LINKOR_WIDGETS_EXPORT TFontStyles StylesOf(const QFont& font);
+LINKOR_WIDGETS_EXPORT void ApplyStyles(QFont& font, TFontStyles styles);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 
 #include "linkor/base/Exception.h"
 
 // The one exception class for everything the transport and the library report
 // by number.
-class ELinkorError : public Exception {
+class LINKOR_EXPORT ELinkorError : public Exception {
   public:
     ELinkorError(const QString& message, const QString& action, int code, const QString& mnemonic)
         : Exception(message), action_(action), code_(code), mnemonic_(mnemonic) {}
@@ -22,7 +24,7 @@ class ELinkorError : public Exception {
 };
 
 // "Error encountered." / "Function was: ACTION" / "Error was: MNEMONIC".
-QString ComposeErrorMessage(const QString& action, const QString& mnemonic);
+LINKOR_EXPORT QString ComposeErrorMessage(const QString& action, const QString& mnemonic);
 
 // An ELinkorError with the three-line message for a code of the table.
-ELinkorError MakeLinkorError(const QString& action, int code);
+LINKOR_EXPORT ELinkorError MakeLinkorError(const QString& action, int code);

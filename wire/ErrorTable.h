@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 
 // Library error numbers that the system raises.
@@ -33,11 +35,11 @@ inline constexpr int NoData = 11004;
 
 // The mnemonic text of a code: the table's text, the decimal code when the
 // table lacks it, "No error code returned" for 0.
-QString ErrorMnemonic(int code);
+LINKOR_EXPORT QString ErrorMnemonic(int code);
 
 // The table number of an operating-system error number (errno on POSIX, the
 // socket library's own number on Windows).
-int SocketErrorNumber(int osError);
+LINKOR_EXPORT int SocketErrorNumber(int osError);
 
 // The table number of a name-resolution failure (getaddrinfo's result).
-int ResolverErrorNumber(int resolverError, int osError);
+LINKOR_EXPORT int ResolverErrorNumber(int resolverError, int osError);

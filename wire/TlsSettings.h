@@ -1,11 +1,13 @@
 #pragma once
 
+#include "linkor/base/Export.h"
+
 #include <QString>
 #include <optional>
 
 // How the connection to the server is encrypted. Off unless a machine setting
 // or the program turns it on; the server's certificate is always verified.
-struct TlsSettings {
+struct LINKOR_EXPORT TlsSettings {
     bool enabled = false;
     // A PEM file of CA certificates trusted besides the system's.
     QString caFile;
@@ -17,9 +19,9 @@ struct TlsSettings {
 // The machine settings "UseTLS" ("1" turns it on), "TLSCAFile",
 // "TLSClientCertificate" and "TLSClientKey" under HKEY_LOCAL_MACHINE
 // "Software\Mervo\Linkor".
-TlsSettings ReadTlsMachineSettings();
+LINKOR_EXPORT TlsSettings ReadTlsMachineSettings();
 
 // The settings a new connection uses: the program's own when it set them, else
 // the machine settings as they are now.
-TlsSettings ActiveTlsSettings();
-void SetProcessTlsSettings(std::optional<TlsSettings> settings);
+LINKOR_EXPORT TlsSettings ActiveTlsSettings();
+LINKOR_EXPORT void SetProcessTlsSettings(std::optional<TlsSettings> settings);

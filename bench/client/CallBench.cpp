@@ -37,6 +37,7 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 
 namespace {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -98,7 +100,7 @@ ProgramRun InstalledPackage::installed;
 TEST_F(InstalledPackage, HoldsTheLibrariesHeadersProgramsAndPackageFiles) {
     const QString lib = QStringLiteral(LINKOR_INSTALL_LIBDIR);
     for (const QString& path :
-         {lib + "/liblinkor.a", lib + "/liblinkor_widgets.a",
+         {lib + "/liblinkor.so.0", lib + "/liblinkor-widgets.so.0",
           lib + "/cmake/Linkor/LinkorConfig.cmake", lib + "/cmake/Linkor/LinkorConfigVersion.cmake",
           lib + "/cmake/Linkor/LinkorTargets.cmake", lib + "/pkgconfig/linkor.pc",
           lib + "/pkgconfig/linkor-widgets.pc", QStringLiteral("include/linkor/client/Trpcl.h"),
@@ -112,6 +114,52 @@ TEST_F(InstalledPackage, HoldsTheLibrariesHeadersProgramsAndPackageFiles) {
     EXPECT_FALSE(
         QFileInfo::exists(Installed("include/linkor/signon/ScriptedSignonUserInterface.h")));
     EXPECT_FALSE(QFileInfo::exists(Installed("include/linkor/tests")));
+}
+
+// The headers installed are the public API, whole: each includes only
+// installed headers, and the transport's insides are not among them.
+TEST_F(InstalledPackage, InstallsThePublicHeadersAndNoPrivateOne) {
+    const QDir include(Installed(QStringLiteral("include")));
+    QStringList installedHeaders;
+    QDirIterator it(include.filePath(QStringLiteral("linkor")), {QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        installedHeaders << include.relativeFilePath(it.next());
+    }
+    ASSERT_FALSE(installedHeaders.isEmpty());
+    for (const char* privateHeader :
+         {"linkor/wire/SocketLayer.h", "linkor/wire/TlsChannel.h", "linkor/wire/Wsockc.h",
+          "linkor/wire/MessageEncoding.h", "linkor/context/ContextWire.h",
+          "linkor/base/RegistryFile.h", "linkor/client/SSHTunnel.h", "linkor/signon/SignonCalls.h",
+          "linkor/token/TokenRequest.h"}) {
+        EXPECT_FALSE(installedHeaders.contains(QString::fromLatin1(privateHeader)))
+            << privateHeader;
+    }
+    const QRegularExpression ownInclude(QStringLiteral("#include \"(linkor/[^\"]+)\""));
+    for (const QString& header : installedHeaders) {
+        QFile file(include.filePath(header));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(header);
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : ownInclude.globalMatch(text)) {
+            EXPECT_TRUE(installedHeaders.contains(match.captured(1)))
+                << qPrintable(header) << " includes " << qPrintable(match.captured(1))
+                << ", which is not installed";
+        }
+    }
+}
+
+// The installed programs find the shared libraries of their own prefix.
+TEST_F(InstalledPackage, ProgramsRunFromThePrefixAlone) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    const ProgramRun version = RunProgram(Installed(QStringLiteral("bin/linkor")),
+                                          {QStringLiteral("--version")}, environment);
+    EXPECT_EQ(version.exitCode, 0) << qPrintable(version.output);
+    const ProgramRun libraries =
+        RunProgram(QStringLiteral("ldd"), {Installed(QStringLiteral("bin/QvnSample1"))});
+    const QRegularExpression fromPrefix(QStringLiteral("liblinkor-widgets\\.so\\.0 => ") +
+                                        QRegularExpression::escape(prefix));
+    EXPECT_TRUE(libraries.output.contains(fromPrefix)) << qPrintable(libraries.output);
 }
 
 TEST_F(InstalledPackage, AnOutsideProjectBuildsWithFindPackageAndCalls) {
@@ -178,7 +226,12 @@ TEST_F(InstalledPackage, AnOutsideProgramBuildsWithPkgConfigAndCalls) {
     const ProgramRun compiled = RunProgram(QStringLiteral(LINKOR_CXX_COMPILER), compile);
     ASSERT_EQ(compiled.exitCode, 0) << qPrintable(compiled.output);
 
-    const ProgramRun call = RunProgram(program, ServerArguments(), ProgramEnvironment());
+    // As with any library outside the system's directories, the loader is told
+    // where it is.
+    QProcessEnvironment runEnvironment = ProgramEnvironment();
+    runEnvironment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                          Installed(QStringLiteral(LINKOR_INSTALL_LIBDIR)));
+    const ProgramRun call = RunProgram(program, ServerArguments(), runEnvironment);
     EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
     EXPECT_TRUE(call.output.contains(QStringLiteral("echo: ") + Phrase)) << qPrintable(call.output);
 }

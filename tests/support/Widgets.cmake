@@ -5,7 +5,7 @@ add_library(linkor_widget_test_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ModalScript.h ${CMAKE_CURRENT_LIST_DIR}/ModalScript.cpp)
 target_include_directories(linkor_widget_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(linkor_widget_test_support
-    PUBLIC linkor_widgets linkor_test_support Qt6::Test GTest::gtest GTest::gmock)
+    PUBLIC linkor_widgets_private linkor_test_support Qt6::Test GTest::gtest GTest::gmock)
 linkor_warnings(linkor_widget_test_support)
 
 # linkor_widget_test(NAME sources... [LIBS libs...]): a GoogleTest executable of

@@ -21,6 +21,7 @@
 #include "linkor/token/HttpsTokenSource.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/token/TestPki.h"

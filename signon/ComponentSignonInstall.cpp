@@ -1,0 +1,25 @@
+// The library's sign-on, installed into the component when the library is
+// loaded, so that a program that only makes a component gets it.
+#include "linkor/client/ComponentSignon.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignonUserInterface.h"
+
+namespace {
+
+class LibrarySignon : public ComponentSignon {
+  public:
+    void RunSignOn(TRPCLinkor& component) override { ::RunSignOn(component); }
+    void ReadUserInformation(TRPCLinkor& component) override { ::ReadUserInformation(component); }
+    void ShowMessage(const QString& text) override {
+        CurrentSignonUserInterface().ShowMessage(text);
+    }
+    QString PromptSSHUser() override { return CurrentSignonUserInterface().PromptSSHUser(); }
+    QString PromptPlinkPassword() override {
+        return CurrentSignonUserInterface().PromptPlinkPassword();
+    }
+};
+
+LibrarySignon librarySignon;
+[[maybe_unused]] const bool installed = (InstallComponentSignon(&librarySignon), true);
+
+}  // namespace
