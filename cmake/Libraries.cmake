@@ -37,7 +37,7 @@ target_link_libraries(linkor_widgets_private INTERFACE
 
 # A shared library names every symbol it needs at its own link, not at the
 # program's.
-if(LINKOR_SHARED AND NOT WIN32)
+if(LINKOR_SHARED AND NOT WIN32 AND NOT LINKOR_SANITIZE AND NOT LINKOR_FUZZ)
     target_link_options(linkor PRIVATE -Wl,--no-undefined)
     target_link_options(linkor_widgets PRIVATE -Wl,--no-undefined)
 endif()
