@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// Splits a line into words as a POSIX shell does: blanks separate, single
-// quotes keep everything literally, double quotes group and let \ escape
-// " \ $ and `, a \ outside quotes escapes the next character. Throws
-// UsageError for an unterminated quote or a \ at the end.
+// Splits a line into words by the system's one quoting rule (SplitCommandWords);
+// a line that cannot be split throws UsageError.
 QStringList SplitShellWords(const QString& line);

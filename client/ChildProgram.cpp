@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "linkor/base/CommandWords.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ServerProcedures.h"
 
@@ -19,7 +20,13 @@ QStringList HandoffArguments(TRPCLinkor& component) {
 }
 
 bool StartChildProgram(const QString& commandLine, TRPCLinkor* component, QString& error) {
-    QStringList words = QProcess::splitCommand(commandLine);
+    QStringList words;
+    try {
+        words = SplitCommandWords(commandLine);
+    } catch (const ECommandWordsError& failure) {
+        error = QStringLiteral("The program to start cannot be read: ") + failure.Message();
+        return false;
+    }
     if (words.isEmpty()) {
         error = QStringLiteral("No program was named.");
         return false;

@@ -544,7 +544,7 @@ TEST_F(Tunnel, StartChildProgramHandsOverServerPortTokenAndDivision) {
 
     QString error;
     ASSERT_TRUE(
-        StartChildProgram(QStringLiteral("recorder first \"two words\""), &component, error))
+        StartChildProgram(QStringLiteral("recorder 'first' \"two words\""), &component, error))
         << qPrintable(error);
     const QStringList runs = standIn.AwaitRuns(1);
     ASSERT_EQ(runs.size(), 1);
@@ -564,6 +564,8 @@ TEST_F(Tunnel, StartChildProgramHandsOverServerPortTokenAndDivision) {
     EXPECT_FALSE(StartChildProgram(QStringLiteral("no-such-program-here"), nullptr, error));
     EXPECT_TRUE(error.contains(QStringLiteral("no-such-program-here"))) << qPrintable(error);
     EXPECT_FALSE(StartChildProgram(QStringLiteral("  "), nullptr, error));
+    EXPECT_FALSE(StartChildProgram(QStringLiteral("recorder 'unclosed"), nullptr, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("single quote"))) << qPrintable(error);
 }
 
 // linkor started with the hand-off signs on with the token, in the division
