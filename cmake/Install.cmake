@@ -6,10 +6,15 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set_target_properties(linkor_widgets PROPERTIES EXPORT_NAME widgets)
+# Every file belongs to one of the packages: libraries (the shared libraries),
+# development (headers, the link name, the CMake package and pkg-config
+# files), tools (linkor, linkor-context) and demo (the sample, the demo
+# servers and their seeds).
 install(TARGETS linkor linkor_widgets linkor_usage linkor_widgets_usage EXPORT LinkorTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
+                NAMELINK_COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libraries)
 
 # The public headers: what a program that embeds the component uses. The
 # transport, the wire and the windows' insides stay private.
@@ -30,7 +35,7 @@ set(LINKOR_WIDGETS_PUBLIC_HEADERS
 foreach(header ${LINKOR_PUBLIC_HEADERS} ${LINKOR_WIDGETS_PUBLIC_HEADERS})
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header}
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkor/${folder})
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/linkor/${folder} COMPONENT development)
 endforeach()
 
 # The programs find the shared libraries beside them, from the install prefix.
@@ -42,17 +47,20 @@ foreach(program linkor_cli QvnSample1)
     endif()
 endforeach()
 
-foreach(program linkor_cli QvnSample1 qvn-sample-server linkor-context)
+foreach(program linkor_cli linkor-context)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endforeach()
+foreach(program QvnSample1 qvn-sample-server qvn-sample-sts)
     if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demo)
     endif()
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/server/seeds/
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/linkor/seeds)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/linkor/seeds COMPONENT demo)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Linkor)
 install(EXPORT LinkorTargets NAMESPACE Linkor:: DESTINATION ${package_dir}
-        FILE LinkorTargets.cmake)
+        FILE LinkorTargets.cmake COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/LinkorConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/package/LinkorConfig.cmake
                               INSTALL_DESTINATION ${package_dir})
@@ -60,7 +68,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/LinkorConfigVersi
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/LinkorConfig.cmake
               ${PROJECT_BINARY_DIR}/package/LinkorConfigVersion.cmake
-        DESTINATION ${package_dir})
+        DESTINATION ${package_dir} COMPONENT development)
 
 # The pkg-config files find the prefix from where they lie, so an installed
 # tree can be moved.
@@ -71,5 +79,8 @@ set(LINKOR_PC_CFLAGS "-I\${includedir} -fPIC")
 foreach(pc linkor linkor-widgets)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc
                    @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION ${pkgconfig_dir})
+    install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION ${pkgconfig_dir}
+            COMPONENT development)
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
