@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
 #include "linkor/server/DemoServer.h"
 #include "linkor/server/Procedures.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     } catch (const Exception& e) {
         return Fail(e.Message());
     }
+    AnsiCodePage::Active();
     // In place before the store opens: a signal during the first start ends
     // the process only once the new database is whole.
     if (!QuitOnSignals(app)) {
