@@ -31,6 +31,7 @@ const char* const Tables[] = {
     "tokens",
     "identity_bindings",
     "access_failures",
+    "used_tokens",
 };
 
 // Failed code pairs by access lookup key, whether or not a user has the
@@ -38,6 +39,12 @@ const char* const Tables[] = {
 constexpr const char* AccessFailuresTable =
     "CREATE TABLE IF NOT EXISTS access_failures (access_key TEXT PRIMARY KEY,"
     " failures INTEGER NOT NULL, last_failure INTEGER NOT NULL, locked_until INTEGER NOT NULL)";
+
+// Federated tokens that have signed on, kept until they could no longer be
+// presented, so a copy is refused after a restart and at any server that
+// shares the database.
+constexpr const char* UsedTokensTable =
+    "CREATE TABLE IF NOT EXISTS used_tokens (id TEXT PRIMARY KEY, kept_until INTEGER NOT NULL)";
 
 const char* const Schema[] = {
     "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -62,6 +69,7 @@ const char* const Schema[] = {
     "CREATE TABLE identity_bindings (duz INTEGER NOT NULL, secid TEXT NOT NULL, adupn TEXT,"
     " PRIMARY KEY (duz, secid))",
     AccessFailuresTable,
+    UsedTokensTable,
 };
 
 }  // namespace
@@ -98,8 +106,9 @@ bool Store::Open(const QString& path, QString& error) {
     if (empty_ && !CreateSchema(error)) {
         return false;
     }
-    // Databases made before this table existed get it now.
-    if (!empty_ && !QSqlQuery(db_).exec(QString::fromLatin1(AccessFailuresTable))) {
+    // Databases made before these tables existed get them now.
+    if (!empty_ && (!QSqlQuery(db_).exec(QString::fromLatin1(AccessFailuresTable)) ||
+                    !QSqlQuery(db_).exec(QString::fromLatin1(UsedTokensTable)))) {
         error = QStringLiteral("Cannot update the database %1.").arg(path);
         return false;
     }

@@ -108,3 +108,19 @@ std::optional<TokenRecord> Store::TakeToken(const QString& digest, const QString
     }
     return token;
 }
+
+Store::TokenUse Store::RecordTokenUse(const QString& id, qint64 keptUntil, qint64 now) {
+    QSqlQuery prune = Prepared(db_, QStringLiteral("DELETE FROM used_tokens WHERE kept_until < ?"));
+    prune.addBindValue(now);
+    prune.exec();
+    // One statement: of two presentations at once, on two threads or two
+    // servers, exactly one inserts the row.
+    QSqlQuery record = Prepared(db_, QStringLiteral("INSERT INTO used_tokens VALUES (?, ?)"
+                                                    " ON CONFLICT (id) DO NOTHING"));
+    record.addBindValue(id);
+    record.addBindValue(keptUntil);
+    if (!record.exec()) {
+        return TokenUse::Unrecorded;
+    }
+    return record.numRowsAffected() == 1 ? TokenUse::First : TokenUse::Again;
+}
