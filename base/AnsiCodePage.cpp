@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -78,9 +79,17 @@ inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
 #endif
 }
 
-std::unique_ptr<AnsiCodePage>& ActivePage() {
-    static std::unique_ptr<AnsiCodePage> page;
-    return page;
+// The page that Active() hands out, and the lock under which it is made:
+// the first callers on several threads at once must make it once, not each
+// make one and free the others'.
+struct ActivePageSlot {
+    std::mutex mutex;
+    std::unique_ptr<AnsiCodePage> page;
+};
+
+ActivePageSlot& ActivePage() {
+    static ActivePageSlot slot;
+    return slot;
 }
 
 }  // namespace
@@ -122,18 +131,21 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
 }
 
 const AnsiCodePage& AnsiCodePage::Load() {
-    auto& page = ActivePage();
-    if (!page) {
-        page = std::make_unique<AnsiCodePage>(
+    ActivePageSlot& slot = ActivePage();
+    const std::lock_guard lock(slot.mutex);
+    if (!slot.page) {
+        slot.page = std::make_unique<AnsiCodePage>(
             ReadRegistryString(RegistryRoot::LocalMachine, AnsiCodePageKey, AnsiCodePageValue));
     }
-    loaded_.store(page.get(), std::memory_order_release);
-    return *page;
+    loaded_.store(slot.page.get(), std::memory_order_release);
+    return *slot.page;
 }
 
 void AnsiCodePage::Reload() {
+    ActivePageSlot& slot = ActivePage();
+    const std::lock_guard lock(slot.mutex);
     loaded_.store(nullptr, std::memory_order_release);
-    ActivePage().reset();
+    slot.page.reset();
 }
 
 void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {

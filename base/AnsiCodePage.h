@@ -20,7 +20,9 @@ class LINKOR_EXPORT AnsiCodePage {
         return page != nullptr ? *page : Load();
     }
 
-    // Reads the machine setting again on the next Active().
+    // Reads the machine setting again on the next Active(). The page handed
+    // out before is freed, so no other thread may be using it: for settings
+    // changes while nothing else runs, as in tests.
     static void Reload();
 
     // A code page by name, or by its Windows number; Windows-1252 when the

@@ -34,8 +34,9 @@ Session* Responder::LiveSession() const {
     return connection != nullptr ? &connection->State() : nullptr;
 }
 
-Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject* parent)
-    : QObject(parent), socket_(socket), core_(core), full_(full) {
+Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
+                       QObject* parent)
+    : QObject(parent), socket_(socket), core_(core), full_(full), activity_(std::move(activity)) {
     socket_->setParent(this);
     plain_ = qobject_cast<QSslSocket*>(socket_) == nullptr;
     socket_->setReadBufferSize(ReadChunk);
@@ -138,6 +139,7 @@ void Connection::OnBytesWritten(qint64 bytes) {
 }
 
 void Connection::Handle(const WireRequest& request) {
+    activity_->Touch();
     if (request.isCommand) {
         HandleCommand(request);
         return;
@@ -173,6 +175,7 @@ void Connection::Send(const Reply& reply) {
         return;
     }
     busy_ = false;
+    activity_->Touch();
     Write(EncodeReply(reply));
     // Also bounds the wait of a closing connection whose client reads nothing.
     idle_.start();

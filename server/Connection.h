@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "linkor/server/ConnectionActivity.h"
 #include "linkor/server/Reply.h"
 #include "linkor/server/RequestReader.h"
 #include "linkor/server/Session.h"
@@ -23,14 +24,18 @@ class Connection : public QObject {
     Q_OBJECT
   public:
     // Takes over the socket. `full`: the server (or this client address) has
-    // no room; the handshake is answered "(connection lost)".
-    Connection(QTcpSocket* socket, ServerCore& core, bool full, QObject* parent);
+    // no room; the handshake is answered "(connection lost)". `activity`
+    // is kept up to date as requests come and replies go.
+    Connection(QTcpSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
+               QObject* parent);
     ~Connection() override;
 
     Session& State() { return session_; }
 
     // The answer to the request in progress.
     void Send(const Reply& reply);
+    // Closes the connection at once (the server makes room for another).
+    void Close();
 
   signals:
     void Closed();
@@ -45,11 +50,11 @@ class Connection : public QObject {
     void HandleCommand(const WireRequest& request);
     void Write(const QByteArray& bytes);
     void SendAndClose(const Reply& reply);
-    void Close();
 
     QTcpSocket* socket_;
     ServerCore& core_;
     bool full_;
+    ActivityPtr activity_;
     RequestReader reader_;
     WireRequest current_;
     QTimer idle_;

@@ -129,22 +129,76 @@ void DemoServer::OnAccepted(qintptr descriptor, const QString& address) {
         ::close(static_cast<int>(descriptor));
         return;
     }
-    const bool admitted =
-        connections_ < core_.MaxConnections() && fromAddress < core_.MaxConnectionsPerAddress();
     ++fromAddress;
-    if (admitted) {
-        ++connections_;
-    }
+    const bool admitted = fromAddress <= core_.MaxConnectionsPerAddress() &&
+                          (connections_ < core_.MaxConnections() || MakeRoom(address));
     const auto least = std::min_element(
         threads_.begin(), threads_.end(),
         [](const Thread& a, const Thread& b) { return a.connections < b.connections; });
     ++least->connections;
     const quint64 id = ++nextId_;
-    admissions_.insert(id, {address, admitted, static_cast<std::size_t>(least - threads_.begin())});
+    auto activity = std::make_shared<ConnectionActivity>();
+    admissions_.insert(
+        id, {address, false, static_cast<std::size_t>(least - threads_.begin()), activity});
+    if (admitted) {
+        Admit(id, address);
+    }
     Worker* worker = least->worker;
     QMetaObject::invokeMethod(
-        worker, [worker, descriptor, admitted, id] { worker->Adopt(descriptor, !admitted, id); },
+        worker,
+        [worker, descriptor, admitted, id, activity] {
+            worker->Adopt(descriptor, !admitted, id, activity);
+        },
         Qt::QueuedConnection);
+}
+
+void DemoServer::Admit(quint64 id, const QString& address) {
+    admissions_[id].admitted = true;
+    admittedByAddress_[address].insert(id);
+    ++connections_;
+}
+
+void DemoServer::Unadmit(quint64 id, Admission& admission) {
+    if (!admission.admitted) {
+        return;
+    }
+    admission.admitted = false;
+    --connections_;
+    const auto it = admittedByAddress_.find(admission.address);
+    if (it != admittedByAddress_.end()) {
+        it->remove(id);
+        if (it->isEmpty()) {
+            admittedByAddress_.erase(it);
+        }
+    }
+}
+
+bool DemoServer::MakeRoom(const QString& address) {
+    const qsizetype newcomers = admittedByAddress_.value(address).size() + 1;
+    auto heaviest = admittedByAddress_.end();
+    for (auto it = admittedByAddress_.begin(); it != admittedByAddress_.end(); ++it) {
+        if (heaviest == admittedByAddress_.end() || it->size() > heaviest->size()) {
+            heaviest = it;
+        }
+    }
+    if (heaviest == admittedByAddress_.end() || heaviest->size() <= newcomers) {
+        return false;
+    }
+    quint64 victim = 0;
+    std::int64_t idleSince = 0;
+    for (const quint64 id : std::as_const(*heaviest)) {
+        const std::int64_t last = admissions_.value(id).activity->Last();
+        if (victim == 0 || last < idleSince) {
+            victim = id;
+            idleSince = last;
+        }
+    }
+    Admission& admission = admissions_[victim];
+    Worker* worker = threads_[admission.worker].worker;
+    Unadmit(victim, admission);
+    QMetaObject::invokeMethod(
+        worker, [worker, victim] { worker->Evict(victim); }, Qt::QueuedConnection);
+    return true;
 }
 
 void DemoServer::OnClosed(quint64 id) {
@@ -152,11 +206,9 @@ void DemoServer::OnClosed(quint64 id) {
     if (found == admissions_.end()) {
         return;
     }
+    Unadmit(id, found.value());
     const Admission admission = found.value();
     admissions_.erase(found);
-    if (admission.admitted) {
-        --connections_;
-    }
     --threads_[admission.worker].connections;
     const auto it = perAddress_.find(admission.address);
     if (it != perAddress_.end() && --*it <= 0) {

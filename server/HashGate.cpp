@@ -1,8 +1,14 @@
 #include "linkor/server/HashGate.h"
 
 #include <QMutexLocker>
+#include <QThreadPool>
+#include <tuple>
 
 #include "linkor/server/ThreadContext.h"
+
+HashGate::HashGate(int capacity, int maxWaiting)
+    : capacity_(capacity > 0 ? capacity : qMax(1, QThreadPool::globalInstance()->maxThreadCount())),
+      maxWaiting_(qMax(0, maxWaiting)) {}
 
 HashGate::Ticket::~Ticket() {
     gate_->Leave(address_);
@@ -12,23 +18,51 @@ bool HashGate::Enter(const QString& address, Start start) {
     {
         QMutexLocker lock(&mutex_);
         Address& entry = addresses_[address];
-        if (entry.running >= RunningPerAddress) {
-            if (static_cast<int>(entry.waiting.size()) >= WaitingPerAddress) {
+        if (entry.running >= RunningPerAddress || running_ >= capacity_) {
+            if (static_cast<int>(entry.waiting.size()) >= WaitingPerAddress ||
+                waiting_ >= maxWaiting_) {
+                if (entry.running == 0 && entry.waiting.empty()) {
+                    addresses_.remove(address);
+                }
                 return false;
             }
-            entry.waiting.push_back({std::move(start), ThreadContext::Anchor()});
+            entry.waiting.push_back({std::move(start), ThreadContext::Anchor(), ++count_});
+            ++waiting_;
             return true;
         }
         ++entry.running;
+        ++running_;
+        entry.lastStarted = ++count_;
     }
     start(std::make_shared<Ticket>(this, address));
     return true;
+}
+
+QHash<QString, HashGate::Address>::iterator HashGate::NextInTurn() {
+    auto best = addresses_.end();
+    for (auto it = addresses_.begin(); it != addresses_.end(); ++it) {
+        if (it->waiting.empty() || it->running >= RunningPerAddress) {
+            continue;
+        }
+        if (best == addresses_.end()) {
+            best = it;
+            continue;
+        }
+        const auto order = [](const Address& a) {
+            return std::tuple(a.running, a.lastStarted, a.waiting.front().queued);
+        };
+        if (order(*it) < order(*best)) {
+            best = it;
+        }
+    }
+    return best;
 }
 
 void HashGate::Leave(const QString& address) {
     if (stopped_) {
         return;
     }
+    QString nextAddress;
     Waiting next;
     {
         QMutexLocker lock(&mutex_);
@@ -36,22 +70,29 @@ void HashGate::Leave(const QString& address) {
         if (it == addresses_.end()) {
             return;
         }
-        if (it->waiting.empty()) {
-            if (--it->running == 0) {
-                addresses_.erase(it);
-            }
+        --running_;
+        if (--it->running == 0 && it->waiting.empty()) {
+            addresses_.erase(it);
+        }
+        const auto turn = NextInTurn();
+        if (turn == addresses_.end()) {
             return;
         }
-        next = std::move(it->waiting.front());
-        it->waiting.pop_front();
+        nextAddress = turn.key();
+        next = std::move(turn->waiting.front());
+        turn->waiting.pop_front();
+        --waiting_;
+        ++turn->running;
+        ++running_;
+        turn->lastStarted = ++count_;
     }
     // The place passes straight to the next attempt; it starts from the
     // event loop of its own thread, not from inside whatever dropped the
     // last ticket.
     QMetaObject::invokeMethod(
         next.anchor,
-        [this, address, start = std::move(next.start)] {
-            start(std::make_shared<Ticket>(this, address));
+        [this, nextAddress, start = std::move(next.start)] {
+            start(std::make_shared<Ticket>(this, nextAddress));
         },
         Qt::QueuedConnection);
 }

@@ -12,14 +12,22 @@
 
 #include "linkor/server/Responder.h"
 
-// Bounds the slow hashing that one client address may cause: a few of its
-// attempts hash at once, a few more wait their turn, the rest are refused.
-// So one address flooding the server with wrong codes cannot starve the
-// sign-ons of the others, however its connections are spread over threads.
+// Bounds the slow hashing that client addresses may cause. At most as many
+// attempts hash at once as the hashing pool has threads, and each address
+// only a few of them; the others wait in one bounded queue, and a freed place
+// goes to the waiting address that hashes least just now, the one served
+// longest ago among equals. So addresses take turns: a flood of wrong codes
+// from many addresses queues behind itself, and a newcomer's sign-on waits
+// only for the next place to come free.
 class HashGate {
   public:
     static constexpr int RunningPerAddress = 2;
     static constexpr int WaitingPerAddress = 4;
+    static constexpr int DefaultMaxWaiting = 256;
+
+    // `capacity`: attempts hashing at once, 0 for one per thread of the
+    // hashing pool; `maxWaiting`: attempts waiting in all.
+    explicit HashGate(int capacity = 0, int maxWaiting = DefaultMaxWaiting);
 
     // Held for as long as an attempt's hashing runs; the last copy gone
     // gives the address's place to its next waiting attempt.
@@ -39,7 +47,8 @@ class HashGate {
 
     // Runs `start` with a ticket now, or later on the calling thread when
     // the address's turn comes; false (and `start` is dropped) when the
-    // address already has as many attempts waiting as it may.
+    // address already has as many attempts waiting as it may, or the queue
+    // is full.
     bool Enter(const QString& address, Start start);
 
     // Runs `work` on the thread pool and then `then(result)` on the
@@ -59,13 +68,23 @@ class HashGate {
     struct Waiting {
         Start start;
         QObject* anchor = nullptr;  // lives as long as the thread the attempt runs on
+        quint64 queued = 0;         // when it joined the queue, in the gate's own count
     };
     struct Address {
         int running = 0;
+        quint64 lastStarted = 0;  // in the gate's own count; 0: not since it came
         std::deque<Waiting> waiting;
     };
+    // The address whose attempt goes next; end() when none may.
+    QHash<QString, Address>::iterator NextInTurn();
+
+    const int capacity_;
+    const int maxWaiting_;
     QMutex mutex_;
     QHash<QString, Address> addresses_;
+    int running_ = 0;
+    int waiting_ = 0;
+    quint64 count_ = 0;
     std::atomic<bool> stopped_ = false;
 };
 

@@ -7,6 +7,10 @@
 #include <QVariant>
 
 #include "linkor/server/CodeHash.h"
+#include "linkor/server/StoreSql.h"
+
+using StoreSql::LineSeparator;
+using StoreSql::Prepared;
 
 namespace {
 
@@ -27,6 +31,7 @@ const char* const Tables[] = {
     "tokens",
     "identity_bindings",
     "access_failures",
+    "used_tokens",
 };
 
 // Failed code pairs by access lookup key, whether or not a user has the
@@ -34,6 +39,12 @@ const char* const Tables[] = {
 constexpr const char* AccessFailuresTable =
     "CREATE TABLE IF NOT EXISTS access_failures (access_key TEXT PRIMARY KEY,"
     " failures INTEGER NOT NULL, last_failure INTEGER NOT NULL, locked_until INTEGER NOT NULL)";
+
+// Federated tokens that have signed on, kept until they could no longer be
+// presented, so a copy is refused after a restart and at any server that
+// shares the database.
+constexpr const char* UsedTokensTable =
+    "CREATE TABLE IF NOT EXISTS used_tokens (id TEXT PRIMARY KEY, kept_until INTEGER NOT NULL)";
 
 const char* const Schema[] = {
     "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -58,36 +69,8 @@ const char* const Schema[] = {
     "CREATE TABLE identity_bindings (duz INTEGER NOT NULL, secid TEXT NOT NULL, adupn TEXT,"
     " PRIMARY KEY (duz, secid))",
     AccessFailuresTable,
+    UsedTokensTable,
 };
-
-QSqlQuery Prepared(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    return query;
-}
-
-const QString LineSeparator = QStringLiteral("\n");
-
-UserRecord UserFromRow(const QSqlQuery& q) {
-    UserRecord user;
-    user.duz = q.value(0).toLongLong();
-    user.verifyHash = q.value(1).toString();
-    user.verifyExpiresAt = q.value(2).toLongLong();
-    user.maySignOn = q.value(3).toInt() != 0;
-    user.name = q.value(4).toString();
-    user.standardName = q.value(5).toString();
-    user.title = q.value(6).toString();
-    user.serviceSection = q.value(7).toString();
-    user.language = q.value(8).toString();
-    user.dtime = q.value(9).toString();
-    user.zeid = q.value(10).toString();
-    const QString message = q.value(11).toString();
-    user.message = message.isEmpty() ? QStringList() : message.split(LineSeparator);
-    user.failures = q.value(12).toInt();
-    user.lockedUntil = q.value(13).toLongLong();
-    user.visitor = !q.value(14).isNull();
-    return user;
-}
 
 }  // namespace
 
@@ -123,8 +106,9 @@ bool Store::Open(const QString& path, QString& error) {
     if (empty_ && !CreateSchema(error)) {
         return false;
     }
-    // Databases made before this table existed get it now.
-    if (!empty_ && !QSqlQuery(db_).exec(QString::fromLatin1(AccessFailuresTable))) {
+    // Databases made before these tables existed get them now.
+    if (!empty_ && (!QSqlQuery(db_).exec(QString::fromLatin1(AccessFailuresTable)) ||
+                    !QSqlQuery(db_).exec(QString::fromLatin1(UsedTokensTable)))) {
         error = QStringLiteral("Cannot update the database %1.").arg(path);
         return false;
     }
@@ -256,339 +240,4 @@ bool Store::SetLines(const QString& key, const QStringList& lines) {
 
 QByteArray Store::DatabaseSalt() const {
     return QByteArray::fromHex(Setting(SaltKey).toLatin1());
-}
-
-std::optional<qint64> Store::UserByAccessKey(const QString& accessKey) const {
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT duz FROM users WHERE access_key = ?"));
-    q.addBindValue(accessKey);
-    if (q.exec() && q.next()) {
-        return q.value(0).toLongLong();
-    }
-    return std::nullopt;
-}
-
-std::optional<UserRecord> Store::User(qint64 duz) const {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("SELECT duz, verify_hash, verify_expires, may_sign_on, name,"
-                            " standard_name, title, service_section, language, dtime, zeid,"
-                            " message, failures, locked_until, visitor_origin"
-                            " FROM users WHERE duz = ?"));
-    q.addBindValue(duz);
-    if (q.exec() && q.next()) {
-        return UserFromRow(q);
-    }
-    return std::nullopt;
-}
-
-bool Store::AddUser(const UserRecord& user, const QString& accessKey) {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("INSERT INTO users (duz, access_key, verify_hash, verify_expires,"
-                            " may_sign_on, name, standard_name, title, service_section,"
-                            " language, dtime, zeid, message)"
-                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(user.duz);
-    q.addBindValue(accessKey);
-    q.addBindValue(user.verifyHash);
-    q.addBindValue(user.verifyExpiresAt);
-    q.addBindValue(user.maySignOn ? 1 : 0);
-    q.addBindValue(user.name);
-    q.addBindValue(user.standardName);
-    q.addBindValue(user.title);
-    q.addBindValue(user.serviceSection);
-    q.addBindValue(user.language);
-    q.addBindValue(user.dtime);
-    q.addBindValue(user.zeid);
-    q.addBindValue(user.message.join(LineSeparator));
-    return q.exec();
-}
-
-// One statement, so that two first visits of one identity at once (on two
-// threads) make one visitor, not a refusal of the second.
-std::optional<qint64> Store::UpsertVisitor(const QString& origin, const VisitorIdentity& identity) {
-    QSqlQuery upsert = Prepared(
-        db_, QStringLiteral("INSERT INTO users (name, standard_name, title, service_section,"
-                            " zeid, visitor_origin) VALUES (?, ?, ?, 'VISITOR', ?, ?)"
-                            " ON CONFLICT (visitor_origin) DO UPDATE SET name = excluded.name,"
-                            " standard_name = excluded.standard_name, title = excluded.title,"
-                            " zeid = excluded.zeid RETURNING duz"));
-    upsert.addBindValue(identity.name);
-    upsert.addBindValue(identity.standardName);
-    upsert.addBindValue(identity.title);
-    upsert.addBindValue(identity.zeid);
-    upsert.addBindValue(origin);
-    if (!upsert.exec() || !upsert.next()) {
-        return std::nullopt;
-    }
-    return upsert.value(0).toLongLong();
-}
-
-void Store::RecordFailure(qint64 duz, int lockAfter, qint64 lockUntil) {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("UPDATE users SET failures = failures + 1,"
-                            " locked_until = CASE WHEN failures + 1 >= ? THEN ? ELSE locked_until"
-                            " END WHERE duz = ?"));
-    q.addBindValue(lockAfter);
-    q.addBindValue(lockUntil);
-    q.addBindValue(duz);
-    q.exec();
-}
-
-void Store::RecordAccessFailure(const QString& accessKey, int lockAfter, qint64 windowSeconds,
-                                qint64 now) {
-    Begin();
-    QSqlQuery prune =
-        Prepared(db_, QStringLiteral("DELETE FROM access_failures"
-                                     " WHERE last_failure <= ? AND locked_until <= ?"));
-    prune.addBindValue(now - windowSeconds);
-    prune.addBindValue(now);
-    prune.exec();
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("INSERT INTO access_failures VALUES (?, 1, ?, CASE WHEN 1 >= ? THEN ?"
-                            " ELSE 0 END) ON CONFLICT (access_key) DO UPDATE SET"
-                            " failures = failures + 1, last_failure = excluded.last_failure,"
-                            " locked_until = CASE WHEN failures + 1 >= ? THEN ?"
-                            " ELSE locked_until END"));
-    q.addBindValue(accessKey);
-    q.addBindValue(now);
-    q.addBindValue(lockAfter);
-    q.addBindValue(now + windowSeconds);
-    q.addBindValue(lockAfter);
-    q.addBindValue(now + windowSeconds);
-    if (q.exec()) {
-        Commit();
-    } else {
-        Rollback();
-    }
-}
-
-qint64 Store::AccessLockedUntil(const QString& accessKey) const {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("SELECT locked_until FROM access_failures WHERE access_key = ?"));
-    q.addBindValue(accessKey);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-}
-
-void Store::ClearAccessFailures(const QString& accessKey) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("DELETE FROM access_failures WHERE access_key = ?"));
-    q.addBindValue(accessKey);
-    q.exec();
-}
-
-void Store::ClearFailures(qint64 duz) {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("UPDATE users SET failures = 0, locked_until = 0 WHERE duz = ?"));
-    q.addBindValue(duz);
-    q.exec();
-}
-
-bool Store::SetVerifyHash(qint64 duz, const QString& oldHash, const QString& hash,
-                          qint64 expiresAt) {
-    // Only over the code the change was checked against: of two changes at
-    // once, the second finds the code already changed.
-    QSqlQuery q =
-        Prepared(db_, QStringLiteral("UPDATE users SET verify_hash = ?, verify_expires = ?"
-                                     " WHERE duz = ? AND verify_hash = ?"));
-    q.addBindValue(hash);
-    q.addBindValue(expiresAt);
-    q.addBindValue(duz);
-    q.addBindValue(oldHash);
-    return q.exec() && q.numRowsAffected() == 1;
-}
-
-std::vector<DivisionRecord> Store::Divisions(qint64 duz) const {
-    std::vector<DivisionRecord> result;
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT number, name, is_default FROM divisions"
-                                               " WHERE duz = ? ORDER BY rowid"));
-    q.addBindValue(duz);
-    if (q.exec()) {
-        while (q.next()) {
-            result.push_back(
-                {q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() != 0});
-        }
-    }
-    return result;
-}
-
-bool Store::AddDivision(qint64 duz, const DivisionRecord& division) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT INTO divisions VALUES (?, ?, ?, ?)"));
-    q.addBindValue(duz);
-    q.addBindValue(division.number);
-    q.addBindValue(division.name);
-    q.addBindValue(division.isDefault ? 1 : 0);
-    return q.exec();
-}
-
-bool Store::AddContext(const QString& name, const QStringList& procedures) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT INTO contexts VALUES (?)"));
-    q.addBindValue(name);
-    if (!q.exec()) {
-        return false;
-    }
-    for (const QString& procedure : procedures) {
-        QSqlQuery p = Prepared(db_, QStringLiteral("INSERT INTO context_procedures VALUES (?, ?)"));
-        p.addBindValue(name);
-        p.addBindValue(procedure);
-        if (!p.exec()) {
-            return false;
-        }
-        applicationProcedures_.insert(procedure);
-    }
-    return true;
-}
-
-bool Store::GrantContext(qint64 duz, const QString& context) {
-    QSqlQuery q =
-        Prepared(db_, QStringLiteral("INSERT OR IGNORE INTO user_contexts VALUES (?, ?)"));
-    q.addBindValue(duz);
-    q.addBindValue(context);
-    return q.exec();
-}
-
-bool Store::ContextExists(const QString& name) const {
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT 1 FROM contexts WHERE name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next();
-}
-
-bool Store::MayOpenContext(qint64 duz, const QString& context) const {
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT 1 FROM user_contexts"
-                                               " WHERE duz = ? AND context = ?"));
-    q.addBindValue(duz);
-    q.addBindValue(context);
-    return q.exec() && q.next();
-}
-
-QSet<QString> Store::ContextProcedures(const QString& context) const {
-    QSet<QString> result;
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT procedure FROM context_procedures"
-                                               " WHERE context = ?"));
-    q.addBindValue(context);
-    if (q.exec()) {
-        while (q.next()) {
-            result.insert(q.value(0).toString());
-        }
-    }
-    return result;
-}
-
-bool Store::AddRemoteApplication(const RemoteApplication& app, const QString& phraseKey) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT INTO remote_applications VALUES"
-                                               " (?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(app.name);
-    q.addBindValue(phraseKey);
-    q.addBindValue(app.authHost);
-    q.addBindValue(app.authPort);
-    q.addBindValue(app.peerSecret);
-    q.addBindValue(app.fixedPartHash);
-    q.addBindValue(app.visitorName);
-    q.addBindValue(app.contexts.join(LineSeparator));
-    return q.exec();
-}
-
-std::optional<RemoteApplication> Store::RemoteApplicationByPhraseKey(
-    const QString& phraseKey) const {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("SELECT name, auth_host, auth_port, peer_secret, fixed_part_hash,"
-                            " visitor_name, contexts FROM remote_applications"
-                            " WHERE phrase_key = ?"));
-    q.addBindValue(phraseKey);
-    if (!q.exec() || !q.next()) {
-        return std::nullopt;
-    }
-    RemoteApplication app;
-    app.name = q.value(0).toString();
-    app.authHost = q.value(1).toString();
-    app.authPort = q.value(2).toInt();
-    app.peerSecret = q.value(3).toString();
-    app.fixedPartHash = q.value(4).toString();
-    app.visitorName = q.value(5).toString();
-    const QString contexts = q.value(6).toString();
-    app.contexts = contexts.isEmpty() ? QStringList() : contexts.split(LineSeparator);
-    return app;
-}
-
-bool Store::RedirectAuthentication(const QString& host, int port) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("UPDATE remote_applications SET auth_host = ?,"
-                                               " auth_port = ? WHERE auth_host <> ''"));
-    q.addBindValue(host);
-    q.addBindValue(port);
-    return q.exec();
-}
-
-bool Store::AddPeer(const QString& name, const QString& secretHash) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT INTO peers VALUES (?, ?)"));
-    q.addBindValue(name);
-    q.addBindValue(secretHash);
-    return q.exec();
-}
-
-QStringList Store::PeerSecretHashes() const {
-    QStringList result;
-    QSqlQuery q(db_);
-    if (q.exec(QStringLiteral("SELECT secret_hash FROM peers"))) {
-        while (q.next()) {
-            result.append(q.value(0).toString());
-        }
-    }
-    return result;
-}
-
-bool Store::AddToken(const QString& digest, const TokenRecord& token) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT INTO tokens VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(digest);
-    q.addBindValue(token.purpose);
-    q.addBindValue(token.duz);
-    q.addBindValue(token.expiresAt);
-    q.addBindValue(token.singleUse ? 1 : 0);
-    return q.exec();
-}
-
-std::optional<TokenRecord> Store::TakeToken(const QString& digest, const QStringList& purposes,
-                                            qint64 now) {
-    QSqlQuery prune = Prepared(db_, QStringLiteral("DELETE FROM tokens WHERE expires <= ?"));
-    prune.addBindValue(now);
-    prune.exec();
-
-    QSqlQuery q = Prepared(db_, QStringLiteral("SELECT purpose, duz, expires, single_use"
-                                               " FROM tokens WHERE digest = ?"));
-    q.addBindValue(digest);
-    if (!q.exec() || !q.next()) {
-        return std::nullopt;
-    }
-    TokenRecord token{q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(),
-                      q.value(3).toInt() != 0};
-    if (!purposes.contains(token.purpose)) {
-        return std::nullopt;
-    }
-    if (token.singleUse) {
-        QSqlQuery take = Prepared(db_, QStringLiteral("DELETE FROM tokens WHERE digest = ?"));
-        take.addBindValue(digest);
-        if (!take.exec() || take.numRowsAffected() != 1) {
-            return std::nullopt;
-        }
-    }
-    return token;
-}
-
-bool Store::BindIdentity(qint64 duz, const QString& secid, const QString& adupn) {
-    QSqlQuery q = Prepared(db_, QStringLiteral("INSERT OR REPLACE INTO identity_bindings"
-                                               " VALUES (?, ?, ?)"));
-    q.addBindValue(duz);
-    q.addBindValue(secid);
-    q.addBindValue(adupn);
-    return q.exec();
-}
-
-std::optional<qint64> Store::BoundUser(const QString& secid) const {
-    QSqlQuery q = Prepared(
-        db_, QStringLiteral("SELECT DISTINCT duz FROM identity_bindings WHERE secid = ? LIMIT 2"));
-    q.addBindValue(secid);
-    if (!q.exec() || !q.next()) {
-        return std::nullopt;
-    }
-    const qint64 duz = q.value(0).toLongLong();
-    if (q.next()) {
-        return std::nullopt;
-    }
-    return duz;
 }

@@ -85,6 +85,12 @@ class Store {
     std::optional<TokenRecord> TakeToken(const QString& digest, const QStringList& purposes,
                                          qint64 now);
 
+    enum class TokenUse { First, Again, Unrecorded };
+    // Records that the federated token `id` has signed on, kept until
+    // `keptUntil`; Again when it had already. Records past their time are
+    // pruned on the way. Unrecorded when the database refuses the write.
+    TokenUse RecordTokenUse(const QString& id, qint64 keptUntil, qint64 now);
+
     bool BindIdentity(qint64 duz, const QString& secid, const QString& adupn);
     // The one user bound to a federated identity; none when nobody is, or
     // when several are (the identity would not name one user).

@@ -3,9 +3,6 @@
 #include "linkor/server/TokenSignOn.h"
 
 #include <QFile>
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <algorithm>
 
 #include "linkor/server/Procedures.h"
@@ -50,20 +47,6 @@ std::optional<QString> JoinedToken(const RequestParam& param) {
         token += pieces[i].second;
     }
     return token;
-}
-
-// Each token signs on once: a copy taken off the wire is worth nothing.
-bool FirstUse(const SamlAssertion::Verified& token, qint64 now) {
-    static QMutex mutex;
-    static QHash<QString, qint64> used;
-    QMutexLocker lock(&mutex);
-    used.removeIf(
-        [now](const auto& entry) { return entry.value() + SamlAssertion::ClockSkewSeconds < now; });
-    if (used.contains(token.id)) {
-        return false;
-    }
-    used.insert(token.id, token.notOnOrAfter);
-    return true;
 }
 
 }  // namespace
@@ -113,11 +96,22 @@ void EssoValidate(ProcedureCall& call) {
         Refuse(call, reason);
         return;
     }
-    if (!FirstUse(*verified, now)) {
-        Refuse(call, QStringLiteral("This token has been used already."));
-        return;
-    }
+    // Each token signs on once: a copy taken off the wire is worth nothing.
+    // It could be presented until its end plus the skew allowed for clocks.
     Store& store = call.core.GetStore();
+    switch (store.RecordTokenUse(verified->id,
+                                 verified->notOnOrAfter + SamlAssertion::ClockSkewSeconds, now)) {
+        case Store::TokenUse::First:
+            break;
+        case Store::TokenUse::Again:
+            Refuse(call, QStringLiteral("This token has been used already."));
+            return;
+        case Store::TokenUse::Unrecorded:
+            SendLines(call.respond,
+                      SignOnReplies::Refusal(QStringLiteral("The server cannot record the use of "
+                                                            "your token just now; try again.")));
+            return;
+    }
     const std::optional<qint64> duz = store.BoundUser(verified->identity.secid);
     const std::optional<UserRecord> user = duz ? store.User(*duz) : std::nullopt;
     if (!user) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -34,7 +35,7 @@ bool Worker::Begin(const QString& databasePath, QString& error) {
     return true;
 }
 
-void Worker::Adopt(qintptr descriptor, bool full, quint64 id) {
+void Worker::Adopt(qintptr descriptor, bool full, quint64 id, const ActivityPtr& activity) {
     QTcpSocket* socket = tls_ ? new QSslSocket(this) : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(static_cast<int>(descriptor));
@@ -43,15 +44,28 @@ void Worker::Adopt(qintptr descriptor, bool full, quint64 id) {
         return;
     }
     if (tls_) {
-        AwaitTls(socket, full, id);
+        AwaitTls(socket, full, id, activity);
     } else {
-        Serve(socket, full, id);
+        Serve(socket, full, id, activity);
     }
+}
+
+void Worker::Evict(quint64 id) {
+    // Taken out first: closing reports the connection finished.
+    const std::function<void()> close = closers_.take(id);
+    if (close) {
+        close();
+    }
+}
+
+void Worker::Finished(quint64 id) {
+    closers_.remove(id);
+    emit Closed(id);
 }
 
 // The connection is served once its handshake is done; until then a
 // failure, a close or the time limit drops it.
-void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id) {
+void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {
     auto* tls = static_cast<QSslSocket*>(socket);
     tls->setSslConfiguration(*tls_);
     // Owns the watching of the handshake: once it is stopped, nothing
@@ -63,22 +77,28 @@ void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id) {
         QObject::disconnect(tls, nullptr, handshake, nullptr);
         tls->abort();
         tls->deleteLater();
-        emit Closed(id);
+        Finished(id);
     };
     connect(handshake, &QTimer::timeout, handshake, drop);
     connect(tls, &QAbstractSocket::errorOccurred, handshake, drop);
     connect(tls, &QAbstractSocket::disconnected, handshake, drop);
-    connect(tls, &QSslSocket::encrypted, handshake, [this, tls, handshake, full, id] {
+    connect(tls, &QSslSocket::encrypted, handshake, [this, tls, handshake, full, id, activity] {
         handshake->stop();
         QObject::disconnect(tls, nullptr, handshake, nullptr);
         handshake->deleteLater();
-        Serve(tls, full, id);
+        Serve(tls, full, id, activity);
     });
+    closers_.insert(id, drop);
     handshake->start(TlsHandshakeLimitMs);
     tls->startServerEncryption();
 }
 
-void Worker::Serve(QTcpSocket* socket, bool full, quint64 id) {
-    auto* connection = new Connection(socket, core_, full, this);
-    connect(connection, &Connection::Closed, this, [this, id] { emit Closed(id); });
+void Worker::Serve(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {
+    auto* connection = new Connection(socket, core_, full, activity, this);
+    connect(connection, &Connection::Closed, this, [this, id] { Finished(id); });
+    closers_.insert(id, [connection = QPointer<Connection>(connection)] {
+        if (connection) {
+            connection->Close();
+        }
+    });
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include "linkor/server/ConnectionActivity.h"
 
 class QTcpSocket;
 class ServerCore;
@@ -23,17 +27,22 @@ class Worker : public QObject {
     bool Begin(const QString& databasePath, QString& error);
     // On the worker's thread: takes over an accepted descriptor. `full`:
     // the server has no room for it; its handshake is answered so.
-    void Adopt(qintptr descriptor, bool full, quint64 id);
+    void Adopt(qintptr descriptor, bool full, quint64 id, const ActivityPtr& activity);
+    // On the worker's thread: closes the connection `id` if it is still here.
+    void Evict(quint64 id);
 
   signals:
     // The connection `id` is gone, whether or not it ever got going.
     void Closed(quint64 id);
 
   private:
-    void AwaitTls(QTcpSocket* socket, bool full, quint64 id);
-    void Serve(QTcpSocket* socket, bool full, quint64 id);
+    void AwaitTls(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
+    void Serve(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
+    void Finished(quint64 id);
 
     ServerCore& core_;
+    // How to close each connection of this worker, by id.
+    QHash<quint64, std::function<void()>> closers_;
     std::optional<QSslConfiguration> tls_;
     std::unique_ptr<Store> store_;
 };

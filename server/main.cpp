@@ -1,16 +1,13 @@
 // qvn-sample-server: the demo server of the wire protocol.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 
+#include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
 #include "linkor/server/DemoServer.h"
 #include "linkor/server/Procedures.h"
+#include "linkor/server/QuitOnSignals.h"
 #include "linkor/server/SeedLoader.h"
 #include "linkor/server/ServerCore.h"
 #include "linkor/server/ServerOptions.h"
@@ -20,28 +17,6 @@
 #include "linkor/util/ZQRHash.h"
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the event loop through a pipe, the one thing a
-// signal handler may safely do.
-bool QuitOnSignals(QCoreApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        return false;
-    }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "qvn-sample-server: %s\n", qPrintable(message));
@@ -82,6 +57,7 @@ int main(int argc, char** argv) {
     } catch (const Exception& e) {
         return Fail(e.Message());
     }
+    AnsiCodePage::Active();
     // In place before the store opens: a signal during the first start ends
     // the process only once the new database is whole.
     if (!QuitOnSignals(app)) {

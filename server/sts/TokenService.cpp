@@ -1,10 +1,15 @@
 #include "linkor/server/sts/TokenService.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <functional>
 
 #include "linkor/token/TokenRequestBody.h"
 
@@ -12,8 +17,17 @@ namespace {
 
 constexpr qsizetype MaxHeaderBytes = 16 * 1024;
 constexpr qsizetype MaxBodyBytes = 64 * 1024;
-constexpr int HandshakeTimeoutMs = 10000;
 constexpr int ConnectionTimeoutMs = 15000;
+
+QString PeerAddress(qintptr descriptor) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) !=
+        0) {
+        return QString();
+    }
+    return QHostAddress(reinterpret_cast<sockaddr*>(&peer)).toString();
+}
 
 void Reply(QSslSocket* socket, int status, const QByteArray& reason, const QByteArray& type,
            const QByteArray& body) {
@@ -62,47 +76,98 @@ qsizetype ContentLength(const QList<QByteArray>& headerLines) {
 
 }  // namespace
 
+// Hands over each accepted descriptor as it comes: nothing waits in a queue
+// of pending connections that handshakes in progress could fill.
+class TokenService::Acceptor : public QTcpServer {
+  public:
+    explicit Acceptor(std::function<void(qintptr)> take) : take_(std::move(take)) {}
+
+  protected:
+    void incomingConnection(qintptr descriptor) override { take_(descriptor); }
+
+  private:
+    std::function<void(qintptr)> take_;
+};
+
 TokenService::TokenService(Settings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)) {
-    server_.setSslConfiguration(settings_.tls);
-    server_.setHandshakeTimeout(HandshakeTimeoutMs);
-    connect(&server_, &QSslServer::pendingConnectionAvailable, this, &TokenService::Accept);
-}
+    : QObject(parent),
+      settings_(std::move(settings)),
+      server_(std::make_unique<Acceptor>([this](qintptr descriptor) { Accept(descriptor); })) {}
+
+TokenService::~TokenService() = default;
 
 bool TokenService::Listen(const HostPort& address, QString& error) {
     const QHostAddress host(address.host);
-    if (host.isNull() || !server_.listen(host, static_cast<quint16>(address.port))) {
+    if (host.isNull() || !server_->listen(host, static_cast<quint16>(address.port))) {
         error = QStringLiteral("Cannot listen on %1:%2: %3")
                     .arg(address.host)
                     .arg(address.port)
-                    .arg(server_.errorString());
+                    .arg(server_->errorString());
         return false;
     }
     return true;
 }
 
 QString TokenService::ListeningAddress() const {
-    const QHostAddress host = server_.serverAddress();
+    const QHostAddress host = server_->serverAddress();
     const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(host.toString())
                              : host.toString();
-    return QStringLiteral("%1:%2").arg(text).arg(server_.serverPort());
+    return QStringLiteral("%1:%2").arg(text).arg(server_->serverPort());
 }
 
-void TokenService::Accept() {
-    while (server_.hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection());
-        if (socket != nullptr) {
-            Serve(socket);
-        }
+void TokenService::Accept(qintptr descriptor) {
+    const QString address = PeerAddress(descriptor);
+    // Past its share (or past the whole) a client is not even answered.
+    if (address.isEmpty() || connections_ >= MaxConnections ||
+        perAddress_.value(address) >= MaxConnectionsPerAddress) {
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(static_cast<int>(descriptor));
+        delete socket;
+        return;
+    }
+    ++connections_;
+    ++perAddress_[address];
+    connect(socket, &QObject::destroyed, this, [this, address] { Release(address); });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    AwaitHandshake(socket);
+    Serve(socket);
+}
+
+void TokenService::Release(const QString& address) {
+    --connections_;
+    const auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --*it <= 0) {
+        perAddress_.erase(it);
     }
 }
 
+void TokenService::AwaitHandshake(QSslSocket* socket) {
+    socket->setSslConfiguration(settings_.tls);
+    auto* handshake = new QTimer(socket);
+    handshake->setSingleShot(true);
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    connect(handshake, &QTimer::timeout, socket, drop);
+    connect(socket, &QSslSocket::encrypted, handshake, &QTimer::stop);
+    connect(socket, &QAbstractSocket::errorOccurred, socket, drop);
+    handshake->start(HandshakeLimitMs);
+    socket->startServerEncryption();
+}
+
 void TokenService::Serve(QSslSocket* socket) {
-    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     auto* limit = new QTimer(socket);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, socket, &QSslSocket::abort);
+    connect(limit, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     limit->start(ConnectionTimeoutMs);
     auto buffer = std::make_shared<QByteArray>();
     const auto readMore = [this, socket, buffer] {

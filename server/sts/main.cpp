@@ -1,6 +1,8 @@
 // qvn-sample-sts: the demo token service. HTTPS with a client certificate;
 // answers the token request with a signed assertion that the demo server
 // checks with the key the two share.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
@@ -8,6 +10,7 @@
 #include <cstdio>
 
 #include "linkor/server/HostPort.h"
+#include "linkor/server/QuitOnSignals.h"
 #include "linkor/server/sts/Identities.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/server/sts/TokenService.h"
@@ -48,6 +51,15 @@ QSslKey ReadKey(const QByteArray& pem) {
         }
     }
     return QSslKey();
+}
+
+// Every connection is a descriptor: take as many as the system allows.
+void RaiseDescriptorLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 }  // namespace
@@ -107,6 +119,10 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
+    if (!QuitOnSignals(app)) {
+        return Fail(QStringLiteral("Cannot install the signal handlers."));
+    }
+    RaiseDescriptorLimit();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(privateKey);
@@ -118,5 +134,7 @@ int main(int argc, char** argv) {
     }
     std::printf("qvn-sample-sts listening on %s\n", qPrintable(service.ListeningAddress()));
     std::fflush(stdout);
-    return app.exec();
+    const int rc = app.exec();
+    std::fprintf(stderr, "qvn-sample-sts: stopped\n");
+    return rc;
 }

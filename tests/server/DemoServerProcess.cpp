@@ -147,6 +147,16 @@ bool DemoServerProcess::Stop() {
     return clean;
 }
 
+void DemoServerProcess::Kill() {
+    if (!process_) {
+        return;
+    }
+    process_->kill();
+    process_->waitForFinished(StopLimitMs);
+    errorOutput_ += process_->readAllStandardError();
+    process_.reset();
+}
+
 bool DemoServerPair::Start() {
     if (!authenticating.Start()) {
         error_ = QStringLiteral("authenticating server: ") + authenticating.Error();

@@ -43,6 +43,8 @@ class DemoServerProcess {
     bool Restart();
     // Stops the server; true when it ended by itself on SIGTERM with exit code 0.
     bool Stop();
+    // Ends the server at once with SIGKILL, as a crash or a power cut would.
+    void Kill();
 
     bool Running() const;
     QString Host() const { return QStringLiteral("127.0.0.1"); }

@@ -46,18 +46,22 @@ bool TokenServiceProcess::Start(const TestPki& pki, const QStringList& extraArgu
     return false;
 }
 
-void TokenServiceProcess::Stop() {
+bool TokenServiceProcess::Stop() {
     if (!process_) {
-        return;
+        return false;
     }
+    bool clean = false;
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
-        if (!process_->waitForFinished(StopLimitMs)) {
+        if (process_->waitForFinished(StopLimitMs)) {
+            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+        } else {
             process_->kill();
             process_->waitForFinished(StopLimitMs);
         }
     }
     process_.reset();
+    return clean;
 }
 
 QString TokenServiceProcess::Url() const {

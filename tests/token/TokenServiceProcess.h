@@ -18,7 +18,8 @@ class TokenServiceProcess {
     TokenServiceProcess& operator=(const TokenServiceProcess&) = delete;
 
     bool Start(const TestPki& pki, const QStringList& extraArguments = {});
-    void Stop();
+    // Stops the service; true when it ended by itself on SIGTERM with exit code 0.
+    bool Stop();
 
     int Port() const { return port_; }
     QString Url() const;
