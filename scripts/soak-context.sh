@@ -199,8 +199,7 @@ def w6():
             import select
             if select.select([reader], [], [], 10)[0]: late = os.read(reader, 300)
         except OSError: pass
-        status = os.waitpid(child, 0)[1]
-        print("child status", status, file=sys.stderr)
+        os.waitpid(child, 0)
         context = other.ask("get").get("items")
         row("W6", "participant SIGSTOPped inside its change", [
             ("others could change after", f"{waited:.1f} s" if waited is not None else "never within 40 s"),

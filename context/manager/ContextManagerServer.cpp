@@ -25,7 +25,9 @@ ContextManagerServer::ContextManagerServer(PasscodeTrust trust, ManagerLimits li
                                            QObject* parent)
     : QObject(parent),
       limits_(limits),
-      core_(trust),
+      // The core checks no passcode here: the checker does, and holds the
+      // only copy of the verifiers, away from this thread.
+      core_(PasscodeTrust()),
       checker_(std::move(trust)),
       gate_(limits.maxChecking) {
     clock_.start();
