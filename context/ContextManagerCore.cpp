@@ -24,8 +24,14 @@ void CheckContextItems(const IContextItemCollection& items) {
     }
 }
 
-ContextManagerCore::ParticipantId ContextManagerCore::Join(const QString& applicationLabel,
-                                                           const QString& passcode) {
+QString UntrustedPasscodeReason(const QString& applicationLabel) {
+    return QStringLiteral(
+               "The shared context does not trust the passcode of \"%1\"; the "
+               "deployment's trusted passcodes must include it.")
+        .arg(applicationLabel);
+}
+
+void ContextManagerCore::CheckJoin(const QString& applicationLabel) const {
     if (applicationLabel.isEmpty() || applicationLabel.size() > MaxLabelLength) {
         throw EContextorError(
             QStringLiteral("A program joins the shared context with a label of 1 to %1 characters.")
@@ -37,13 +43,21 @@ ContextManagerCore::ParticipantId ContextManagerCore::Join(const QString& applic
                            "try again.")
                 .arg(MaxParticipants));
     }
+}
+
+ContextManagerCore::ParticipantId ContextManagerCore::Join(const QString& applicationLabel,
+                                                           const QString& passcode) {
+    CheckJoin(applicationLabel);
     const bool mayChange = !passcode.isEmpty();
     if (mayChange && (passcode.size() > MaxPasscodeLength || !trust_.Trusts(passcode))) {
-        throw EContextorError(
-            QStringLiteral("The shared context does not trust the passcode of \"%1\"; the "
-                           "deployment's trusted passcodes must include it.")
-                .arg(applicationLabel));
+        throw EContextorError(UntrustedPasscodeReason(applicationLabel));
     }
+    return Admit(applicationLabel, mayChange);
+}
+
+ContextManagerCore::ParticipantId ContextManagerCore::Admit(const QString& applicationLabel,
+                                                            bool mayChange) {
+    CheckJoin(applicationLabel);
     const ParticipantId id = nextId_++;
     participants_.insert(id, Participant{applicationLabel, mayChange});
     return id;
@@ -51,6 +65,7 @@ ContextManagerCore::ParticipantId ContextManagerCore::Join(const QString& applic
 
 void ContextManagerCore::Leave(ParticipantId id) {
     participants_.remove(id);
+    abandoned_.remove(id);
     if (changing_ == id) {
         changing_.reset();
     }
@@ -77,12 +92,27 @@ void ContextManagerCore::StartChange(ParticipantId id) {
         throw EContextorError(
             QStringLiteral("Another program is changing the shared context; try again."));
     }
+    abandoned_.remove(id);
     changing_ = id;
+}
+
+bool ContextManagerCore::AbandonChange(ParticipantId id, const QString& reason) {
+    if (changing_ != id) {
+        return false;
+    }
+    changing_.reset();
+    abandoned_.insert(id, reason);
+    return true;
 }
 
 void ContextManagerCore::EndChange(ParticipantId id, bool commit,
                                    const IContextItemCollection& items) {
     Joined(id);
+    if (const auto abandoned = abandoned_.constFind(id); abandoned != abandoned_.constEnd()) {
+        const QString reason = *abandoned;
+        abandoned_.erase(abandoned);
+        throw EContextorError(reason);
+    }
     if (changing_ != id) {
         throw EContextorError(
             QStringLiteral("No change of the shared context was started (StartContextChange)."));

@@ -36,9 +36,18 @@ class ContextManagerCore {
     std::function<void(ParticipantId to, const IContextItemCollection& items)> OnCommitted;
 
     ParticipantId Join(const QString& applicationLabel, const QString& passcode);
+    // The two halves of Join for a caller that checks the passcode itself
+    // (off its own thread): the checks that need no passcode, and the entry.
+    void CheckJoin(const QString& applicationLabel) const;
+    ParticipantId Admit(const QString& applicationLabel, bool mayChange);
     void Leave(ParticipantId id);
     void StartChange(ParticipantId id);
     void EndChange(ParticipantId id, bool commit, const IContextItemCollection& items);
+    // Ends the participant's change unfinished, as if it had ended it without
+    // committing; its later end is refused with the reason. False when it was
+    // not changing.
+    bool AbandonChange(ParticipantId id, const QString& reason);
+    std::optional<ParticipantId> Changing() const { return changing_; }
     TContextPrivilege Privilege(ParticipantId id) const;
     const IContextItemCollection& Current() const { return current_; }
     int ParticipantCount() const { return static_cast<int>(participants_.size()); }
@@ -54,8 +63,12 @@ class ContextManagerCore {
     QHash<ParticipantId, Participant> participants_;
     ParticipantId nextId_ = 1;
     std::optional<ParticipantId> changing_;
+    QHash<ParticipantId, QString> abandoned_;
     IContextItemCollection current_;
 };
 
 // Raises EContextorError when the items break the bounds above.
 void CheckContextItems(const IContextItemCollection& items);
+
+// Why a join with a passcode that is not trusted is refused.
+QString UntrustedPasscodeReason(const QString& applicationLabel);

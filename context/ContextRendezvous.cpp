@@ -61,6 +61,22 @@ std::optional<unsigned> PeerUserId(qintptr socketDescriptor) {
 #endif
 }
 
+std::optional<qint64> PeerProcessId(qintptr socketDescriptor) {
+#if defined(__linux__)
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials,
+                   &size) != 0 ||
+        size != sizeof(credentials) || credentials.pid <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(credentials.pid);
+#else
+    (void)socketDescriptor;
+    return std::nullopt;
+#endif
+}
+
 unsigned OwnUserId() {
 #ifndef _WIN32
     return static_cast<unsigned>(geteuid());

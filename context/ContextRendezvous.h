@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // Where the programs of one desktop session meet their context manager: a
@@ -18,6 +19,8 @@ QString NoRuntimeDirectoryReason();
 // The user id of the process at the other end of a connected local socket,
 // or none when the system cannot tell.
 std::optional<unsigned> PeerUserId(qintptr socketDescriptor);
+// The process id at the other end, or none when the system cannot tell.
+std::optional<qint64> PeerProcessId(qintptr socketDescriptor);
 unsigned OwnUserId();
 
 }  // namespace ContextRendezvous

@@ -15,6 +15,7 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/context/PasscodeTrust.h"
 #include "linkor/context/manager/ContextManagerServer.h"
+#include "linkor/context/manager/ManagerLimits.h"
 
 namespace {
 
@@ -65,8 +66,13 @@ int main(int argc, char** argv) {
     // interrupt there does not end the context of every other program.
     setsid();
 
+    QString warnings;
+    const ManagerLimits limits = ManagerLimits::FromEnvironment(&warnings);
+    if (!warnings.isEmpty()) {
+        std::fprintf(stderr, "linkor-context: %s", qUtf8Printable(warnings));
+    }
     const PasscodeTrust trust = PasscodeTrust::FromSettings();
-    ContextManagerServer server(trust);
+    ContextManagerServer server(trust, limits);
     switch (server.Listen()) {
         case ContextManagerServer::Start::AnotherRuns:
             return 0;

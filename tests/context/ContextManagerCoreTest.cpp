@@ -105,6 +105,36 @@ TEST_F(ContextRules, AChangeNotCommittedLeavesTheContextAsItWas) {
     EXPECT_THROW(other->EndContextChange(true, kept), EContextorError);
 }
 
+TEST(ContextCore, AnAbandonedChangeFreesTheContextAndItsLateEndIsToldWhy) {
+    ContextManagerCore core(PasscodeTrust({PasscodeTrust::MakeVerifier(Passcode)}));
+    const auto stopped = core.Join(QStringLiteral("Stopped#"), Passcode);
+    const auto other = core.Join(QStringLiteral("Other#"), Passcode);
+    const QString reason = QStringLiteral("abandoned for the test");
+
+    EXPECT_FALSE(core.AbandonChange(stopped, reason)) << "it was not changing";
+    core.StartChange(stopped);
+    EXPECT_THROW(core.StartChange(other), EContextorError);
+    EXPECT_FALSE(core.AbandonChange(other, reason)) << "only the one changing loses it";
+    EXPECT_TRUE(core.AbandonChange(stopped, reason));
+    EXPECT_EQ(core.Changing(), std::nullopt);
+
+    core.StartChange(other);
+    try {
+        core.EndChange(stopped, true, Items({{"user.co.name", "LATE"}}));
+        FAIL() << "the late end was taken";
+    } catch (const EContextorError& refused) {
+        EXPECT_EQ(refused.Message(), reason);
+    }
+    core.EndChange(other, true, Items({{"user.co.name", "OTHER"}}));
+    EXPECT_EQ(core.Current(), Items({{"user.co.name", "OTHER"}}));
+
+    // Told once; a new change of its own goes as usual.
+    EXPECT_THROW(core.EndChange(stopped, false, {}), EContextorError);
+    core.StartChange(stopped);
+    core.EndChange(stopped, true, Items({{"user.co.name", "AGAIN"}}));
+    EXPECT_EQ(core.Current(), Items({{"user.co.name", "AGAIN"}}));
+}
+
 TEST(PasscodeTrust, VerifiersMatchOnlyTheirPasscodeAndBadOnesAreSkipped) {
     const QString verifier = PasscodeTrust::MakeVerifier(Passcode);
     EXPECT_FALSE(verifier.contains(Passcode));

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,8 +23,11 @@
 #include <QtEndian>
 #include <cstring>
 
+#include "linkor/base/MFunStr.h"
 #include "linkor/context/ContextWire.h"
 #include "linkor/context/LocalContextorControl.h"
+#include "linkor/context/PasscodeTrust.h"
+#include "linkor/context/manager/ManagerLimits.h"
 #include "tests/context/ContextManagerFixture.h"
 
 using namespace ContextWire;
@@ -79,6 +83,12 @@ class RawParticipant {
             reader_.Feed(socket_.readAll());
         }
     }
+    // Whether anything came or the connection closed, without waiting.
+    bool HeardAnything() {
+        QCoreApplication::processEvents();
+        socket_.waitForReadyRead(0);
+        return socket_.bytesAvailable() > 0 || socket_.state() != QLocalSocket::ConnectedState;
+    }
     bool ClosedByManager() {
         if (socket_.state() != QLocalSocket::UnconnectedState) {
             socket_.waitForDisconnected(10000);
@@ -104,6 +114,29 @@ QByteArray JoinFrame(const QString& passcode) {
 QString OpOf(const std::optional<QCborMap>& message) {
     return message ? message->value(QStringLiteral("op")).toString() : QStringLiteral("(none)");
 }
+
+// An environment variable set for the life of the object.
+class EnvironmentOverride {
+  public:
+    EnvironmentOverride(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride() {
+        if (had_) {
+            qputenv(name_, previous_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
 
 class ContextManager : public testing::Test {
   protected:
@@ -227,6 +260,123 @@ TEST_F(ContextManager, BadInputGetsAnErrorAndAClosedConnectionAndChangesNothing)
     EXPECT_EQ(writer->CurrentContext(), UserItems(QStringLiteral("KEPT")));
     writer->EndContextChange(true, UserItems(QStringLiteral("NEXT")));
     EXPECT_EQ(writer->CurrentContext(), UserItems(QStringLiteral("NEXT")));
+}
+
+TEST_F(ContextManager, AChangeNotEndedInTimeIsAbandonedAndOthersMayChange) {
+    const EnvironmentOverride limit(ChangeLimitVariable, "300");
+    auto writer = Joined(ContextSession::Passcode);
+    writer->StartContextChange();
+    writer->EndContextChange(true, UserItems(QStringLiteral("KEPT")));
+
+    // A participant that starts its change and then stops, as under SIGSTOP.
+    RawParticipant stopped(session.SocketPath());
+    stopped.Send(JoinFrame(ContextSession::Passcode) + Frame(Message(Op::Start)));
+    ASSERT_EQ(OpOf(stopped.Next()), Op::Ok);
+    ASSERT_EQ(OpOf(stopped.Next()), Op::Ok);
+
+    // Each refused attempt is a round trip to the manager; the change limit
+    // ends the wait, the deadline and the count only bound it.
+    bool changing = false;
+    const QDeadlineTimer deadline(10000);
+    for (int attempt = 0; attempt < 100000 && !changing && !deadline.hasExpired(); ++attempt) {
+        try {
+            writer->StartContextChange();
+            changing = true;
+        } catch (const EContextorError& refused) {
+            ASSERT_TRUE(refused.Message().contains(QStringLiteral("Another program")))
+                << refused.Message().toStdString();
+        }
+    }
+    ASSERT_TRUE(changing) << "the stopped participant kept the change";
+    writer->EndContextChange(true, UserItems(QStringLiteral("AFTER")));
+
+    // When it goes on, its end is refused with the reason, and changes nothing.
+    QCborMap lateEnd = Message(Op::End);
+    lateEnd.insert(QStringLiteral("commit"), true);
+    lateEnd.insert(QStringLiteral("items"), ItemsToCbor(UserItems(QStringLiteral("LATE"))));
+    stopped.Send(Frame(lateEnd));
+    std::optional<QCborMap> answer = stopped.Next();
+    EXPECT_EQ(OpOf(answer), Op::Committed) << "it heard of the change made meanwhile";
+    answer = stopped.Next();
+    EXPECT_EQ(OpOf(answer), Op::Error);
+    EXPECT_TRUE(answer.value_or(QCborMap())
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QStringLiteral("abandoned")));
+    EXPECT_EQ(writer->CurrentContext(), UserItems(QStringLiteral("AFTER")));
+}
+
+TEST_F(ContextManager, ConnectionsThatNeverJoinCannotTakeTheRendezvousAway) {
+    const EnvironmentOverride limit(JoinLimitVariable, "500");
+    // A manager with few descriptors, so that idle connections could
+    // exhaust them.
+    QProcess manager;
+    manager.setChildProcessModifier([] {
+        const rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    });
+    manager.start(QStringLiteral(LINKOR_CONTEXT_MANAGER_PATH), {});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    // Joining before it listens would start a manager without the limit.
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(session.SocketPath()); }));
+    auto keeper = Joined(QString());
+
+    constexpr int Idle = 120;
+    std::vector<std::unique_ptr<RawParticipant>> idle;
+    int connected = 0;
+    for (int i = 0; i < Idle; ++i) {
+        idle.push_back(std::make_unique<RawParticipant>(session.SocketPath()));
+        connected += idle.back()->Connected() ? 1 : 0;
+    }
+    EXPECT_EQ(connected, Idle) << "the manager stopped listening";
+    EXPECT_TRUE(QFile::exists(session.SocketPath()));
+
+    // Each is closed with a reason: made room for, or timed out.
+    int told = 0;
+    for (auto& raw : idle) {
+        const std::optional<QCborMap> answer = raw->Next();
+        told += OpOf(answer) == Op::Error &&
+                !answer->value(QStringLiteral("message")).toString().isEmpty();
+        EXPECT_TRUE(raw->ClosedByManager());
+    }
+    EXPECT_EQ(told, connected);
+
+    QProcess second;
+    second.start(QStringLiteral(LINKOR_CONTEXT_MANAGER_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "a second manager started for the session";
+    EXPECT_EQ(second.exitCode(), 0);
+
+    auto fresh = Joined(QString());
+    EXPECT_EQ(fresh->CurrentContext().Count(), 0);
+    EXPECT_EQ(keeper->CurrentContext().Count(), 0);
+    fresh.reset();
+    keeper.reset();
+    EXPECT_TRUE(manager.waitForFinished(10000));
+    EXPECT_EQ(manager.exitCode(), 0);
+}
+
+TEST_F(ContextManager, ASlowPasscodeCheckHoldsUpNoOtherJoin) {
+    // A verifier so costly that checking a passcode against it takes long.
+    const QByteArray salt(16, 's');
+    const QByteArray hash(32, 'h');
+    WriteRegistryString(
+        RegistryRoot::LocalMachine, TrustedPasscodesKey, QStringLiteral("Slow"),
+        QStringLiteral("pbkdf2-sha256$2000000$%1$%2")
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64())));
+    auto keeper = Joined(QString());
+
+    RawParticipant guesser(session.SocketPath());
+    guesser.Send(JoinFrame(QStringLiteral("QVN-CCOW-GUESSED")));
+    auto reader = Joined(QString());
+    EXPECT_EQ(reader->CurrentContext().Count(), 0);
+    EXPECT_FALSE(guesser.HeardAnything()) << "the reader was served only after the check";
+
+    const std::optional<QCborMap> answer = guesser.Next();
+    EXPECT_EQ(OpOf(answer), Op::Error);
+    EXPECT_TRUE(answer.value_or(QCborMap())
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QStringLiteral("does not trust the passcode")));
 }
 
 TEST_F(ContextManager, TwoManagersStartedAtOnceLeaveOneListening) {
