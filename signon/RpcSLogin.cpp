@@ -16,8 +16,9 @@
 #include "linkor/wire/ServerProcedures.h"
 
 #ifdef _WIN32
-#include <sddl.h>
+// windows.h first: sddl.h leans on its declarations.
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <unistd.h>
 #endif

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
 #include <unistd.h>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +23,8 @@ const QString SignonKey = QStringLiteral("Software\\Mervo\\Signon");
 constexpr RegistryRoot Machine = RegistryRoot::LocalMachine;
 constexpr RegistryRoot User = RegistryRoot::CurrentUser;
 
+// For the file trees, which the registry stands in for off Windows.
+#ifndef _WIN32
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -50,6 +58,7 @@ void ExpectUnwritableTreeIsPassedOver() {
     ReadRegistryValues(Machine, LinkorKey, values);
     EXPECT_EQ(values, QStringList{QString()});
 }
+#endif
 
 TEST(Registry, MissingKeysAndValuesReadAsEmpty) {
     RegistrySandbox sandbox;
@@ -175,6 +184,7 @@ TEST(Registry, ValuesKeepTheOrderInWhichTheyWereWrittenWhateverTheirNames) {
                                   QStringLiteral("Zulu=https://again/")}));
 }
 
+#ifndef _WIN32
 TEST(Registry, AHandWrittenTreeIsReadInTheOrderOfItsLines) {
     RegistrySandbox sandbox;
     QFile file(QDir(sandbox.Path()).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
@@ -282,6 +292,8 @@ TEST_F(MachineAndUserTrees, TheBindingSecretSitsInATreeOnlyOwnerAndGroupMayRead)
     EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, secret), QStringLiteral("enciphered"));
 }
 
+#endif
+
 TEST(Registry, EachSandboxIsATreeOfItsOwn) {
     QString firstPath;
     {
@@ -289,7 +301,9 @@ TEST(Registry, EachSandboxIsATreeOfItsOwn) {
         firstPath = first.Path();
         WriteRegistryString(Machine, LinkorKey, QStringLiteral("Server"), QStringLiteral("one"));
         EXPECT_EQ(RegistryDirectory(), firstPath);
+#ifndef _WIN32
         EXPECT_TRUE(QFileInfo::exists(QDir(firstPath).filePath("HKEY_LOCAL_MACHINE.ini")));
+#endif
         {
             RegistrySandbox second;
             EXPECT_NE(RegistryDirectory(), firstPath);
@@ -305,6 +319,7 @@ TEST(Registry, EachSandboxIsATreeOfItsOwn) {
     EXPECT_TRUE(ReadRegistryString(Machine, LinkorKey, QStringLiteral("Server")).isEmpty());
 }
 
+#ifndef _WIN32
 TEST(Registry, ATreeWhoseDirectoryCannotBeMadeIsPassedOverSilently) {
     RegistrySandbox sandbox;
     // A file where the directory should be stops even a privileged user.
@@ -362,5 +377,36 @@ TEST(Registry, AReadOnlyTreeIsPassedOverSilently) {
               QStringLiteral("9200"));
     EXPECT_TRUE(ReadRegistryString(Machine, LinkorKey, QStringLiteral("ListenerPort")).isEmpty());
 }
+
+#else
+
+TEST(Registry, ASandboxKeepsEveryTreeUnderAKeyOfItsOwnAndRemovesIt) {
+    QString key;
+    {
+        RegistrySandbox sandbox;
+        key = SandboxRegistryKey();
+        ASSERT_FALSE(key.isEmpty());
+        WriteRegistryString(Machine, LinkorKey, QStringLiteral("Server"), QStringLiteral("here"));
+        WriteRegistryString(User, SignonKey, QStringLiteral("SignonPos"), QStringLiteral("1^2"));
+        HKEY opened = nullptr;
+        const std::wstring machine = (key + QStringLiteral("\\HKEY_LOCAL_MACHINE\\") + LinkorKey)
+                                         .toStdWString();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, machine.c_str(), 0, KEY_READ, &opened),
+                  ERROR_SUCCESS);
+        RegCloseKey(opened);
+        const std::wstring real = LinkorKey.toStdWString();
+        DWORD bytes = 0;
+        EXPECT_NE(RegGetValueW(HKEY_LOCAL_MACHINE, real.c_str(), L"Server", RRF_RT_REG_SZ, nullptr,
+                               nullptr, &bytes),
+                  ERROR_SUCCESS)
+            << "the real machine tree was written";
+    }
+    HKEY left = nullptr;
+    const std::wstring path = key.toStdWString();
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &left), ERROR_SUCCESS)
+        << "a sandbox leaves nothing behind";
+}
+
+#endif
 
 }  // namespace
