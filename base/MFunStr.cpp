@@ -88,7 +88,6 @@ QString MachineRegistryDirectory() {
 
 #ifndef Q_OS_WIN
 
-
 namespace {
 
 // Machine values that each user may set for themselves; every other machine

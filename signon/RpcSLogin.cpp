@@ -18,6 +18,7 @@
 #ifdef _WIN32
 // windows.h first: sddl.h leans on its declarations.
 #include <windows.h>
+
 #include <sddl.h>
 #else
 #include <unistd.h>

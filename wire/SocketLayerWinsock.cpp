@@ -1,6 +1,8 @@
+// winsock2.h before windows.h, which would bring in the old winsock.h.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <cstring>
 #include <mutex>
