@@ -24,14 +24,16 @@ trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
-# Known to fail under Wine, each still to be looked into:
-#  - the reset connection's call fails with no Winsock error number
-#    ("No error code returned" where WSAECONNRESET is expected);
-#  - the sign-on configuration dialog's colour and font cases (the values
-#    stay unwritten) and its help-file path, joined with a backslash.
+# Left out under Wine, for what Wine lacks:
+#  - a fresh prefix has no Courier New, the sign-on text's default face, so
+#    the font dialog can neither show it nor take the size and styles a test
+#    picks;
+#  - the scripted server's reset (SO_LINGER 0, then closesocket) reaches the
+#    client as an orderly close under Wine, where the test expects
+#    WSAECONNRESET (the transport's own reset test accepts either).
 known='DroppedConnection\.LeavesTheComponentDisconnectedAndTheNextCallStartsAgain/.*<02-00 00-00>'
 known+='|SignonConfigDialog\.(ATextColourIsWrittenAndTheDefaultOneDeletedAgain'
-known+='|AFontWithStylesIsStoredAsFaceSizeAndLetters|OpeningTwiceWorksTheSameAndSwitchesTheHelpFile)'
+known+='|AFontWithStylesIsStoredAsFaceSizeAndLetters)'
 
 for run in 1 2; do
     echo "windows tests, run $run of 2 (WINEPREFIX=$WINEPREFIX)"
