@@ -1,6 +1,5 @@
 #include "linkor/base/AnsiCodePage.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "linkor/base/CodePageTable.h"
 #include "linkor/base/MFunStr.h"
 
 namespace {
@@ -27,15 +27,6 @@ constexpr char16_t Unmapped = 0xFFFD;
 bool IsWindows1252(const QString& name) {
     const QString n = name.trimmed().toLower();
     return n.isEmpty() || n == u"windows-1252" || n == u"cp1252" || n == u"1252";
-}
-
-// Windows names its code pages by number ("1251"); the converters know them
-// as "windows-1251".
-QByteArray ConverterName(const QString& name) {
-    const QString trimmed = name.trimmed();
-    bool isNumber = false;
-    trimmed.toUInt(&isNumber);
-    return (isNumber ? QStringLiteral("windows-") + trimmed : trimmed).toLatin1();
 }
 
 // The markers, digits and names of the wire are ASCII, so a page that does
@@ -100,15 +91,8 @@ AnsiCodePage::AnsiCodePage(const QString& name) : name_(QStringLiteral("windows-
                                                        : static_cast<char16_t>(byte);
     }
     if (!IsWindows1252(name)) {
-        QStringDecoder decoder(ConverterName(name).constData());
         char16_t named[256] = {};
-        for (int byte = 0; decoder.isValid() && byte < 256; ++byte) {
-            const char raw = static_cast<char>(byte);
-            const QString decoded = decoder.decode(QByteArrayView(&raw, 1));
-            named[byte] = decoded.size() == 1 ? decoded.at(0).unicode() : Unmapped;
-            decoder.resetState();
-        }
-        if (decoder.isValid() && KeepsAscii(named)) {
+        if (SingleByteTable(name, named) && KeepsAscii(named)) {
             name_ = name;
             std::copy(std::begin(named), std::end(named), std::begin(toUnicode_));
         }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <functional>
 #include <memory>
@@ -87,55 +86,7 @@ QString MachineRegistryDirectory() {
     return moved.isEmpty() ? QString::fromLatin1(SystemRegistryDirectory) : moved;
 }
 
-#ifdef Q_OS_WIN
-
-namespace {
-
-QString RootName(RegistryRoot root) {
-    return root == RegistryRoot::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
-                                             : QStringLiteral("HKEY_LOCAL_MACHINE");
-}
-
-std::unique_ptr<QSettings> OpenKey(RegistryRoot root, const QString& key) {
-    return std::make_unique<QSettings>(RootName(root) + QLatin1Char('\\') + key,
-                                       QSettings::NativeFormat);
-}
-
-}  // namespace
-
-QString ReadRegistryString(RegistryRoot Root, const QString& Key, const QString& Name) {
-    return OpenKey(Root, Key)->value(Name).toString();
-}
-
-void WriteRegistryString(RegistryRoot Root, const QString& Key, const QString& Name,
-                         const QString& Value) {
-    auto settings = OpenKey(Root, Key);
-    if (settings->isWritable()) {
-        settings->setValue(Name, Value);
-        settings->sync();
-    }
-}
-
-void DeleteRegistryValue(RegistryRoot Root, const QString& Key, const QString& Name) {
-    auto settings = OpenKey(Root, Key);
-    if (settings->isWritable()) {
-        settings->remove(Name);
-        settings->sync();
-    }
-}
-
-void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List) {
-    auto settings = OpenKey(Root, Key);
-    if (settings->childKeys().isEmpty() && settings->childGroups().isEmpty()) {
-        List.append(QString());
-        return;
-    }
-    for (const QString& name : settings->childKeys()) {
-        List.append(name + QLatin1Char('=') + settings->value(name).toString());
-    }
-}
-
-#else
+#ifndef Q_OS_WIN
 
 namespace {
 
@@ -275,7 +226,7 @@ void ReadRegistryValues(RegistryRoot Root, const QString& Key, QStringList& List
     }
 }
 
-#endif
+#endif  // the Windows registry routines are in RegistryWin32.cpp
 
 QString ReadRegistryStringOrDefault(RegistryRoot Root, const QString& Key, const QString& Name,
                                     const QString& Default) {

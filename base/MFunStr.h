@@ -24,7 +24,9 @@ inline QString ChooseText(bool Condition, const QString& WhenTrue, const QString
 }
 
 // The two registry roots that the system uses. On Windows they are the real
-// registry. Elsewhere HKEY_CURRENT_USER is a tree in the user's
+// registry; with RegistryDirectoryVariable set, both trees lie under a key
+// of their own in HKEY_CURRENT_USER (SandboxRegistryKey()), so that tests
+// never touch the real ones. Elsewhere HKEY_CURRENT_USER is a tree in the user's
 // RegistryDirectory(); HKEY_LOCAL_MACHINE is a tree in the machine-wide
 // MachineRegistryDirectory(), over which a tree of the same name in the
 // user's directory lays the few machine values a user may set for themselves
@@ -44,6 +46,11 @@ inline constexpr char SystemRegistryDirectory[] = "/etc/xdg/Linkor/registry";
 
 LINKOR_EXPORT QString RegistryDirectory();
 LINKOR_EXPORT QString MachineRegistryDirectory();
+#ifdef _WIN32
+// The key under HKEY_CURRENT_USER that holds both trees while
+// RegistryDirectoryVariable is set (empty otherwise).
+LINKOR_EXPORT QString SandboxRegistryKey();
+#endif
 
 LINKOR_EXPORT QString ReadRegistryString(RegistryRoot Root, const QString& Key,
                                          const QString& Name);

@@ -21,11 +21,17 @@ set_target_properties(linkor_widgets PROPERTIES
     OUTPUT_NAME linkor-widgets VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 if(NOT LINKOR_SHARED)
     target_compile_definitions(linkor INTERFACE LINKOR_STATIC)
+    target_compile_definitions(linkor_widgets INTERFACE LINKOR_STATIC)
 endif()
 
 add_library(linkor_internal STATIC $<TARGET_OBJECTS:linkor_objects>)
 target_link_libraries(linkor_internal PUBLIC linkor_usage OpenSSL::SSL)
 target_compile_definitions(linkor_internal INTERFACE LINKOR_STATIC)
+if(WIN32)
+    # Winsock and the registry.
+    target_link_libraries(linkor PRIVATE ws2_32 advapi32)
+    target_link_libraries(linkor_internal PUBLIC ws2_32 advapi32)
+endif()
 add_library(linkor_private INTERFACE)
 target_link_libraries(linkor_private INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,linkor_internal>")
 

@@ -17,8 +17,10 @@
 #include "linkor/wire/Wsockc.h"
 
 #ifdef _WIN32
-#include <sddl.h>
+// windows.h first: sddl.h leans on its declarations.
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <unistd.h>
 #endif

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 // The small layer between the transport and the operating system's socket
@@ -11,8 +12,23 @@
 namespace SocketLayer {
 
 using Clock = std::chrono::steady_clock;
+#ifdef _WIN32
+// A Winsock SOCKET (UINT_PTR).
+using Handle = std::uintptr_t;
+inline constexpr Handle InvalidHandle = ~Handle{0};
+#else
 using Handle = int;
 inline constexpr Handle InvalidHandle = -1;
+#endif
+
+// The component keeps a socket in an integer property. A Winsock SOCKET is a
+// kernel handle, whose value fits in 32 bits, so the round trip keeps it.
+inline int ComponentHandle(Handle socket) {
+    return static_cast<int>(socket);
+}
+inline Handle FromComponentHandle(int socket) {
+    return static_cast<Handle>(socket);
+}
 
 // One resolved address, kept as raw socket-address bytes.
 struct Address {
@@ -60,6 +76,22 @@ void DiscardPending(Handle socket);
 
 bool SetLingerZero(Handle socket);
 void Close(Handle socket);
+
+// For a channel layered on the socket (TLS), which waits on its own: the
+// socket stops blocking, and each send or receive moves what it can at once.
+// SendSome and ReceiveSome return the byte count, or -1 with `retry` set when
+// the call would have blocked or was interrupted (and -1 alone on failure).
+bool SetNonBlocking(Handle socket);
+qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry);
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry);
+
+enum class Readiness { Ready, TimedOut, Failed };
+// Waits until the socket can be written (or read), for at most `timeoutMs`
+// milliseconds (none when negative); an interrupted wait goes on.
+Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs);
+
+// The operating system's text for the last failed socket call.
+QString LastSystemErrorText();
 
 // The address as text: IPv4 in decimal, IPv6 as eight groups of four
 // upper-case hexadecimal digits, IPv4-mapped IPv6 as IPv4.

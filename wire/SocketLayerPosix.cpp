@@ -328,6 +328,46 @@ void Close(Handle socket) {
     }
 }
 
+bool SetNonBlocking(Handle socket) {
+    if (!SetBlocking(socket, false)) {
+        FailFromErrno();
+        return false;
+    }
+    return true;
+}
+
+// Never a SIGPIPE: a peer that went away gives an error that ends the program.
+qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry) {
+    const ssize_t n = ::send(socket, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    retry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    return n;
+}
+
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry) {
+    const ssize_t n = ::recv(socket, data, static_cast<std::size_t>(size), 0);
+    retry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    return n;
+}
+
+Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {
+    for (;;) {
+        pollfd entry{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+        const int ready = poll(&entry, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            FailFromErrno();
+            return Readiness::Failed;
+        }
+        return ready == 0 ? Readiness::TimedOut : Readiness::Ready;
+    }
+}
+
+QString LastSystemErrorText() {
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
 QString AddressText(const Address& address) {
     const auto* family = reinterpret_cast<const sockaddr*>(address.bytes.constData());
     const auto dotted = [](const unsigned char* b) {

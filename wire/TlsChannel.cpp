@@ -1,15 +1,11 @@
 #include "linkor/wire/TlsChannel.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -47,13 +43,18 @@ SSL* Find(Handle socket) {
     return found == channels.end() ? nullptr : found->second->ssl.get();
 }
 
-// The socket's bytes go through send and recv of our own, so that a peer
-// that went away gives an error instead of a SIGPIPE that ends the program.
+// The BIO keeps the socket as an int, as OpenSSL does with a SOCKET.
+Handle BioSocket(BIO* bio) {
+    return SocketLayer::FromComponentHandle(BIO_get_fd(bio, nullptr));
+}
+
+// The socket's bytes go through the socket layer, so that a peer that went
+// away gives an error instead of a SIGPIPE that ends the program.
 int BioWrite(BIO* bio, const char* data, int size) {
     BIO_clear_retry_flags(bio);
-    const ssize_t n = ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data,
-                             static_cast<size_t>(size), MSG_NOSIGNAL);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    bool retry = false;
+    const qsizetype n = SocketLayer::SendSome(BioSocket(bio), data, size, retry);
+    if (retry) {
         BIO_set_retry_write(bio);
     }
     return static_cast<int>(n);
@@ -61,9 +62,9 @@ int BioWrite(BIO* bio, const char* data, int size) {
 
 int BioRead(BIO* bio, char* data, int size) {
     BIO_clear_retry_flags(bio);
-    const ssize_t n =
-        ::recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    bool retry = false;
+    const qsizetype n = SocketLayer::ReceiveSome(BioSocket(bio), data, size, retry);
+    if (retry) {
         BIO_set_retry_read(bio);
     }
     return static_cast<int>(n);
@@ -99,17 +100,13 @@ enum class Wait { Ready, TimedOut, Failed };
 
 // Waits until the socket can do what the last TLS operation asked for.
 Wait WaitFor(Handle socket, int sslError, bool unbounded, Clock::time_point deadline) {
-    const short events = sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
     for (;;) {
-        pollfd entry{socket, events, 0};
-        const int ready = poll(&entry, 1, PollTimeout(unbounded, deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
+        const SocketLayer::Readiness ready = SocketLayer::WaitReady(
+            socket, sslError == SSL_ERROR_WANT_WRITE, PollTimeout(unbounded, deadline));
+        if (ready == SocketLayer::Readiness::Failed) {
             return Wait::Failed;
         }
-        if (ready == 0) {
+        if (ready == SocketLayer::Readiness::TimedOut) {
             if (unbounded || Clock::now() < deadline) {
                 continue;
             }
@@ -255,16 +252,15 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
         return QStringLiteral("the TLS library could not start: %1")
             .arg(OpenSslText(ERR_get_error()));
     }
-    BIO_set_fd(bio, socket, BIO_NOCLOSE);
+    BIO_set_fd(bio, SocketLayer::ComponentHandle(socket), BIO_NOCLOSE);
     SSL_set_bio(ssl, bio, bio);
     if (QString problem = ExpectServerName(ssl, serverName); !problem.isEmpty()) {
         return problem;
     }
     // Every operation on the channel waits with poll against its own deadline.
-    const int flags = fcntl(socket, F_GETFL, 0);
-    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+    if (!SocketLayer::SetNonBlocking(socket)) {
         return QStringLiteral("the TLS handshake could not start: %1")
-            .arg(QString::fromLocal8Bit(strerror(errno)));
+            .arg(SocketLayer::LastSystemErrorText());
     }
     for (;;) {
         const int result = SSL_connect(ssl);
@@ -283,7 +279,7 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
         }
         if (wait == Wait::Failed) {
             return QStringLiteral("the TLS handshake failed: %1")
-                .arg(QString::fromLocal8Bit(strerror(errno)));
+                .arg(SocketLayer::LastSystemErrorText());
         }
     }
     std::lock_guard lock(channelsMutex);
@@ -333,8 +329,9 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
             if (wait == Wait::Ready) {
                 continue;
             }
-            SocketLayer::SetLastSocketError(wait == Wait::TimedOut ? SocketCode::TimedOut
-                                                                   : SocketErrorNumber(errno));
+            if (wait == Wait::TimedOut) {
+                SocketLayer::SetLastSocketError(SocketCode::TimedOut);
+            }
             return -1;
         }
         // A peer that drops the connection without the TLS good-bye has

@@ -103,7 +103,7 @@ int TZQRWinsock::NetworkConnect(bool ForegroundM, const QString& Server, int Lis
     givenUp_ = false;
     replyUnfinished_ = false;
     IsConnected = false;
-    int hSocket = SocketLayer::InvalidHandle;
+    int hSocket = SocketLayer::ComponentHandle(SocketLayer::InvalidHandle);
     if (NetStart(ForegroundM, Server, ListenerPort, hSocket) == 0) {
         IsConnected = true;
     }
@@ -159,7 +159,7 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
         NetError(QStringLiteral("gethostname (local)"), 0);
     }
 
-    hSocket = socket.handle;
+    hSocket = SocketLayer::ComponentHandle(socket.handle);
     CallTiming::CallTimeLimit = HandshakeTimeLimit;
     const QString reply =
         TracedNetCall(hSocket, BuildConnectCommand(localAddress, localName, FCountWidth),
@@ -381,7 +381,7 @@ void TZQRWinsock::Stop(int hSocket, bool stalled) {
     if (hSocket == 0) {
         return;
     }
-    if (hSocket != SocketLayer::InvalidHandle) {
+    if (hSocket != SocketLayer::ComponentHandle(SocketLayer::InvalidHandle)) {
         // The socket is closed whatever the good-bye meets.
         struct CloseOnExit {
             int handle;

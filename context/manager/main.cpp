@@ -6,7 +6,9 @@
 //       read a passcode from standard input and store its verifier (a salted
 //       slow hash, never the passcode) among the machine's trusted passcodes
 //       under NAME, e.g. the label of the application that presents it
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -62,9 +64,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: linkor-context [--trust-passcode NAME < passcode]\n");
         return 2;
     }
+#ifndef _WIN32
     // Apart from the terminal of the program that started it, so that an
     // interrupt there does not end the context of every other program.
+    // (Windows: the program that starts it gives it no console of its own.)
     setsid();
+#endif
 
     QString warnings;
     const ManagerLimits limits = ManagerLimits::FromEnvironment(&warnings);

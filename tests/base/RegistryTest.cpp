@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
 #include <unistd.h>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +25,8 @@ const QString SignonKey = QStringLiteral("Software\\Mervo\\Signon");
 constexpr RegistryRoot Machine = RegistryRoot::LocalMachine;
 constexpr RegistryRoot User = RegistryRoot::CurrentUser;
 
+// For the file trees, which the registry stands in for off Windows.
+#ifndef _WIN32
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -50,6 +60,7 @@ void ExpectUnwritableTreeIsPassedOver() {
     ReadRegistryValues(Machine, LinkorKey, values);
     EXPECT_EQ(values, QStringList{QString()});
 }
+#endif
 
 TEST(Registry, MissingKeysAndValuesReadAsEmpty) {
     RegistrySandbox sandbox;
@@ -115,14 +126,18 @@ TEST(Registry, ReadOrDefaultStoresTheDefaultOnlyWhenEmpty) {
               QStringLiteral("1"));
 
     WriteRegistryString(Machine, LinkorKey, QStringLiteral("ClearResults"), QStringLiteral("0"));
+#ifndef _WIN32
     const QString tree = QDir(sandbox.Path()).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
     const QByteArray before = FileBytes(tree);
     const QDateTime modified = QFileInfo(tree).lastModified();
+#endif
     EXPECT_EQ(ReadRegistryStringOrDefault(Machine, LinkorKey, QStringLiteral("ClearResults"),
                                           QStringLiteral("1")),
               QStringLiteral("0"));
+#ifndef _WIN32
     EXPECT_EQ(FileBytes(tree), before);
     EXPECT_EQ(QFileInfo(tree).lastModified(), modified) << "a stored value writes nothing";
+#endif
 
     WriteRegistryString(Machine, LinkorKey, QStringLiteral("Blank"), QString());
     EXPECT_EQ(ReadRegistryStringOrDefault(Machine, LinkorKey, QStringLiteral("Blank"),
@@ -138,6 +153,16 @@ TEST(Registry, ReadOrDefaultStoresTheDefaultOnlyWhenEmpty) {
         << "an empty default creates the key with an empty value";
 }
 
+// Windows lists a key's values in the order written; Wine's registry keeps
+// them sorted by name.
+bool RegistryKeepsWrittenOrder() {
+#ifdef _WIN32
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+#else
+    return true;
+#endif
+}
+
 TEST(Registry, ReadValuesListsTheKeysOwnValuesAfterWhatTheListHeld) {
     RegistrySandbox sandbox;
     QStringList missing{QStringLiteral("kept")};
@@ -151,12 +176,19 @@ TEST(Registry, ReadValuesListsTheKeysOwnValuesAfterWhatTheListHeld) {
                         QStringLiteral("x"));
     QStringList lines{QStringLiteral("kept")};
     ReadRegistryValues(User, SignonKey, lines);
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("kept"), QStringLiteral("SignonSiz=640^480"),
-                                  QStringLiteral("SignonPos=10^20")}))
-        << "values list in the order they were first written";
+    QStringList expected{QStringLiteral("kept"), QStringLiteral("SignonSiz=640^480"),
+                         QStringLiteral("SignonPos=10^20")};
+    if (!RegistryKeepsWrittenOrder()) {
+        std::sort(lines.begin() + 1, lines.end());
+        std::sort(expected.begin() + 1, expected.end());
+    }
+    EXPECT_EQ(lines, expected) << "values list in the order they were first written";
 }
 
 TEST(Registry, ValuesKeepTheOrderInWhichTheyWereWrittenWhateverTheirNames) {
+    if (!RegistryKeepsWrittenOrder()) {
+        GTEST_SKIP() << "this registry lists values by name";
+    }
     RegistrySandbox sandbox;
     const QString iam = QStringLiteral("Software\\Mervo\\Common\\IAM");
     WriteRegistryString(Machine, iam, QStringLiteral("Zulu"), QStringLiteral("https://first/"));
@@ -175,6 +207,7 @@ TEST(Registry, ValuesKeepTheOrderInWhichTheyWereWrittenWhateverTheirNames) {
                                   QStringLiteral("Zulu=https://again/")}));
 }
 
+#ifndef _WIN32
 TEST(Registry, AHandWrittenTreeIsReadInTheOrderOfItsLines) {
     RegistrySandbox sandbox;
     QFile file(QDir(sandbox.Path()).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
@@ -282,6 +315,8 @@ TEST_F(MachineAndUserTrees, TheBindingSecretSitsInATreeOnlyOwnerAndGroupMayRead)
     EXPECT_EQ(ReadRegistryString(Machine, LinkorKey, secret), QStringLiteral("enciphered"));
 }
 
+#endif
+
 TEST(Registry, EachSandboxIsATreeOfItsOwn) {
     QString firstPath;
     {
@@ -289,7 +324,9 @@ TEST(Registry, EachSandboxIsATreeOfItsOwn) {
         firstPath = first.Path();
         WriteRegistryString(Machine, LinkorKey, QStringLiteral("Server"), QStringLiteral("one"));
         EXPECT_EQ(RegistryDirectory(), firstPath);
+#ifndef _WIN32
         EXPECT_TRUE(QFileInfo::exists(QDir(firstPath).filePath("HKEY_LOCAL_MACHINE.ini")));
+#endif
         {
             RegistrySandbox second;
             EXPECT_NE(RegistryDirectory(), firstPath);
@@ -305,6 +342,7 @@ TEST(Registry, EachSandboxIsATreeOfItsOwn) {
     EXPECT_TRUE(ReadRegistryString(Machine, LinkorKey, QStringLiteral("Server")).isEmpty());
 }
 
+#ifndef _WIN32
 TEST(Registry, ATreeWhoseDirectoryCannotBeMadeIsPassedOverSilently) {
     RegistrySandbox sandbox;
     // A file where the directory should be stops even a privileged user.
@@ -362,5 +400,36 @@ TEST(Registry, AReadOnlyTreeIsPassedOverSilently) {
               QStringLiteral("9200"));
     EXPECT_TRUE(ReadRegistryString(Machine, LinkorKey, QStringLiteral("ListenerPort")).isEmpty());
 }
+
+#else
+
+TEST(Registry, ASandboxKeepsEveryTreeUnderAKeyOfItsOwnAndRemovesIt) {
+    QString key;
+    {
+        RegistrySandbox sandbox;
+        key = SandboxRegistryKey();
+        ASSERT_FALSE(key.isEmpty());
+        WriteRegistryString(Machine, LinkorKey, QStringLiteral("Server"), QStringLiteral("here"));
+        WriteRegistryString(User, SignonKey, QStringLiteral("SignonPos"), QStringLiteral("1^2"));
+        HKEY opened = nullptr;
+        const std::wstring machine =
+            (key + QStringLiteral("\\HKEY_LOCAL_MACHINE\\") + LinkorKey).toStdWString();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, machine.c_str(), 0, KEY_READ, &opened),
+                  ERROR_SUCCESS);
+        RegCloseKey(opened);
+        const std::wstring real = LinkorKey.toStdWString();
+        DWORD bytes = 0;
+        EXPECT_NE(RegGetValueW(HKEY_LOCAL_MACHINE, real.c_str(), L"Server", RRF_RT_REG_SZ, nullptr,
+                               nullptr, &bytes),
+                  ERROR_SUCCESS)
+            << "the real machine tree was written";
+    }
+    HKEY left = nullptr;
+    const std::wstring path = key.toStdWString();
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &left), ERROR_SUCCESS)
+        << "a sandbox leaves nothing behind";
+}
+
+#endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -194,7 +195,9 @@ TEST_F(SignonConfigDialog, OpeningTwiceWorksTheSameAndSwitchesTheHelpFile) {
             Clicks({"rgrWindowPositionItem1", "OKBtn"})(dialog);
         });
         EXPECT_EQ(Open(), mrOk);
-        EXPECT_EQ(helpWhileOpen, QStringLiteral("/opt/linkor/novhelp.hlp"));
+        EXPECT_EQ(helpWhileOpen,
+                  QStringLiteral("/opt/linkor") + QDir::separator() + QStringLiteral("novhelp.hlp"))
+            << "the machine's directory joined with the native separator";
         EXPECT_EQ(TLinkorApplication::HelpFile(), QStringLiteral("application.hlp"));
         EXPECT_EQ(Value("SignonPos"), QStringLiteral("1^50^%1").arg(100 + opening));
     }

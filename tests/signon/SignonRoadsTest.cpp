@@ -2,7 +2,9 @@
 // with a scripted server: the procedures in order, what they carried, and
 // what the component and the user interface were left with.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
@@ -145,7 +147,12 @@ TEST_F(SignonRoads, RefusedPairFallsBackToTheWindow) {
                            GetLinkorInfo, DivisionGet, CreateContext}));
     const Request windowSetup = server.RequestFor(SignonSetup, 1);
     EXPECT_EQ(Decipher(windowSetup.params.value(0).value), GetAccountIdentifier());
+#ifdef _WIN32
+    EXPECT_TRUE(GetAccountIdentifier().startsWith(QStringLiteral("S-1-5-")))
+        << qPrintable(GetAccountIdentifier());
+#else
     EXPECT_EQ(GetAccountIdentifier(), QStringLiteral("S-1-22-1-") + QString::number(getuid()));
+#endif
     EXPECT_EQ(Decipher(server.RequestFor(AvCode, 1).params.value(0).value),
               QStringLiteral("GOOD;CODES"));
     EXPECT_TRUE(ui.WasShown(QStringLiteral("intro: Welcome to the demo|Authorised use only")));

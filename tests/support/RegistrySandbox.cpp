@@ -4,6 +4,12 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/util/ZQRHash.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#endif
+
 namespace {
 
 void ResetRegistryCaches() {
@@ -19,6 +25,11 @@ RegistrySandbox::RegistrySandbox() : previous_(qgetenv(RegistryDirectoryVariable
 }
 
 RegistrySandbox::~RegistrySandbox() {
+#ifdef _WIN32
+    // The sandbox's trees are keys in the user's real registry.
+    const std::wstring key = SandboxRegistryKey().toStdWString();
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+#endif
     qputenv(RegistryDirectoryVariable, previous_);
     ResetRegistryCaches();
 }

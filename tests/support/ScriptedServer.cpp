@@ -1,5 +1,9 @@
 #include "tests/support/ScriptedServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -7,12 +11,141 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 namespace {
+
+#ifdef _WIN32
+// Winsock under the POSIX names this server uses. A SOCKET is kept in an int:
+// its kernel handle value fits in 32 bits. The wake-up "pipe" is a pair of
+// loopback datagram sockets, since WSAPoll waits on sockets alone.
+using ssize_t = long long;
+constexpr int MSG_NOSIGNAL = 0;
+
+struct WinsockStart {
+    WinsockStart() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+
+int PollSockets(const std::initializer_list<int>& sockets, short* revents, int milliseconds) {
+    WSAPOLLFD entries[2] = {};
+    int count = 0;
+    for (const int socket : sockets) {
+        entries[count].fd = static_cast<SOCKET>(socket);
+        entries[count].events = POLLRDNORM;
+        ++count;
+    }
+    const int ready = WSAPoll(entries, static_cast<ULONG>(count), milliseconds);
+    for (int i = 0; i < count; ++i) {
+        revents[i] = entries[i].revents;
+    }
+    return ready;
+}
+
+bool ReadableIn(short revents) {
+    return (revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
+}
+
+void CloseSocket(int socket) {
+    closesocket(static_cast<SOCKET>(socket));
+}
+
+bool MakeWakePair(int& readEnd, int& writeEnd) {
+    static WinsockStart started;
+    const SOCKET reader = socket(AF_INET, SOCK_DGRAM, 0);
+    const SOCKET writer = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (reader == INVALID_SOCKET || writer == INVALID_SOCKET ||
+        ::bind(reader, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(reader, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return false;
+    }
+    readEnd = static_cast<int>(reader);
+    writeEnd = static_cast<int>(writer);
+    return true;
+}
+
+void Wake(int writeEnd) {
+    const char stop = 's';
+    ::send(static_cast<SOCKET>(writeEnd), &stop, 1, 0);
+}
+
+int OpenListener(bool v6) {
+    static WinsockStart started;
+    return static_cast<int>(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0));
+}
+
+int AcceptClient(int listener) {
+    const SOCKET client = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+    return client == INVALID_SOCKET ? -1 : static_cast<int>(client);
+}
+
+template <typename Option>
+void SetOption(int socket, int level, int name, const Option& value) {
+    setsockopt(static_cast<SOCKET>(socket), level, name, reinterpret_cast<const char*>(&value),
+               sizeof(value));
+}
+#else
+int PollSockets(const std::initializer_list<int>& sockets, short* revents, int milliseconds) {
+    pollfd entries[2] = {};
+    nfds_t count = 0;
+    for (const int socket : sockets) {
+        entries[count] = {socket, POLLIN, 0};
+        ++count;
+    }
+    const int ready = ::poll(entries, count, milliseconds);
+    for (nfds_t i = 0; i < count; ++i) {
+        revents[i] = entries[i].revents;
+    }
+    return ready;
+}
+
+bool ReadableIn(short revents) {
+    return (revents & POLLIN) != 0;
+}
+
+void CloseSocket(int socket) {
+    ::close(socket);
+}
+
+bool MakeWakePair(int& readEnd, int& writeEnd) {
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) {
+        return false;
+    }
+    readEnd = wake[0];
+    writeEnd = wake[1];
+    return true;
+}
+
+void Wake(int writeEnd) {
+    const char stop = 's';
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &stop, 1);
+}
+
+int OpenListener(bool v6) {
+    return ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+int AcceptClient(int listener) {
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+template <typename Option>
+void SetOption(int socket, int level, int name, const Option& value) {
+    setsockopt(socket, level, name, &value, sizeof(value));
+}
+#endif
 
 constexpr int RequestWaitMs = 10'000;
 constexpr int StallLimitMs = 60'000;
@@ -35,9 +168,9 @@ void SendAll(int socket, const char* bytes, qsizetype size) {
 
 ScriptedServer::ScriptedServer(Family family) {
     const bool v6 = family == Family::IPv6;
-    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = OpenListener(v6);
     const int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    SetOption(listener_, SOL_SOCKET, SO_REUSEADDR, on);
     int bound = -1;
     if (v6) {
         sockaddr_in6 address{};
@@ -58,23 +191,19 @@ ScriptedServer::ScriptedServer(Family family) {
     getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
     port_ = v6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
                : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC) != 0) {
+    if (!MakeWakePair(wakeRead_, wakeWrite_)) {
         throw std::runtime_error("the scripted server cannot make its wake-up pipe");
     }
-    wakeRead_ = wake[0];
-    wakeWrite_ = wake[1];
 }
 
 ScriptedServer::~ScriptedServer() {
-    const char stop = 's';
-    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &stop, 1);
+    Wake(wakeWrite_);
     if (thread_.joinable()) {
         thread_.join();
     }
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    CloseSocket(listener_);
+    CloseSocket(wakeRead_);
+    CloseSocket(wakeWrite_);
 }
 
 ScriptedServer& ScriptedServer::ExpectRequest() {
@@ -176,27 +305,28 @@ void ScriptedServer::Record(const QByteArray& request) {
 }
 
 bool ScriptedServer::WaitReadable(int client, int milliseconds) const {
-    pollfd entries[2] = {{client, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(entries, 2, milliseconds) <= 0) {
+    short revents[2] = {};
+    if (PollSockets({client, wakeRead_}, revents, milliseconds) <= 0) {
         return false;
     }
-    return (entries[1].revents & POLLIN) == 0;
+    return !ReadableIn(revents[1]);
 }
 
 void ScriptedServer::Serve() {
     for (int connection = 0;; ++connection) {
-        pollfd entries[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(entries, 2, StallLimitMs) <= 0 || (entries[1].revents & POLLIN) != 0) {
+        short revents[2] = {};
+        if (PollSockets({listener_, wakeRead_}, revents, StallLimitMs) <= 0 ||
+            ReadableIn(revents[1])) {
             return;
         }
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = AcceptClient(listener_);
         if (client < 0) {
             continue;
         }
         const int on = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        SetOption(client, IPPROTO_TCP, TCP_NODELAY, on);
         Play(client, connection);
-        ::close(client);
+        CloseSocket(client);
     }
 }
 
@@ -264,7 +394,7 @@ bool ScriptedServer::PlayStep(int client, const Step& step) {
         }
         case Step::Kind::Reset: {
             const linger abort{1, 0};
-            setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+            SetOption(client, SOL_SOCKET, SO_LINGER, abort);
             return false;
         }
         case Step::Kind::Hold: {

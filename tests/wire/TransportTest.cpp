@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -367,14 +371,36 @@ TEST_F(TransportTest, DisconnectEdgeCases) {
     EXPECT_TRUE(zero.IsConnected);
 }
 
+bool SocketIsOpen(int handle) {
+#ifdef _WIN32
+    int type = 0;
+    int length = sizeof(type);
+    return getsockopt(static_cast<SOCKET>(handle), SOL_SOCKET, SO_TYPE,
+                      reinterpret_cast<char*>(&type), &length) == 0;
+#else
+    return fcntl(handle, F_GETFD) != -1;
+#endif
+}
+
 TEST_F(TransportTest, DisconnectSwallowsAFailedGoodBye) {
     ScriptedServer server;
     server.AcceptHandshake().ExpectRequest().Close();
     const int handle = Connect(server);
     session.NetworkDisconnect(handle);
     EXPECT_FALSE(session.IsConnected);
-    EXPECT_EQ(fcntl(handle, F_GETFD), -1) << "the socket was left open";
+    EXPECT_FALSE(SocketIsOpen(handle)) << "the socket was left open";
 }
+
+#ifdef _WIN32
+TEST(SocketLayer, ASocketIsNotInheritedByChildPrograms) {
+    const SocketLayer::Handle socket = SocketLayer::OpenDualStack();
+    ASSERT_NE(socket, SocketLayer::InvalidHandle);
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(socket), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    SocketLayer::Close(socket);
+}
+#else
 
 TEST(SocketLayer, ASocketNeverTakesAStandardDescriptor) {
     // Standard input closed, as a process may be started: the lowest free
@@ -394,5 +420,6 @@ TEST(SocketLayer, ASocketNeverTakesAStandardDescriptor) {
     EXPECT_NE(fcntl(socket, F_GETFD) & FD_CLOEXEC, 0);
     SocketLayer::Close(socket);
 }
+#endif
 
 }  // namespace

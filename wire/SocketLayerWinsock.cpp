@@ -1,0 +1,427 @@
+// winsock2.h before windows.h, which would bring in the old winsock.h.
+#include <winsock2.h>
+
+#include <windows.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/TlsChannel.h"
+
+namespace SocketLayer {
+
+namespace {
+
+thread_local int lastError = 0;
+
+void Fail(int tableNumber) {
+    lastError = tableNumber;
+}
+
+// Winsock's own numbers are the table's numbers.
+void FailFromWinsock() {
+    Fail(SocketErrorNumber(WSAGetLastError()));
+}
+
+// The calls below may come before the session's WSAStartup (a resolve or a
+// host name on its own): one start for the process keeps the library loaded
+// between a session's WSACleanup and the next session's WSAStartup.
+void EnsureLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+// Milliseconds left until the deadline, rounded up so that a wait that ends
+// has really passed it; at most a minute a wait.
+int WaitTimeout(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
+    return left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
+}
+
+bool SetBlocking(Handle socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
+}
+
+// An IPv4 address as the IPv6 socket reaches it.
+sockaddr_in6 MappedAddress(const sockaddr_in& v4) {
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = v4.sin_port;
+    v6.sin6_addr.s6_addr[10] = 0xFF;
+    v6.sin6_addr.s6_addr[11] = 0xFF;
+    std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
+    return v6;
+}
+
+// Waits for a non-blocking connect to finish; returns the Winsock error or 0.
+// select, not WSAPoll: WSAPoll does not report a refused connect on every
+// Windows version.
+int FinishConnect(Handle socket, Clock::time_point deadline) {
+    for (;;) {
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(socket, &writable);
+        FD_SET(socket, &failed);
+        const int ms = WaitTimeout(deadline);
+        timeval timeout{ms / 1000, (ms % 1000) * 1000};
+        const int ready = select(0, nullptr, &writable, &failed, &timeout);
+        if (ready == SOCKET_ERROR) {
+            return WSAGetLastError();
+        }
+        if (ready == 0) {
+            if (Clock::now() >= deadline) {
+                return WSAETIMEDOUT;
+            }
+            continue;
+        }
+        int error = 0;
+        int length = sizeof(error);
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
+            0) {
+            return WSAGetLastError();
+        }
+        return error;
+    }
+}
+
+int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline) {
+    if (!SetBlocking(socket, false)) {
+        return WSAGetLastError();
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.constData());
+    const int result = ::connect(socket, target, static_cast<int>(address.bytes.size()));
+    int error = result == 0 ? 0 : WSAGetLastError();
+    if (error == WSAEWOULDBLOCK) {
+        error = FinishConnect(socket, deadline);
+    }
+    if (error == 0 && !SetBlocking(socket, true)) {
+        error = WSAGetLastError();
+    }
+    return error;
+}
+
+Address ToAddress(const void* bytes, std::size_t size) {
+    return Address{QByteArray(static_cast<const char*>(bytes), static_cast<qsizetype>(size))};
+}
+
+// WSAPoll on one socket; a failure leaves the table number behind.
+int PollOne(Handle socket, short events, int timeoutMs) {
+    WSAPOLLFD entry{};
+    entry.fd = socket;
+    entry.events = events;
+    const int ready = WSAPoll(&entry, 1, timeoutMs);
+    if (ready == SOCKET_ERROR) {
+        FailFromWinsock();
+    }
+    return ready;
+}
+
+}  // namespace
+
+int LastSocketError() {
+    return lastError;
+}
+
+void SetLastSocketError(int tableNumber) {
+    lastError = tableNumber;
+}
+
+bool StartLibrary() {
+    EnsureLibrary();
+    WSADATA data{};
+    const int status = WSAStartup(MAKEWORD(2, 2), &data);
+    if (status != 0) {
+        Fail(SocketErrorNumber(status));
+        return false;
+    }
+    return true;
+}
+
+bool ReleaseLibrary() {
+    if (WSACleanup() != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    return true;
+}
+
+bool Resolve(const QByteArray& host, int port, Resolution& result) {
+    EnsureLibrary();
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME | AI_ALL;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int status = getaddrinfo(host.constData(), service.constData(), &hints, &found);
+    if (status != 0) {
+        Fail(ResolverErrorNumber(status, WSAGetLastError()));
+        return false;
+    }
+    result = Resolution{};
+    if (found->ai_canonname != nullptr) {
+        result.canonicalName = QString::fromLocal8Bit(found->ai_canonname);
+    }
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        result.addresses.push_back(ToAddress(entry->ai_addr, entry->ai_addrlen));
+    }
+    freeaddrinfo(found);
+    return true;
+}
+
+// Not inherited by child programs. Receives wait with WSAPoll against their
+// deadline: a receive time-out leaves a Winsock socket in an undefined state.
+Handle OpenDualStack() {
+    EnsureLibrary();
+    const SOCKET socket =
+        WSASocketW(AF_INET6, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        FailFromWinsock();
+        return InvalidHandle;
+    }
+    return socket;
+}
+
+bool AllowMappedAddresses(Handle socket) {
+    const DWORD off = 0;
+    if (setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                   sizeof(off)) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    return true;
+}
+
+bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
+             Address& local, Address& remote) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    int error = WSAEHOSTUNREACH;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (i > 0) {
+            // A socket whose connect failed cannot be connected again.
+            Close(socket);
+            socket = OpenDualStack();
+            if (socket == InvalidHandle || !AllowMappedAddresses(socket)) {
+                return false;
+            }
+        }
+        Address target = addresses[i];
+        const auto* family = reinterpret_cast<const sockaddr*>(target.bytes.constData());
+        if (family->sa_family == AF_INET) {
+            sockaddr_in v4{};
+            std::memcpy(&v4, target.bytes.constData(), sizeof(v4));
+            const sockaddr_in6 v6 = MappedAddress(v4);
+            target = ToAddress(&v6, sizeof(v6));
+        }
+        error = ConnectOne(socket, target, deadline);
+        if (error == 0) {
+            sockaddr_storage storage{};
+            int length = sizeof(storage);
+            if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+                FailFromWinsock();
+                return false;
+            }
+            local = ToAddress(&storage, static_cast<std::size_t>(length));
+            remote = target;
+            const DWORD on = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                       sizeof(on));
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            error = WSAETIMEDOUT;
+            break;
+        }
+    }
+    Fail(SocketErrorNumber(error));
+    return false;
+}
+
+bool SendAll(Handle socket, const QByteArray& bytes) {
+    if (TlsChannel::Active(socket)) {
+        return TlsChannel::Send(socket, bytes);
+    }
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const qsizetype left = bytes.size() - sent;
+        const int n = ::send(socket, bytes.constData() + sent,
+                             left > INT_MAX ? INT_MAX : static_cast<int>(left), 0);
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEINTR) {
+            continue;
+        }
+        if (n == SOCKET_ERROR) {
+            FailFromWinsock();
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
+                  Clock::time_point deadline) {
+    if (TlsChannel::Active(socket)) {
+        return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
+    }
+    const int wanted = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    for (;;) {
+        const int ready = PollOne(socket, POLLRDNORM, unbounded ? 60'000 : WaitTimeout(deadline));
+        if (ready == SOCKET_ERROR) {
+            return -1;
+        }
+        if (ready == 0) {
+            if (!unbounded && Clock::now() >= deadline) {
+                Fail(SocketCode::TimedOut);
+                return -1;
+            }
+            continue;
+        }
+        // Readable, closed or reset: the receive tells which.
+        const int n = ::recv(socket, buffer, wanted, 0);
+        if (n >= 0) {
+            return n;
+        }
+        const int error = WSAGetLastError();
+        if (error != WSAEINTR && error != WSAEWOULDBLOCK) {
+            Fail(SocketErrorNumber(error));
+            return -1;
+        }
+    }
+}
+
+void DiscardPending(Handle socket) {
+    if (TlsChannel::Active(socket)) {
+        TlsChannel::DiscardPending(socket);
+        return;
+    }
+    char buffer[4096];
+    // Bounded: stale bytes are a fault of the server, not a stream to follow.
+    for (int round = 0; round < 64; ++round) {
+        u_long waiting = 0;
+        if (ioctlsocket(socket, FIONREAD, &waiting) != 0 || waiting == 0) {
+            return;
+        }
+        const int wanted = waiting < sizeof(buffer) ? static_cast<int>(waiting) : sizeof(buffer);
+        if (::recv(socket, buffer, wanted, 0) <= 0) {
+            return;
+        }
+    }
+}
+
+bool SetLingerZero(Handle socket) {
+    const linger option{1, 0};
+    if (setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
+                   sizeof(option)) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    return true;
+}
+
+void Close(Handle socket) {
+    if (socket != InvalidHandle && socket != 0) {
+        TlsChannel::End(socket);
+        closesocket(socket);
+    }
+}
+
+bool SetNonBlocking(Handle socket) {
+    if (!SetBlocking(socket, false)) {
+        FailFromWinsock();
+        return false;
+    }
+    return true;
+}
+
+qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry) {
+    const int n = ::send(socket, data, size > INT_MAX ? INT_MAX : static_cast<int>(size), 0);
+    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    retry = error == WSAEWOULDBLOCK || error == WSAEINTR;
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry) {
+    const int n = ::recv(socket, data, size > INT_MAX ? INT_MAX : static_cast<int>(size), 0);
+    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    retry = error == WSAEWOULDBLOCK || error == WSAEINTR;
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {
+    const int ready = PollOne(socket, forWrite ? POLLWRNORM : POLLRDNORM, timeoutMs);
+    if (ready == SOCKET_ERROR) {
+        return Readiness::Failed;
+    }
+    return ready == 0 ? Readiness::TimedOut : Readiness::Ready;
+}
+
+QString LastSystemErrorText() {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(WSAGetLastError()), 0, reinterpret_cast<wchar_t*>(&text), 0,
+        nullptr);
+    if (length == 0 || text == nullptr) {
+        return ErrorMnemonic(SocketErrorNumber(WSAGetLastError()));
+    }
+    const QString message = QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed();
+    LocalFree(text);
+    return message;
+}
+
+QString AddressText(const Address& address) {
+    const auto* family = reinterpret_cast<const sockaddr*>(address.bytes.constData());
+    const auto dotted = [](const unsigned char* b) {
+        return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+    };
+    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in6)) &&
+        family->sa_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, address.bytes.constData(), sizeof(v6));
+        const unsigned char* b = v6.sin6_addr.s6_addr;
+        QString text;
+        for (int i = 0; i < 16; ++i) {
+            text += QStringLiteral("%1").arg(b[i], 2, 16, QLatin1Char('0')).toUpper();
+            if (i % 2 == 1 && i < 15) {
+                text += QLatin1Char(':');
+            }
+        }
+        if (text.left(29).compare(QStringLiteral("0000:0000:0000:0000:0000:FFFF"),
+                                  Qt::CaseInsensitive) == 0) {
+            return dotted(b + 12);
+        }
+        return text;
+    }
+    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in))) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, address.bytes.constData(), sizeof(v4));
+        return dotted(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
+    }
+    return QString();
+}
+
+bool HostName(QString& name) {
+    EnsureLibrary();
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof(buffer) - 1) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    name = QString::fromLocal8Bit(buffer);
+    return true;
+}
+
+}  // namespace SocketLayer
