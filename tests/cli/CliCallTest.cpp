@@ -236,6 +236,25 @@ TEST_F(LinkorCommand, SignOnAndConnectFailuresSayWhy) {
         EXPECT_TRUE(run.out.startsWith("{")) << run.out.constData();
     }
     {
+        // The sign-on goes on without the user's details, but says so.
+        std::vector<Exchange> signOn = SilentSignOn();
+        for (Exchange& exchange : signOn) {
+            if (exchange.procedure == GetUserInfo) {
+                exchange = {GetUserInfo, {""}, "No details for this user."};
+            }
+        }
+        Conversation server(signOn + std::vector<Exchange>{{Echo, {"Hi"}}});
+        const Outcome run =
+            Linkor::Start(QStringList{"call"} + At(server, {Echo, "Hi"}), QStringLiteral("a;b"));
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(run.out, QByteArray("Hi\n"));
+        EXPECT_TRUE(
+            run.err.contains("warning: the server's details of the signed-on user (\"KMV "
+                             "GET USER INFO\") could not be read"))
+            << run.err.constData();
+        EXPECT_TRUE(run.err.contains("No details for this user.")) << run.err.constData();
+    }
+    {
         // A server that closes the connection at the handshake, as a TLS one
         // does to a plain client.
         Conversation server({}, Conversation::Ending::Drop);

@@ -2,6 +2,7 @@
 // keep-alive pulses while it waits, JSON per call.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,6 +183,35 @@ TEST_F(LinkorCommand, ShellSendsKeepAlivePulsesWhileItWaitsForInput) {
     EXPECT_EQ(server.RequestFor(ImHere).version, KeepAliveVersion);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(server.Trace().last(), SessionCommand::Bye);
+}
+
+TEST_F(LinkorCommand, TabCompletesTheBuiltInsAndTheProceduresUsedBefore) {
+    QTemporaryDir state;
+    ASSERT_TRUE(QDir(state.path()).mkpath("linkor"));
+    {
+        QFile history(state.filePath("linkor/history"));
+        ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+        history.write("\"ZQR EXAMPLE ECHO STRING\" first\nPLAINPROC x\n");
+    }
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{Echo, {"1"}}, {Echo, {"2"}}, {"PLAINPROC", {"3"}}});
+    RunAs how;
+    how.arguments = QStringList{"shell"} + At(server);
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+    const QByteArray prompt = "linkor> ";
+    how.replies = {{prompt, "ZQR EX\tunquoted"},
+                   {prompt, "\"ZQR\tquoted"},
+                   {prompt, "PLA\tthird"},
+                   {prompt, "qu\t"}};
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 0) << run.terminal.constData();
+    EXPECT_EQ(server.RequestFor(Echo, 0).params.value(0).value, QStringLiteral("unquoted"))
+        << run.terminal.constData();
+    EXPECT_EQ(server.RequestFor(Echo, 1).params.value(0).value, QStringLiteral("quoted"));
+    EXPECT_EQ(server.RequestFor("PLAINPROC").params.value(0).value, QStringLiteral("third"));
+    EXPECT_EQ(server.Trace().last(), SessionCommand::Bye) << "qu<Tab> is quit";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "linkor/util/ZQRHash.h"
 #include "tests/cli/LinkorRun.h"
 
 using namespace ServerProcedure;
@@ -100,6 +101,45 @@ TEST_F(LinkorCommand, CodesAreGoneFromTheProcessEnvironmentOnceRead) {
     EXPECT_TRUE(block.contains("LINKOR_TEST_NEIGHBOUR=still-here"));
     EXPECT_FALSE(block.contains("zq81")) << "the codes are still readable";
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+// As in the window: a mismatched confirmation keeps the new code and asks
+// only for the confirmation again; the fourth asks for both, and the count
+// starts again with the new code.
+TEST_F(LinkorCommand, TheVerifyCodeChangeKeepsTheNewCodeAfterAMismatch) {
+    Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}},
+                         {IntroMsg, {"Welcome"}},
+                         {AvCode, {"42", "0", "0", ""}},
+                         {ChangeVerifyCode, {"0"}},
+                         {GetUserInfo, UserDetails()},
+                         {GetLinkorInfo, {"0"}},
+                         {DivisionGet, {"0"}},
+                         {Echo, {"Hi"}}});
+    const QByteArray confirm = "Confirm new verify code: ";
+    const Outcome run = Linkor::Start(
+        QStringList{"call", "--change-verify-code"} + At(server, {Echo, "Hi"}), QString(),
+        {{"Access Code: ", "acc"},
+         {"Verify Code: ", "oldverify1"},
+         {"New verify code: ", "newcode1"},
+         {confirm, "wrong1"},
+         {confirm, "wrong2"},
+         {confirm, "wrong3"},
+         {confirm, "wrong4"},
+         {"New verify code: ", "newcode2"},
+         {confirm, "wrong5"},
+         {confirm, "newcode2"}},
+        {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData() << run.terminal.constData();
+    EXPECT_EQ(run.terminal.count("New verify code: "), 2) << run.terminal.constData();
+    EXPECT_EQ(run.terminal.count(confirm), 6) << run.terminal.constData();
+    EXPECT_EQ(run.terminal.count("The confirmation code does not match.  Try again."), 4)
+        << run.terminal.constData();
+    EXPECT_EQ(run.terminal.count("The confirmation code does not match.\r\n"), 1)
+        << run.terminal.constData();
+    const QStringList sent = server.RequestFor(ChangeVerifyCode).params.value(0).value.split('^');
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(Decipher(sent.at(1)), QStringLiteral("NEWCODE2"));
+    EXPECT_EQ(Decipher(sent.at(2)), QStringLiteral("NEWCODE2"));
 }
 
 }  // namespace
