@@ -73,10 +73,8 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received, const QByteArray*
                     status_ = Status::TooLarge;
                     return status_;
                 }
-                // The data ends at the first end byte; what a server sent
-                // after it, unasked, belongs to no reply.
-                if (const qsizetype end = rest.indexOf(EndOfMessage); end >= 0) {
-                    rest.truncate(end);
+                if (rest.back() == EndOfMessage) {
+                    rest.chop(1);
                     status_ = Status::Complete;
                 }
                 if (block != nullptr && data_.IsEmpty()) {
