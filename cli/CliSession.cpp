@@ -127,7 +127,7 @@ void CliSession::FailToConnect(const QString& text, std::optional<int> code) {
          code != 0 ? code : std::nullopt);
 }
 
-int CliSession::SignOnFailure(const QString& text) {
+int CliSession::SignOnFailure() {
     const QString where = ServerAddress(component_->Server(), component_->ListenerPort());
     const QString reason = component_->LogIn()->ErrorText();
     if (reason == SignonFailure::UserCancelled) {
@@ -135,11 +135,16 @@ int CliSession::SignOnFailure(const QString& text) {
              LinkorCode::SignOnNotCompleted);
         return ExitCode::SignOnNotCompleted;
     }
-    QString shown = reason.isEmpty() ? text : reason;
+    if (reason.isEmpty()) {
+        Fail(QStringLiteral("Sign-on was not completed at %1.").arg(where),
+             LinkorCode::SignOnNotCompleted);
+        return ExitCode::SignOnNotCompleted;
+    }
+    QString shown = reason;
     if (!refusalReason_.isEmpty() && refusalReason_ != reason) {
         shown += QStringLiteral(" (the server said: %1)").arg(refusalReason_);
     }
-    Fail(QStringLiteral("the sign-on to %1 was not completed: %2").arg(where, shown),
+    Fail(QStringLiteral("Sign-on was not completed. %1 answered: %2").arg(where, shown),
          LinkorCode::SignOnNotCompleted);
     return ExitCode::SignOnNotCompleted;
 }
@@ -150,13 +155,12 @@ int CliSession::Connect() {
     try {
         component_->SetConnected(true);
     } catch (const ELinkorError& error) {
-        const QString text =
-            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
-        if (error.Code() != LinkorCode::SignOnNotCompleted) {
-            FailToConnect(text, error.Code());
-            return ExitCode::ConnectFailed;
+        if (error.Code() == LinkorCode::SignOnNotCompleted) {
+            return SignOnFailure();
         }
-        return SignOnFailure(text);
+        FailToConnect(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
+                      error.Code());
+        return ExitCode::ConnectFailed;
     } catch (const std::exception& error) {
         FailToConnect(MessageOf(error), std::nullopt);
         return ExitCode::ConnectFailed;

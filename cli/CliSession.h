@@ -43,7 +43,7 @@ class CliSession : public QObject {
     // The parameters into staged_, each checked against what the wire carries.
     void StageParams(const QStringList& params);
     int Send(const QString& procedure);
-    int SignOnFailure(const QString& text);
+    int SignOnFailure();
     void PulseFailed();
     void ReadInput();
     void EndShell();

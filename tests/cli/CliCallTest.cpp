@@ -219,10 +219,10 @@ TEST_F(LinkorCommand, SignOnAndConnectFailuresSayWhy) {
         const Outcome run =
             Linkor::Start(QStringList{"call"} + At(server, {Echo}), QStringLiteral("a;b"));
         EXPECT_EQ(run.exitCode, 4);
-        EXPECT_TRUE(
-            run.err.contains("the sign-on to 127.0.0.1:" + QByteArray::number(server.Port()) +
-                             " was not completed: Invalid Access/Verify Codes (the "
-                             "server said: Too many invalid sign-on attempts"))
+        EXPECT_TRUE(run.err.contains(
+            "Sign-on was not completed. 127.0.0.1:" + QByteArray::number(server.Port()) +
+            " answered: Invalid Access/Verify Codes (the server said: Too "
+            "many invalid sign-on attempts"))
             << run.err.constData();
         EXPECT_FALSE(run.err.contains("Function was:")) << run.err.constData();
     }

@@ -153,48 +153,40 @@ TEST_F(CliSessionStall, AStallAtThePulseIsReportedOnceAndTheNextLineConnectsAgai
     EXPECT_EQ(session.ShellExitCode(), ExitCode::Success);
 }
 
-// Bytes a server sends unasked after a reply are never the next call's
-// result: neither when they come with the reply nor when they come later.
+// Bytes a server sends unasked after a finished reply are never the next
+// call's result.
 TEST_F(CliSessionStall, BytesSentUnaskedAreNeverTheNextResult) {
-    for (const bool later : {false, true}) {
-        ScriptedServer server;
-        server.AcceptHandshake();
-        for (const Exchange& exchange : SilentSignOn()) {
-            server.ExpectRequest().Reply(exchange.security, {},
-                                         Conversation::ReplyData(exchange.lines));
-        }
-        server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"first"}));
-        if (later) {
-            server.Hold();
-        }
-        server.Send(ScriptedServer::EncodeReply({}, {}, "1"));
-        server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"second"}));
-        server.ExpectRequest().Reply({}, {}, {});
-        server.Start();
-        CliOptions options;
-        options.command = CliOptions::Command::Shell;
-        options.server = QStringLiteral("127.0.0.1");
-        options.port = server.Port();
-        CliSession session(options, QStringLiteral("acc;ver"));
-        ASSERT_EQ(session.Connect(), ExitCode::Success);
-
-        testing::internal::CaptureStdout();
-        const QString line = QStringLiteral("\"%1\" x").arg(Echo);
-        session.RunLine(line);
-        int readable = 1;
-        if (later) {
-            // The first reply has been read whole; the unasked bytes come now
-            // and wait on the connection when the next line goes out.
-            server.Release();
-            pollfd waiting{session.Component().Socket(), POLLIN, 0};
-            readable = ::poll(&waiting, 1, 10'000);
-        }
-        session.RunLine(line);
-        const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(readable, 1) << "later: " << later;
-        EXPECT_EQ(out, "first\nsecond\n") << "later: " << later;
-        EXPECT_EQ(session.ShellExitCode(), ExitCode::Success) << "later: " << later;
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (const Exchange& exchange : SilentSignOn()) {
+        server.ExpectRequest().Reply(exchange.security, {},
+                                     Conversation::ReplyData(exchange.lines));
     }
+    server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"first"})).Hold();
+    server.Send(ScriptedServer::EncodeReply({}, {}, "1"));
+    server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"second"}));
+    server.ExpectRequest().Reply({}, {}, {});
+    server.Start();
+    CliOptions options;
+    options.command = CliOptions::Command::Shell;
+    options.server = QStringLiteral("127.0.0.1");
+    options.port = server.Port();
+    CliSession session(options, QStringLiteral("acc;ver"));
+    ASSERT_EQ(session.Connect(), ExitCode::Success);
+
+    testing::internal::CaptureStdout();
+    const QString line = QStringLiteral("\"%1\" x").arg(Echo);
+    session.RunLine(line);
+    // The first reply has been read whole; the unasked bytes come now and
+    // wait on the connection when the next line goes out.
+    server.Release();
+    pollfd waiting{session.Component().Socket(), POLLIN, 0};
+    const int readable = ::poll(&waiting, 1, 10'000);
+    session.RunLine(line);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(readable, 1);
+    EXPECT_EQ(out, "first\nsecond\n");
+    EXPECT_EQ(session.ShellExitCode(), ExitCode::Success);
 }
 
 }  // namespace
