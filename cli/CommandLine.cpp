@@ -195,8 +195,9 @@ shell  signs on once, then makes one call per line of standard input: the
        call. Empty lines and lines starting with # are skipped. Keep-alive
        pulses go out while it waits for input; end of input disconnects.
        On a terminal it edits lines (arrows, Ctrl-R), keeps a history in
-       $XDG_STATE_HOME/linkor/history (never a line holding codes), and
-       knows help, quit and exit; Ctrl-C ends it with exit code 130.
+       $XDG_STATE_HOME/linkor/history (never a line holding codes), knows
+       help, quit and exit, and completes those and the procedures used
+       before with Tab; Ctrl-C ends it with exit code 130.
 
 Options (--name VALUE or --name=VALUE):
 )HELP") + options +

@@ -73,7 +73,8 @@ QString TerminalShell::HelpText(const QString& historyPath) {
                "The parameter forms are those of linkor call (see linkor --help).\n"
                "  help        this text\n"
                "  quit, exit  end the shell (Ctrl-D too; Ctrl-C ends it at once)\n"
-               "The arrows walk the line and the history, Ctrl-R searches the history.\n"
+               "The arrows walk the line and the history, Ctrl-R searches the history;\n"
+               "Tab completes the built-ins and the procedures used before.\n"
                "History: %1\n"
                "(never a line that holds codes, nor one that starts with a blank)\n")
         .arg(historyPath.isEmpty() ? QStringLiteral("not kept (no XDG_STATE_HOME or HOME)")
