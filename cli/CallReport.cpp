@@ -74,5 +74,5 @@ void CallReport::Failed(const QString& procedure, const QString& text,
     WriteJson({{QStringLiteral("procedure"), procedure.isNull() ? QJsonValue() : procedure},
                {QStringLiteral("ok"), false},
                {QStringLiteral("error"), WithLineFeeds(text)},
-               {QStringLiteral("code"), code ? QJsonValue(*code) : QJsonValue()}});
+               {QStringLiteral("code"), code && *code != 0 ? QJsonValue(*code) : QJsonValue()}});
 }

@@ -10,7 +10,7 @@
 // which lines belong to which call:
 //   {"procedure":"P","ok":true,"lines":["..."]}
 //   {"procedure":"P","ok":false,"error":"...","code":10060}
-// ("code" is null for a failure without an error number).
+// ("code" is null for a failure without an error number; never 0).
 class CallReport {
   public:
     explicit CallReport(bool json) : json_(json) {}

@@ -9,6 +9,21 @@ namespace {
 constexpr int ShortestTimeLimit = 30;
 constexpr int LongestTimeLimit = 86400;
 
+// The host of --server: an IPv6 address without the brackets it may be
+// written in. A port after the host is refused, as --port carries it.
+QString ServerHost(const QString& value) {
+    if (value.startsWith(QLatin1Char('[')) && value.endsWith(QLatin1Char(']'))) {
+        return value.mid(1, value.size() - 2);
+    }
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    if (colon > 0 && colon == value.lastIndexOf(QLatin1Char(':'))) {
+        throw UsageError(QStringLiteral("--server takes a host without a port: write --server %1 "
+                                        "--port %2.")
+                             .arg(value.left(colon), value.mid(colon + 1)));
+    }
+    return value;
+}
+
 }  // namespace
 
 int WholeNumber(const QString& from, const QString& text, int low, int high) {
@@ -26,7 +41,7 @@ int WholeNumber(const QString& from, const QString& text, int low, int high) {
 
 const std::vector<CliOption>& CliOptionTable() {
     static const std::vector<CliOption> table = {
-        {{"server"},
+        {{"server", "h"},
          "HOST",
          "server name or address (default: LINKOR_SERVER, else the machine setting \"Server\" "
          "under HKEY_LOCAL_MACHINE\\Software\\Mervo\\Linkor)",
@@ -34,9 +49,9 @@ const std::vector<CliOption>& CliOptionTable() {
              if (value.isEmpty()) {
                  throw UsageError(QStringLiteral("--server needs a host name or address."));
              }
-             options.server = value;
+             options.server = ServerHost(value);
          }},
-        {{"port"},
+        {{"port", "p"},
          "PORT",
          "listener port (default: LINKOR_PORT, else the machine setting \"ListenerPort\")",
          [](CliOptions& options, const QString& value) {
@@ -145,7 +160,7 @@ const std::vector<CliOption>& CliOptionTable() {
          [](CliOptions& options, const QString&) {
              options.command = CliOptions::Command::Version;
          }},
-        {{"help", "h"},
+        {{"help", "?"},
          {},
          "this text",
          [](CliOptions& options, const QString&) { options.command = CliOptions::Command::Help; }},

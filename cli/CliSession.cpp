@@ -8,6 +8,7 @@
 
 #include "linkor/cli/CallReport.h"
 #include "linkor/cli/ConnectFailure.h"
+#include "linkor/cli/ParamLimit.h"
 #include "linkor/cli/ParamSyntax.h"
 #include "linkor/cli/ProcedureNameHint.h"
 #include "linkor/cli/ShellWords.h"
@@ -20,6 +21,7 @@
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 
 namespace {
 
@@ -34,6 +36,11 @@ QString MessageOf(const std::exception& error) {
         return usage->Message();
     }
     return QString::fromLocal8Bit(error.what());
+}
+
+// Line `index` of a reply's text, whose lines end in CR LF.
+QString ReplyLine(const QString& text, qsizetype index) {
+    return text.split(QStringLiteral("\r\n")).value(index);
 }
 
 }  // namespace
@@ -57,6 +64,21 @@ CliSession::CliSession(const CliOptions& options, const QString& codes)
     // linkor's own arguments are never scanned for the component's options.
     component_->SetSecureOptionArguments(options.secureOptions);
     component_->SetShowErrorMsgs(TShowErrorMsgs::semRaise);
+    connect(component_.get(), &TRPCLinkor::callFinished, this, [this](const QString& text) {
+        // The server's own reason for refusing the codes, which the sign-on
+        // keeps only as "Invalid Access/Verify Codes".
+        if (component_->RemoteProcedure() == ServerProcedure::AvCode &&
+            ReplyLine(text, 0) == QStringLiteral("0")) {
+            refusalReason_ = ReplyLine(text, 3).trimmed();
+        }
+    });
+    connect(component_.get(), &TRPCLinkor::failed, this, [this](const QString& text) {
+        if (component_->RemoteProcedure() == ServerProcedure::GetUserInfo) {
+            informationFailures_.append(text);
+        }
+    });
+    connect(component_.get(), &TRPCLinkor::pulseError, this, &CliSession::PulseFailed,
+            Qt::QueuedConnection);
     if (options.sharedContext) {
         JoinSharedContext();
     }
@@ -77,8 +99,18 @@ CliSession::~CliSession() {
     component_->SetAccessVerifyCodes(QString());
 }
 
-void CliSession::Fail(const QString& text) {
-    ReportFailure(text);
+void CliSession::Fail(const QString& text, std::optional<int> code) {
+    const QString procedure =
+        options_.command == CliOptions::Command::Call ? options_.procedure : QString();
+    report_.Failed(procedure, text, code);
+}
+
+void CliSession::PulseFailed() {
+    // The pulse's failure was reported where it happened; the next line
+    // connects again instead of reporting the same stall a second time.
+    if (component_->Connected()) {
+        component_->SetConnected(false);
+    }
 }
 
 void CliSession::Hint(const QString& text) {
@@ -88,29 +120,55 @@ void CliSession::Hint(const QString& text) {
     }
 }
 
-void CliSession::FailToConnect(const QString& text) {
+void CliSession::FailToConnect(const QString& text, std::optional<int> code) {
     Fail(ConnectFailureText(component_->Server(), component_->ListenerPort(), text,
-                            options_.server.has_value() || !IsDefaultServer(component_->Server())));
+                            options_.server.has_value() || !IsDefaultServer(component_->Server())) +
+             TlsHint(text, options_.tls, !options_.tlsCaFile.isEmpty()),
+         code != 0 ? code : std::nullopt);
+}
+
+int CliSession::SignOnFailure() {
+    const QString where = ServerAddress(component_->Server(), component_->ListenerPort());
+    const QString reason = component_->LogIn()->ErrorText();
+    if (reason == SignonFailure::UserCancelled) {
+        Fail(QStringLiteral("the sign-on to %1 was cancelled.").arg(where),
+             LinkorCode::SignOnNotCompleted);
+        return ExitCode::SignOnNotCompleted;
+    }
+    if (reason.isEmpty()) {
+        Fail(QStringLiteral("Sign-on was not completed at %1.").arg(where),
+             LinkorCode::SignOnNotCompleted);
+        return ExitCode::SignOnNotCompleted;
+    }
+    QString shown = reason;
+    if (!refusalReason_.isEmpty() && refusalReason_ != reason) {
+        shown += QStringLiteral(" (the server said: %1)").arg(refusalReason_);
+    }
+    Fail(QStringLiteral("Sign-on was not completed. %1 answered: %2").arg(where, shown),
+         LinkorCode::SignOnNotCompleted);
+    return ExitCode::SignOnNotCompleted;
 }
 
 int CliSession::Connect() {
+    refusalReason_.clear();
+    informationFailures_.clear();
     try {
         component_->SetConnected(true);
     } catch (const ELinkorError& error) {
-        const QString text =
-            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
-        if (error.Code() != LinkorCode::SignOnNotCompleted) {
-            FailToConnect(text);
-            return ExitCode::ConnectFailed;
+        if (error.Code() == LinkorCode::SignOnNotCompleted) {
+            return SignOnFailure();
         }
-        Fail(component_->LogIn()->ErrorText() == SignonFailure::UserCancelled
-                 ? QStringLiteral("the sign-on to %1 was cancelled.")
-                       .arg(ServerAddress(component_->Server(), component_->ListenerPort()))
-                 : text);
-        return ExitCode::SignOnNotCompleted;
-    } catch (const std::exception& error) {
-        FailToConnect(MessageOf(error));
+        FailToConnect(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
+                      error.Code());
         return ExitCode::ConnectFailed;
+    } catch (const std::exception& error) {
+        FailToConnect(MessageOf(error), std::nullopt);
+        return ExitCode::ConnectFailed;
+    }
+    for (const QString& failure : informationFailures_) {
+        Hint(QStringLiteral("linkor: warning: the server's details of the signed-on user (\"%1\") "
+                            "could not be read, so the user is known by number only: %2")
+                 .arg(ServerProcedure::GetUserInfo, ForOutput(STDERR_FILENO, failure)));
     }
     if (SignedOnFromSharedContext(*component_)) {
         std::fprintf(stderr, "linkor: signed on from the shared context as %s.\n",
@@ -120,10 +178,16 @@ int CliSession::Connect() {
     if (!options_.context.isEmpty()) {
         try {
             if (!component_->CreateContext(options_.context)) {
-                Fail(QStringLiteral("The server did not create the application context \"%1\".")
+                Fail(QStringLiteral("The server did not create the application context \"%1\": "
+                                    "check the name given with --context (letters and blanks as "
+                                    "the server has them) and that this user may use it.")
                          .arg(options_.context));
                 return ExitCode::CallFailed;
             }
+        } catch (const ELinkorError& error) {
+            Fail(component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
+                 error.Code() != 0 ? std::optional<int>(error.Code()) : std::nullopt);
+            return ExitCode::CallFailed;
         } catch (const std::exception& error) {
             Fail(MessageOf(error));
             return ExitCode::CallFailed;
@@ -132,7 +196,31 @@ int CliSession::Connect() {
     return ExitCode::Success;
 }
 
-int CliSession::Call(const QString& procedure, const QStringList& params) {
+void CliSession::StageParams(const QStringList& params) {
+    staged_.Clear();
+    // In the shell standard input carries the calls, so @- is refused there.
+    const std::function<QString()> standardInput = options_.command == CliOptions::Command::Call
+                                                       ? ReadStandardInputOnce
+                                                       : std::function<QString()>();
+    for (int i = 0; i < params.size(); ++i) {
+        ApplyParam(params.at(i), *staged_[i], standardInput);
+        if (const QString problem = ParamLengthProblem(i, *staged_[i]); !problem.isEmpty()) {
+            throw UsageError(problem);
+        }
+    }
+}
+
+int CliSession::PrepareCall() {
+    try {
+        StageParams(options_.params);
+    } catch (const UsageError& error) {
+        Fail(error.Message());
+        return ExitCode::Usage;
+    }
+    return ExitCode::Success;
+}
+
+int CliSession::Send(const QString& procedure) {
     if (!component_->Connected()) {
         // The connection was lost or given up since the last call: a new one
         // gets the sign-on and the application context of the first.
@@ -140,24 +228,23 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
             return connected;
         }
     }
-    component_->Param().Clear();
-    // In the shell standard input carries the calls, so @- is refused there.
-    const std::function<QString()> standardInput = options_.command == CliOptions::Command::Call
-                                                       ? ReadStandardInputOnce
-                                                       : std::function<QString()>();
-    for (int i = 0; i < params.size(); ++i) {
-        ApplyParam(params.at(i), *component_->Param()[i], standardInput);
-    }
+    component_->Param().Assign(staged_);
     component_->SetRemoteProcedure(procedure);
     component_->SetRpcVersion(options_.rpcVersion);
     QStringList lines;
     try {
         component_->lstCall(lines);
     } catch (const ELinkorError& error) {
-        report_.Failed(
-            procedure,
-            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError(),
-            error.Code());
+        const QString text =
+            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
+        report_.Failed(procedure, text,
+                       error.Code() != 0 ? std::optional<int>(error.Code()) : std::nullopt);
+        if (options_.context.isEmpty() &&
+            text.contains(QStringLiteral("context"), Qt::CaseInsensitive)) {
+            Hint(
+                QStringLiteral("hint: a procedure that belongs to an application context is "
+                               "called after --context NAME creates that context."));
+        }
         if (component_->Stalled()) {
             // Reported once: the next call connects again instead of waiting
             // on a server that stopped answering this connection.
@@ -173,15 +260,9 @@ int CliSession::Call(const QString& procedure, const QStringList& params) {
 }
 
 int CliSession::RunCall() {
-    int code = ExitCode::Success;
-    try {
-        code = Call(options_.procedure, options_.params);
-        if (code == ExitCode::CallFailed) {
-            Hint(ProcedureNameHint(QStringList{options_.procedure} + options_.params));
-        }
-    } catch (const UsageError& error) {
-        Fail(error.Message());
-        code = ExitCode::Usage;
+    const int code = Send(options_.procedure);
+    if (code == ExitCode::CallFailed) {
+        Hint(ProcedureNameHint(QStringList{options_.procedure} + options_.params));
     }
     component_->SetConnected(false);
     return code;
@@ -258,7 +339,8 @@ void CliSession::RunLine(const QString& line) {
     QStringList words;
     try {
         words = SplitShellWords(trimmed);
-        if (Call(words.first(), words.mid(1)) != ExitCode::Success) {
+        StageParams(words.mid(1));
+        if (Send(words.first()) != ExitCode::Success) {
             shellExitCode_ = ExitCode::CallFailed;
             if (!trimmed.startsWith(QLatin1Char('"')) && !trimmed.startsWith(QLatin1Char('\''))) {
                 Hint(ProcedureNameHint(words));

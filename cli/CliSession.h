@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "linkor/base/Params.h"
 #include "linkor/cli/CallReport.h"
 #include "linkor/cli/CommandLine.h"
 
@@ -21,9 +22,13 @@ class CliSession : public QObject {
     CliSession(const CliOptions& options, const QString& codes);
     ~CliSession() override;
 
+    // Builds and checks the call's parameters before anything connects; an
+    // exit code other than Success when they cannot be sent.
+    int PrepareCall();
     // Connects, signs on and creates the application context asked for; an
     // exit code other than Success on failure.
     int Connect();
+    // The call prepared by PrepareCall.
     int RunCall();
     // Reads standard input in the event loop; the loop quits at its end.
     void StartShell();
@@ -35,17 +40,26 @@ class CliSession : public QObject {
 
   private:
     void JoinSharedContext();
-    int Call(const QString& procedure, const QStringList& params);
+    // The parameters into staged_, each checked against what the wire carries.
+    void StageParams(const QStringList& params);
+    int Send(const QString& procedure);
+    int SignOnFailure();
+    void PulseFailed();
     void ReadInput();
     void EndShell();
-    void Fail(const QString& text);
-    void FailToConnect(const QString& text);
+    void Fail(const QString& text, std::optional<int> code = std::nullopt);
+    void FailToConnect(const QString& text, std::optional<int> code);
     void Hint(const QString& text);
 
     CliOptions options_;
     // The desktop's shared context, when asked for; it outlives the component.
     std::unique_ptr<TContextorControl> sharedContext_;
     CallReport report_;
+    TParams staged_;
+    // Failures of the sign-on's own calls, which it does not fail for.
+    QStringList informationFailures_;
+    // The server's reason for the last refused code pair.
+    QString refusalReason_;
     // Texts a kept shell history line may not hold: the codes.
     QStringList secrets_;
     std::unique_ptr<TRPCLinkor> component_;

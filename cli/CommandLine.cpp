@@ -97,7 +97,9 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
         throw UsageError(QStringLiteral("Name a command: call or shell (see linkor --help)."));
     }
     const QString& command = arguments.first();
-    if (command == QStringLiteral("help")) {
+    // -h names the host after a command; alone it can only ask for help.
+    if (command == QStringLiteral("help") ||
+        (arguments.size() == 1 && command == QStringLiteral("-h"))) {
         return options;
     }
     const bool named = command == QStringLiteral("call") || command == QStringLiteral("shell");
@@ -115,6 +117,14 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
         parser.addOption(QCommandLineOption(option.names, option.help, option.valueName));
     }
     QStringList toParse = named ? arguments.mid(1) : arguments;
+    // The first "--" ends the options wherever it stands, also after the
+    // procedure; what follows it is taken as typed.
+    const qsizetype endOfOptions = toParse.indexOf(QStringLiteral("--"));
+    const QStringList afterOptions =
+        endOfOptions < 0 ? QStringList() : toParse.mid(endOfOptions + 1);
+    if (endOfOptions >= 0) {
+        toParse.resize(endOfOptions);
+    }
     toParse.prepend(QStringLiteral("linkor"));
     if (!parser.parse(toParse)) {
         throw UsageError(ParseErrorText(parser));
@@ -129,6 +139,14 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
         }
         if (options.command == CliOptions::Command::Help ||
             options.command == CliOptions::Command::Version) {
+            if (named && !parser.positionalArguments().isEmpty()) {
+                throw UsageError(
+                    QStringLiteral("%1 prints text and makes no call; give it without a "
+                                   "procedure (linkor %1), or leave it out to make the call.")
+                        .arg(options.command == CliOptions::Command::Help
+                                 ? QStringLiteral("--help")
+                                 : QStringLiteral("--version")));
+            }
             return options;
         }
     }
@@ -139,7 +157,7 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
     }
     ApplyEnvironment(options, environment);
 
-    const QStringList rest = parser.positionalArguments();
+    const QStringList rest = parser.positionalArguments() + afterOptions;
     if (options.command == CliOptions::Command::Call) {
         if (rest.isEmpty()) {
             throw UsageError(QStringLiteral("call needs the name of a remote procedure."));
@@ -166,7 +184,7 @@ QString HelpText() {
     return QStringLiteral(R"HELP(Usage:
   linkor call  [OPTIONS] PROCEDURE [PARAM ...]
   linkor shell [OPTIONS]
-  linkor --help | --version
+  linkor --help | -? | --version
 
 call   connects, signs on, creates the context when one is named, calls
        PROCEDURE once, prints the result lines on standard output (one per
@@ -177,8 +195,9 @@ shell  signs on once, then makes one call per line of standard input: the
        call. Empty lines and lines starting with # are skipped. Keep-alive
        pulses go out while it waits for input; end of input disconnects.
        On a terminal it edits lines (arrows, Ctrl-R), keeps a history in
-       $XDG_STATE_HOME/linkor/history (never a line holding codes), and
-       knows help, quit and exit; Ctrl-C ends it with exit code 130.
+       $XDG_STATE_HOME/linkor/history (never a line holding codes), knows
+       help, quit and exit, and completes those and the procedures used
+       before with Tab; Ctrl-C ends it with exit code 130.
 
 Options (--name VALUE or --name=VALUE):
 )HELP") + options +
@@ -193,7 +212,12 @@ PARAM, one per parameter, numbered from 0:
   global:JSON          a global, written the same way
   In place of TEXT or JSON, @FILE reads it from FILE (UTF-8), and @- from
   standard input (call only, once); write @@ for a text that starts with @.
-  A procedure name or PARAM that starts with - goes after --.
+  A procedure name or PARAM that starts with - goes after --, which ends
+  the options wherever it stands.
+  One value crosses the wire with a length of three digits, so a TEXT (and
+  each subscript and value of a list) holds at most 999 characters; linkor
+  refuses a longer one before it connects. Longer text goes as a list, in
+  pieces of up to 999 characters: list:[["1","first part"],["2","next"]].
 
 Codes:
   The access and verify code come from the environment variable

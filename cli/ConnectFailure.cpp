@@ -1,8 +1,12 @@
 #include "linkor/cli/ConnectFailure.h"
 
+#include <QHostAddress>
+
 QString ServerAddress(const QString& host, int port) {
-    const QString shownHost =
-        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    // Only a bare IPv6 address gets brackets; one already in them keeps its own.
+    const bool ipv6 = !host.startsWith(QLatin1Char('[')) &&
+                      QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+    const QString shownHost = ipv6 ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
@@ -22,4 +26,28 @@ QString ConnectFailureText(const QString& host, int port, const QString& compone
                     .arg(host);
     }
     return text;
+}
+
+QString TlsHint(const QString& componentText, bool tls, bool caFileGiven) {
+    if (!tls) {
+        // A TLS server drops a plain client's handshake without a word.
+        if (componentText.contains(QStringLiteral("connection lost")) ||
+            componentText.contains(QStringLiteral("No error code returned"))) {
+            return QStringLiteral(
+                "\nThe server ended the connection at the handshake; it may speak TLS on this "
+                "port: try again with --tls.");
+        }
+        return {};
+    }
+    if (componentText.contains(QStringLiteral("certificate is not trusted")) && !caFileGiven) {
+        return QStringLiteral(
+            "\nWhen a CA of your own signed the server's certificate, name its PEM file with "
+            "--tls-ca FILE.");
+    }
+    if (componentText.contains(QStringLiteral("TLS")) && !caFileGiven) {
+        return QStringLiteral(
+            "\nCheck that the server speaks TLS on this port; a CA of your own is named with "
+            "--tls-ca FILE.");
+    }
+    return {};
 }

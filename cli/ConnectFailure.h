@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// "HOST:PORT", an IPv6 address in brackets.
+// "HOST:PORT", a bare IPv6 address in brackets.
 QString ServerAddress(const QString& host, int port);
 
 // True for the host the component falls back on when no machine setting
@@ -14,3 +14,7 @@ bool IsDefaultServer(const QString& host);
 // one.
 QString ConnectFailureText(const QString& host, int port, const QString& componentText,
                            bool serverNamed);
+
+// A line that points at --tls or --tls-ca when a failed connect looks like a
+// TLS mismatch, or an empty text.
+QString TlsHint(const QString& componentText, bool tls, bool caFileGiven);

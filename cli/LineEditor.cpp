@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,10 @@ LineEditor::LineEditor(const QString& prompt, std::function<void(std::optional<Q
     sigemptyset(&interrupt.sa_mask);
     sigaction(SIGINT, &interrupt, &previousInterrupt);
     rl_readline_name = "linkor";
+    // The whole line before the cursor is one word to complete, so that a
+    // quoted procedure name with blanks completes as one.
+    rl_basic_word_break_characters = "\n";
+    rl_attempted_completion_function = &LineEditor::Complete;
     stifle_history(HistoryEntries);
     rl_instream = stdin;
     rl_outstream = stderr;
@@ -49,6 +54,7 @@ LineEditor::LineEditor(const QString& prompt, std::function<void(std::optional<Q
 
 LineEditor::~LineEditor() {
     rl_callback_handler_remove();
+    rl_attempted_completion_function = nullptr;
     clear_history();
     if (typedSettingsSaved != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &typedSettings);
@@ -74,6 +80,42 @@ void LineEditor::Finish() {
 
 void LineEditor::Remember(const QString& line) {
     add_history(line.toUtf8().constData());
+}
+
+void LineEditor::SetCompletions(std::function<QStringList()> candidates) {
+    candidates_ = std::move(candidates);
+}
+
+char** LineEditor::Complete(const char* text, int start, int) {
+    // Never the file names libedit would offer by default.
+    rl_attempted_completion_over = 1;
+    if (current == nullptr || !current->candidates_ || start != 0) {
+        return nullptr;
+    }
+    const QString typed = QString::fromUtf8(text);
+    current->matches_.clear();
+    for (const QString& candidate : current->candidates_()) {
+        // "ZQR EX" finds "ZQR EXAMPLE ECHO STRING" quoted, as it must be typed.
+        const bool quoted = candidate.startsWith(QLatin1Char('"'));
+        if (candidate.startsWith(typed) ||
+            (quoted && !typed.isEmpty() && candidate.mid(1).startsWith(typed))) {
+            if (candidate != typed && candidate.size() < 1000) {
+                current->matches_.append(candidate.toUtf8());
+            }
+        }
+    }
+    current->nextMatch_ = 0;
+    if (current->matches_.isEmpty()) {
+        return nullptr;
+    }
+    return rl_completion_matches(text, &LineEditor::NextMatch);
+}
+
+char* LineEditor::NextMatch(const char*, int) {
+    if (current == nullptr || current->nextMatch_ >= current->matches_.size()) {
+        return nullptr;
+    }
+    return strdup(current->matches_.at(current->nextMatch_++).constData());
 }
 
 void LineEditor::LineTyped(char* line) {

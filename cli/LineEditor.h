@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -23,12 +24,19 @@ class LineEditor {
     void Finish();
     // Into the in-memory history (what the arrows and Ctrl-R reach).
     void Remember(const QString& line);
+    // What Tab offers for the first word of a line, as it is to be typed.
+    void SetCompletions(std::function<QStringList()> candidates);
 
   private:
     static void LineTyped(char* line);
+    static char** Complete(const char* text, int start, int end);
+    static char* NextMatch(const char* text, int state);
 
     QByteArray prompt_;
     std::function<void(std::optional<QString>)> onLine_;
+    std::function<QStringList()> candidates_;
+    QList<QByteArray> matches_;
+    qsizetype nextMatch_ = 0;
     bool lineDone_ = false;
     bool finished_ = false;
 };

@@ -5,6 +5,17 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 
+#include "linkor/cli/CommandLine.h"
+#include "linkor/cli/ShellWords.h"
+
+namespace {
+
+const QStringList BuiltIns = {QStringLiteral("help"), QStringLiteral("quit"),
+                              QStringLiteral("exit")};
+constexpr qsizetype MaxCompletedProcedures = 500;
+
+}  // namespace
+
 bool TerminalShell::Usable() {
     return isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0;
 }
@@ -18,7 +29,39 @@ TerminalShell::TerminalShell(const QStringList& secrets, std::function<void(cons
       end_(std::move(end)) {
     for (const QString& line : history_.Load()) {
         editor_.Remember(line);
+        NoteProcedure(line);
     }
+    editor_.SetCompletions([this] { return Completions(); });
+}
+
+void TerminalShell::NoteProcedure(const QString& line) {
+    QStringList words;
+    try {
+        words = SplitShellWords(line.trimmed());
+    } catch (const UsageError&) {
+        return;
+    }
+    if (words.isEmpty() || words.first().isEmpty()) {
+        return;
+    }
+    const QString& name = words.first();
+    // Names that would need escapes inside double quotes are left out.
+    for (const QChar c : QStringLiteral("\"\\$`")) {
+        if (name.contains(c)) {
+            return;
+        }
+    }
+    const bool plain = !name.contains(QLatin1Char(' ')) && !name.contains(QLatin1Char('\''));
+    const QString typed = plain ? name : QLatin1Char('"') + name + QLatin1Char('"');
+    procedures_.removeAll(typed);
+    procedures_.prepend(typed);
+    if (procedures_.size() > MaxCompletedProcedures) {
+        procedures_.removeLast();
+    }
+}
+
+QStringList TerminalShell::Completions() const {
+    return BuiltIns + procedures_;
 }
 
 QString TerminalShell::HelpText(const QString& historyPath) {
@@ -30,7 +73,8 @@ QString TerminalShell::HelpText(const QString& historyPath) {
                "The parameter forms are those of linkor call (see linkor --help).\n"
                "  help        this text\n"
                "  quit, exit  end the shell (Ctrl-D too; Ctrl-C ends it at once)\n"
-               "The arrows walk the line and the history, Ctrl-R searches the history.\n"
+               "The arrows walk the line and the history, Ctrl-R searches the history;\n"
+               "Tab completes the built-ins and the procedures used before.\n"
                "History: %1\n"
                "(never a line that holds codes, nor one that starts with a blank)\n")
         .arg(historyPath.isEmpty() ? QStringLiteral("not kept (no XDG_STATE_HOME or HOME)")
@@ -58,6 +102,7 @@ void TerminalShell::Typed(const std::optional<QString>& line) {
     if (history_.Keeps(*line)) {
         editor_.Remember(*line);
         history_.Append(*line);
+        NoteProcedure(*line);
     }
     run_(*line);
 }

@@ -9,7 +9,8 @@
 #include "linkor/cli/ShellHistory.h"
 
 // linkor shell when a user types at it: line editing and history, and the
-// built-ins help, quit and exit. Ctrl-D ends it as end of input does; Ctrl-C
+// built-ins help, quit and exit; Tab completes those and the procedures
+// named before (in the history or this session). Ctrl-D ends it as end of input does; Ctrl-C
 // ends it with 130, the terminal's settings put back.
 class TerminalShell {
   public:
@@ -27,10 +28,14 @@ class TerminalShell {
 
   private:
     void Typed(const std::optional<QString>& line);
+    // The line's procedure among what Tab offers.
+    void NoteProcedure(const QString& line);
+    QStringList Completions() const;
 
     ShellHistory history_;
     LineEditor editor_;
     std::function<void(const QString&)> run_;
     std::function<void()> end_;
     bool ended_ = false;
+    QStringList procedures_;  // as typed: quoted when the name holds a blank
 };

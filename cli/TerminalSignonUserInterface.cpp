@@ -2,6 +2,7 @@
 
 #include "linkor/cli/Terminal.h"
 #include "linkor/cli/TerminalText.h"
+#include "linkor/client/SharedContext.h"
 #include "linkor/signon/DivisionSelection.h"
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/SignonWindowLogic.h"
@@ -76,7 +77,9 @@ bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
     }
     Say(QStringLiteral("Change your verify code. Type ? for help; an empty new code cancels."));
     QString oldCode = change.OldCodeLocked() ? change.OldVC() : QString();
-    QString previousNew;
+    // The new code is kept after a mismatched confirmation, as in the window;
+    // asking for it again counts as editing it, which restarts the count.
+    QString newCode;
     for (;;) {
         if (!change.OldCodeLocked() && oldCode.isEmpty()) {
             const std::optional<QString> typed =
@@ -87,29 +90,32 @@ bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
             }
             oldCode = *typed;
         }
-        const std::optional<QString> newCode =
-            terminal_.ReadLine(QStringLiteral("New verify code: "), false);
-        if (newCode && *newCode == QStringLiteral("?")) {
-            change.Help();
-            continue;
+        if (newCode.isEmpty()) {
+            const std::optional<QString> typed =
+                terminal_.ReadLine(QStringLiteral("New verify code: "), false);
+            if (typed && *typed == QStringLiteral("?")) {
+                change.Help();
+                continue;
+            }
+            if (!typed || typed->isEmpty()) {
+                change.Cancel(oldCode);
+                return false;
+            }
+            newCode = *typed;
+            change.NewCodeLeft(true);
         }
-        if (!newCode || newCode->isEmpty()) {
-            change.Cancel(oldCode);
-            return false;
-        }
-        change.NewCodeLeft(*newCode != previousNew);
-        previousNew = *newCode;
         const std::optional<QString> confirm =
             terminal_.ReadLine(QStringLiteral("Confirm new verify code: "), false);
         if (!confirm) {
             change.Cancel(oldCode);
             return false;
         }
-        const VerifyCodeOkAnswer answer = change.Ok({oldCode, *newCode, *confirm});
+        const VerifyCodeOkAnswer answer = change.Ok({oldCode, newCode, *confirm});
         if (answer.changed) {
             return true;
         }
         oldCode = answer.fields.oldCode;
+        newCode = answer.fields.newCode;
     }
 }
 
@@ -177,6 +183,15 @@ void TerminalSignonUserInterface::ShowErrorText(const QString& text) {
 }
 
 void TerminalSignonUserInterface::ShowMessage(const QString& text) {
+    if (text == ContextorRunProblem) {
+        Say(text + QStringLiteral(
+                       ": the desktop's context manager did not let linkor join the shared "
+                       "context, most likely because it does not trust linkor's passcode. "
+                       "Trust it once with linkor-context --trust-passcode NAME (the passcode on "
+                       "standard input), or leave out --shared-context. linkor goes on without "
+                       "the shared context."));
+        return;
+    }
     Say(text);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "linkor/base/Exception.h"
+#include "linkor/cli/CallReport.h"
 #include "linkor/cli/CliSession.h"
 #include "linkor/cli/CommandLine.h"
 #include "linkor/cli/ConnectFailure.h"
@@ -25,16 +26,57 @@
 
 namespace {
 
+// Longer than any access and verify code with the ";" between them.
+constexpr qsizetype LongestCodePair = 255;
+
 // The codes, taken out of the environment so that no child process or
 // reader of this one's environment sees them.
 QString TakeCodes() {
     return TakeSecretVariable(AccessVerifyVariable);
 }
 
+// Whether failures are written as JSON; set once the command line is read.
+bool jsonReport = false;
+
 void ReportApplicationError(const std::exception& error) {
     const auto* own = dynamic_cast<const Exception*>(&error);
     const QString text = own != nullptr ? own->Message() : QString::fromLocal8Bit(error.what());
-    std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(ForOutput(STDERR_FILENO, text)));
+    CallReport(jsonReport).Failed(QString(), text, std::nullopt);
+}
+
+// --json among the options, for a command line that cannot be read whole.
+bool AsksForJson(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--")) {
+            return false;
+        }
+        if (argument == QStringLiteral("--json")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why the code pair from the environment cannot be used, or an empty text.
+QString CodesProblem(const QString& codes) {
+    if (codes.isEmpty()) {
+        return {};
+    }
+    if (codes.size() > LongestCodePair) {
+        return QStringLiteral(
+                   "%1 is %2 characters long; a code pair holds at most %3. Set it to "
+                   "ACCESS;VERIFY.")
+            .arg(QLatin1String(AccessVerifyVariable))
+            .arg(codes.size())
+            .arg(LongestCodePair);
+    }
+    if (!codes.contains(QLatin1Char(';'))) {
+        return QStringLiteral(
+                   "%1 holds no \";\" between the access and the verify code; set it "
+                   "to ACCESS;VERIFY.")
+            .arg(QLatin1String(AccessVerifyVariable));
+    }
+    return {};
 }
 
 // Tells the user at the terminal how they were signed on; scripts without
@@ -71,14 +113,16 @@ int main(int argc, char** argv) {
     const QString sshPassword = TakeSecretVariable(SSHPasswordVariable);
     CliOptions options;
     std::optional<Handoff> handoff;
+    QStringList arguments = app.arguments().mid(1);
     try {
-        QStringList arguments = app.arguments().mid(1);
         handoff = TakeHandoffArguments(arguments);
         options = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "linkor: %s\n", qUtf8Printable(error.Message()));
+        CallReport(AsksForJson(arguments)).Failed(QString(), error.Message(), std::nullopt);
         return ExitCode::Usage;
     }
+    jsonReport = options.json;
+    const CallReport report(options.json);
     if (options.command == CliOptions::Command::Help) {
         std::fputs(qUtf8Printable(HelpText()), stdout);
         return ExitCode::Success;
@@ -103,13 +147,19 @@ int main(int argc, char** argv) {
     // Without codes, a desktop with a token service signs on with a token first.
     const bool tokenService = codes.isEmpty() && InstallTokenServiceWhenConfigured();
     Terminal terminal;
+    if (const QString problem = CodesProblem(codes); !problem.isEmpty()) {
+        report.Failed(options.procedure, problem, std::nullopt);
+        return ExitCode::SignOnNotCompleted;
+    }
     if (codes.isEmpty() && !tokenService && !handoff && !terminal.Available() &&
         !options.sharedContext) {
-        std::fprintf(stderr,
-                     "linkor: no terminal to sign on at and no codes given. Set %s to "
-                     "ACCESS;VERIFY (for example LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or "
-                     "run linkor from a terminal.\n",
-                     AccessVerifyVariable);
+        report.Failed(options.procedure,
+                      QStringLiteral("no terminal to sign on at and no codes given. Set %1 to "
+                                     "ACCESS;VERIFY (for example "
+                                     "LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or run linkor "
+                                     "from a terminal.")
+                          .arg(QLatin1String(AccessVerifyVariable)),
+                      std::nullopt);
         return ExitCode::SignOnNotCompleted;
     }
     TerminalSignonUserInterface terminalUi(terminal, options.division, options.changeVerifyCode);
@@ -122,6 +172,12 @@ int main(int argc, char** argv) {
     session.Component().SetSSHpw(sshPassword);
     if (handoff) {
         ApplyHandoff(session.Component(), *handoff);
+    }
+    if (options.command == CliOptions::Command::Call) {
+        // A parameter the wire cannot carry is refused before connecting.
+        if (const int prepared = session.PrepareCall(); prepared != ExitCode::Success) {
+            return prepared;
+        }
     }
     WaitNotice waitNotice([&session] {
         return ServerAddress(session.Component().Server(), session.Component().ListenerPort());

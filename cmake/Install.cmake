@@ -85,4 +85,5 @@ foreach(pc linkor linkor-widgets)
             COMPONENT development)
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/InstallDesktop.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

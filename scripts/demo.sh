@@ -20,7 +20,8 @@ fi
 
 bash scripts/install-packages.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=OFF >/dev/null
-ninja -C "$build" linkor_cli linkor-context qvn-sample-server qvn-sample-sts ${window:+QvnSample1}
+# The sample is built without a display too, so that it is there to try later.
+ninja -C "$build" linkor_cli linkor-context qvn-sample-server qvn-sample-sts QvnSample1
 
 work=$(mktemp -d)
 pids=()
@@ -157,11 +158,13 @@ if [ -n "$token_road" ]; then
 fi
 if [ -t 0 ]; then
     echo "The servers keep running until you press Enter here. Meanwhile, in another"
-    echo "terminal, try more calls, one per line (see $linkor --help):"
-    echo "    $linkor shell --server 127.0.0.1 --port $auth_port --context \"ZQR LINKOR EXAMPLE\""
-    echo "With --shared-context (and XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR and"
-    echo "LINKOR_REGISTRY_DIR=$LINKOR_REGISTRY_DIR set), a shell signed on with codes"
-    echo "shares the user: a second linkor with --shared-context signs on without codes."
+    echo "terminal, try more calls, one per line (see $linkor --help); the demo's"
+    echo "settings come along, so the token signs you on there too:"
+    echo "    LINKOR_REGISTRY_DIR=$LINKOR_REGISTRY_DIR \\"
+    echo "    $linkor shell -h 127.0.0.1 -p $auth_port --context \"ZQR LINKOR EXAMPLE\""
+    echo "With --shared-context (and XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR set too), a shell"
+    echo "signed on with codes shares the user: a second linkor with --shared-context"
+    echo "signs on without codes."
     read -r _ || true
 fi
 echo "The demo servers stop now."

@@ -7,7 +7,8 @@
 #   scripts/start-demo-servers.sh [--auth ADDR:PORT] [--remote ADDR:PORT] [--sts ADDR:PORT] DIR
 #
 # Defaults: authenticating 127.0.0.1:9300, remote 127.0.0.1:9500 (the sample's
-# remote server), token service 127.0.0.1:9301. The databases are made (from
+# remote server), token service 127.0.0.1:9301; LINKOR_DEMO_AUTH_PORT,
+# LINKOR_DEMO_REMOTE_PORT and LINKOR_DEMO_STS_PORT move them as in demo.sh. The databases are made (from
 # the seeds in server/seeds) in DIR on first start and reused afterwards, as
 # are the certificates in DIR/pki and the client settings for the demo user
 # JDOE in DIR/registry (use them with LINKOR_REGISTRY_DIR=DIR/registry).
@@ -16,16 +17,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-auth=127.0.0.1:9300
-remote=127.0.0.1:9500
-sts=127.0.0.1:9301
+auth=127.0.0.1:${LINKOR_DEMO_AUTH_PORT:-9300}
+remote=127.0.0.1:${LINKOR_DEMO_REMOTE_PORT:-9500}
+sts=127.0.0.1:${LINKOR_DEMO_STS_PORT:-9301}
 dir=
 while [ $# -gt 0 ]; do
     case "$1" in
         --auth) auth=$2; shift 2 ;;
         --remote) remote=$2; shift 2 ;;
         --sts) sts=$2; shift 2 ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
         *) dir=$1; shift ;;
     esac
 done

@@ -101,7 +101,6 @@ void TZQRWinsock::NetError(const QString& Action, int ErrType) {
 int TZQRWinsock::NetworkConnect(bool ForegroundM, const QString& Server, int ListenerPort, int) {
     xFlush = false;
     givenUp_ = false;
-    replyUnfinished_ = false;
     IsConnected = false;
     int hSocket = SocketLayer::ComponentHandle(SocketLayer::InvalidHandle);
     if (NetStart(ForegroundM, Server, ListenerPort, hSocket) == 0) {
@@ -232,7 +231,6 @@ ReplyBytes TZQRWinsock::TracedNetCall(int hSocket, const QByteArray& message, co
 void TZQRWinsock::AdoptReplyState(const TZQRWinsock& other) {
     xFlush = other.xFlush;
     givenUp_ = other.givenUp_;
-    replyUnfinished_ = other.replyUnfinished_;
 }
 
 bool TZQRWinsock::DrainAbandonedReply(int hSocket) {
@@ -273,12 +271,10 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
         }
     }
-    if (replyUnfinished_) {
-        // What is left of the reply of a call that ended early must not be
-        // taken for this call's; after a finished reply nothing is waiting.
-        SocketLayer::DiscardPending(hSocket);
-        replyUnfinished_ = false;
-    }
+    // What is left of the reply of a call that ended early, and bytes a
+    // server sent unasked after a finished reply, must not be taken for this
+    // call's reply.
+    SocketLayer::DiscardPending(hSocket);
 
     char* const buffer = ReceiveBuffer();
     if (!replyBlock_.isDetached()) {
@@ -287,7 +283,6 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     for (int attempt = 1; attempt <= MaxSendAttempts; ++attempt) {
         StartExchange();
-        replyUnfinished_ = true;
         if (!SocketLayer::SendAll(hSocket, imsg)) {
             NetError(QStringLiteral("send"), 0);
         }
@@ -313,7 +308,6 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             }
         }
         CallTiming::CallPending = false;
-        replyUnfinished_ = false;
         SecuritySegment = codePage.Decode(reader.SecuritySegment());
         ApplicationSegment = codePage.Decode(reader.ApplicationSegment());
         if (reader.ApplicationSegment() != IncompleteRead) {
@@ -347,7 +341,6 @@ void TZQRWinsock::NetworkDisconnect(int hSocket) {
     }
     xFlush = false;
     givenUp_ = false;
-    replyUnfinished_ = false;
 }
 
 void TZQRWinsock::NetStop(int hSocket) {

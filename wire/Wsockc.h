@@ -91,7 +91,4 @@ class TZQRWinsock {
     QByteArray request_;
     // The given-up reply never ended: the connection carries nothing more.
     bool givenUp_ = false;
-    // A call ended before its whole reply was read (a time-out, a failure in
-    // the middle of it, a reply too large): bytes of it may still come.
-    bool replyUnfinished_ = false;
 };

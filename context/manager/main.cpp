@@ -60,6 +60,18 @@ int main(int argc, char** argv) {
     if (arguments.size() == 2 && arguments.first() == QStringLiteral("--trust-passcode")) {
         return TrustPasscode(arguments.at(1));
     }
+    if (arguments.size() == 1 && (arguments.first() == QStringLiteral("--help") ||
+                                  arguments.first() == QStringLiteral("-h"))) {
+        std::fputs(
+            "usage: linkor-context [--trust-passcode NAME < passcode]\n"
+            "  without arguments: serve the shared context of this desktop session (programs\n"
+            "  start it on demand; it ends when the last of them has left)\n"
+            "  --trust-passcode NAME: read a passcode from standard input and trust it, under\n"
+            "  NAME, to change the shared context (stores a salted slow hash, never the\n"
+            "  passcode)\n",
+            stdout);
+        return 0;
+    }
     if (!arguments.isEmpty()) {
         std::fprintf(stderr, "usage: linkor-context [--trust-passcode NAME < passcode]\n");
         return 2;

@@ -2,15 +2,20 @@
 // time limit below the 30 s that the command allows: one limit for the whole
 // call, and a shell that reports the stall once and connects again, context
 // and all.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <chrono>
 
 #include "linkor/cli/CliSession.h"
 #include "linkor/util/ZQRHash.h"
+#include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/ShortTimeLimit.h"
 
 using namespace ServerProcedure;
@@ -123,6 +128,65 @@ TEST_F(CliSessionStall, ShellReportsTheStallOnceAndTheNextLineConnectsAgainWithI
     const Request restored = server.RequestFor(CreateContext, 3);
     ASSERT_EQ(restored.params.size(), 1);
     EXPECT_EQ(Decipher(restored.params.at(0).value), ExampleContext);
+}
+
+// A server that stops answering at the keep-alive pulse: the pulse's failure
+// is its one report, and the next line signs on anew instead of failing with
+// "connection lost" for the same stall.
+TEST_F(CliSessionStall, AStallAtThePulseIsReportedOnceAndTheNextLineConnectsAgain) {
+    Conversation server = Conversation::OverConnections(
+        {{SilentSignOn(), Conversation::Ending::Stall},
+         {SilentSignOn() + std::vector<Exchange>{{Echo, {"again"}}}}});
+    CliSession session(OptionsFor(server, CliOptions::Command::Shell), QStringLiteral("acc;ver"));
+    ShortTimeLimit::Set(session.Component(), Limit);
+    ASSERT_EQ(session.Connect(), ExitCode::Success);
+    EXPECT_THROW(session.Component().SendPulse(), ELinkorError);
+    QCoreApplication::processEvents();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    session.RunLine(QStringLiteral("\"%1\" x").arg(Echo));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "again\n");
+    EXPECT_EQ(err.find("linkor:"), std::string::npos) << err;
+    EXPECT_EQ(session.ShellExitCode(), ExitCode::Success);
+}
+
+// Bytes a server sends unasked after a finished reply are never the next
+// call's result.
+TEST_F(CliSessionStall, BytesSentUnaskedAreNeverTheNextResult) {
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (const Exchange& exchange : SilentSignOn()) {
+        server.ExpectRequest().Reply(exchange.security, {},
+                                     Conversation::ReplyData(exchange.lines));
+    }
+    server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"first"})).Hold();
+    server.Send(ScriptedServer::EncodeReply({}, {}, "1"));
+    server.ExpectRequest().Reply({}, {}, Conversation::ReplyData({"second"}));
+    server.ExpectRequest().Reply({}, {}, {});
+    server.Start();
+    CliOptions options;
+    options.command = CliOptions::Command::Shell;
+    options.server = QStringLiteral("127.0.0.1");
+    options.port = server.Port();
+    CliSession session(options, QStringLiteral("acc;ver"));
+    ASSERT_EQ(session.Connect(), ExitCode::Success);
+
+    testing::internal::CaptureStdout();
+    const QString line = QStringLiteral("\"%1\" x").arg(Echo);
+    session.RunLine(line);
+    // The first reply has been read whole; the unasked bytes come now and
+    // wait on the connection when the next line goes out.
+    server.Release();
+    pollfd waiting{session.Component().Socket(), POLLIN, 0};
+    const int readable = ::poll(&waiting, 1, 10'000);
+    session.RunLine(line);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(readable, 1);
+    EXPECT_EQ(out, "first\nsecond\n");
+    EXPECT_EQ(session.ShellExitCode(), ExitCode::Success);
 }
 
 }  // namespace

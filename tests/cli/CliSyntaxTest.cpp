@@ -6,6 +6,8 @@
 #include "linkor/base/Params.h"
 #include "linkor/cli/CliOptionTable.h"
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/ConnectFailure.h"
+#include "linkor/cli/ParamLimit.h"
 #include "linkor/cli/ParamSyntax.h"
 #include "linkor/cli/ProcedureNameHint.h"
 #include "linkor/cli/ShellHistory.h"
@@ -141,6 +143,8 @@ TEST(CommandLine, HelpAndVersionWinAndListEveryOption) {
     } cases[] = {
         {{"--help"}, CliOptions::Command::Help},
         {{"-h"}, CliOptions::Command::Help},
+        {{"-?"}, CliOptions::Command::Help},
+        {{"shell", "-?"}, CliOptions::Command::Help},
         {{"help"}, CliOptions::Command::Help},
         {{"shell", "--port", "none", "--help"}, CliOptions::Command::Help},
         {{"--version"}, CliOptions::Command::Version},
@@ -160,6 +164,105 @@ TEST(CommandLine, HelpAndVersionWinAndListEveryOption) {
     for (const QString& line : help.split(QLatin1Char('\n'))) {
         EXPECT_LE(line.size(), 92) << qPrintable(line);
     }
+}
+
+// Habits from other database clients, and "--" wherever it stands: each
+// either does what it says or is refused; none skips the call.
+TEST(CommandLine, OtherClientsHabitsAndTheEndOfOptions) {
+    const struct {
+        QStringList arguments;
+        const char* server;
+        int port;
+        QStringList params;
+    } calls[] = {
+        {{"call", "-h", "127.0.0.1", "-p", "9300", "P", "x"}, "127.0.0.1", 9300, {"x"}},
+        {{"call", "P", "--", "-x"}, "", 0, {"-x"}},
+        {{"call", "P", "a", "--", "--"}, "", 0, {"a", "--"}},
+        {{"call", "-h", "db", "P", "-h"}, "db", 0, {"-h"}},
+        {{"call", "--server", "[::1]", "P"}, "::1", 0, {}},
+    };
+    for (const auto& c : calls) {
+        const CliOptions options = ParseCommandLine(c.arguments);
+        EXPECT_EQ(options.command, CliOptions::Command::Call) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.procedure, QStringLiteral("P")) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.server.value_or(""), QString::fromLatin1(c.server))
+            << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.port.value_or(0), c.port) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.params, c.params) << qPrintable(c.arguments.join(' '));
+    }
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } refused[] = {
+        {{"call", "-h"}, "Missing value after '-h'"},
+        {{"call", "--help", "P"}, "--help prints text and makes no call"},
+        {{"call", "-?", "P"}, "--help prints text and makes no call"},
+        {{"call", "--version", "P", "x"}, "--version prints text and makes no call"},
+        {{"call", "--server", "127.0.0.1:22900", "P"}, "write --server 127.0.0.1 --port 22900"},
+    };
+    for (const auto& c : refused) {
+        try {
+            ParseCommandLine(c.arguments);
+            ADD_FAILURE() << qPrintable(c.arguments.join(' '));
+        } catch (const UsageError& error) {
+            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.says)))
+                << qPrintable(error.Message());
+        }
+    }
+}
+
+TEST(ConnectFailure, AddressesAreBracketedOnlyWhenBareIpv6) {
+    const struct {
+        const char* host;
+        const char* shown;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1:9200"},
+        {"::1", "[::1]:9200"},
+        {"[::1]", "[::1]:9200"},
+        {"fe80::1%lo", "[fe80::1%lo]:9200"},
+        {"db.example.org", "db.example.org:9200"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ServerAddress(QString::fromLatin1(c.host), 9200), QString::fromLatin1(c.shown));
+    }
+    EXPECT_TRUE(
+        TlsHint(QStringLiteral("Error encountered.\r\nFunction was: connection lost"), false, false)
+            .contains(QStringLiteral("--tls")));
+    EXPECT_TRUE(TlsHint(QStringLiteral("the server's certificate is not trusted (x)"), true, false)
+                    .contains(QStringLiteral("--tls-ca FILE")));
+    EXPECT_TRUE(TlsHint(QStringLiteral("WSAECONNREFUSED"), false, false).isEmpty());
+}
+
+TEST(ParamLimit, ValuesLongerThanTheWireCarriesAreNamed) {
+    const QString longest(LongestWireValue, QLatin1Char('x'));
+    const QString tooLong = longest + QLatin1Char('x');
+    const struct {
+        const char* param;
+        QString value;
+        const char* says;  // empty: it can be sent
+    } cases[] = {
+        {"literal", longest, ""},
+        {"literal", tooLong, "Parameter 3 is 1000 characters long"},
+        {"reference", tooLong, "Parameter 3 is 1000"},
+        {"stream", tooLong, "Parameter 3 is 1000"},
+        {"list", QStringLiteral("[[\"1\",\"%1\"]]").arg(tooLong),
+         "The value of subscript \"1\" of parameter 3 is 1000"},
+        {"list", QStringLiteral("[[\"%1\",\"v\"]]").arg(tooLong), "A subscript of parameter 3"},
+        {"list", QStringLiteral("[[\"1\",\"%1\"],[\"2\",\"%1\"]]").arg(longest), ""},
+    };
+    for (const auto& c : cases) {
+        TParams params;
+        ApplyParam(QString::fromLatin1(c.param) + QLatin1Char(':') + c.value, *params[3], {});
+        const QString problem = ParamLengthProblem(3, *params[3]);
+        if (*c.says == 0) {
+            EXPECT_TRUE(problem.isEmpty()) << c.param << ": " << qPrintable(problem);
+            continue;
+        }
+        EXPECT_TRUE(problem.contains(QString::fromLatin1(c.says))) << qPrintable(problem);
+        EXPECT_TRUE(problem.contains(QStringLiteral("at most 999"))) << qPrintable(problem);
+        EXPECT_TRUE(problem.contains(QStringLiteral("list:[["))) << qPrintable(problem);
+    }
+    EXPECT_TRUE(HelpText().contains(QStringLiteral("at most 999 characters")));
 }
 
 TEST(ParamSyntax, EveryForm) {

@@ -269,6 +269,8 @@ TEST_F(SharedSignOn, AServerPasscodeTheContextDoesNotTrustPublishesNothing) {
     EXPECT_EQ(first.exitCode(), 0) << "the connect goes on";
     const QByteArray firstErr = first.readAllStandardError();
     EXPECT_EQ(firstErr.count("Problem with Contextor.Run"), 1) << firstErr.constData();
+    EXPECT_TRUE(firstErr.contains("does not trust linkor's passcode"));
+    EXPECT_TRUE(firstErr.contains("linkor-context --trust-passcode NAME"));
 
     const Finished second =
         RunLinkor(At({QStringLiteral("call"), QStringLiteral("--shared-context"), UserInfo}));
