@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "linkor/client/ApplicationErrorHandler.h"
+#include "linkor/client/AsyncCallQueue.h"
 #include "linkor/client/ComponentSignon.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
@@ -54,6 +55,11 @@ void TRPCLinkor::SendPulse() {
 }
 
 void TRPCLinkor::PulseFromTimer() {
+    if (FAsyncCalls && FAsyncCalls->Busy()) {
+        // The pulse takes its turn after the calls under way.
+        FAsyncCalls->EnqueuePulse();
+        return;
+    }
     // No caller can receive a failure raised on the timer.
     try {
         SendPulse();

@@ -5,6 +5,7 @@
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/AsyncCallQueue.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -84,6 +85,9 @@ bool TRPCLinkor::Stalled() const {
 }
 
 TRPCLinkor::~TRPCLinkor() {
+    // A call still on the wire is given up first, so that the good-bye is
+    // never taken for its reply.
+    FAsyncCalls.reset();
     try {
         SetConnected(false);
     } catch (const std::exception&) {
@@ -155,6 +159,13 @@ void TRPCLinkor::Loaded() {
 }
 
 QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
+    if (FAsyncCalls && FAsyncCalls->OnTheWire()) {
+        throw Exception(
+            QStringLiteral(
+                "A call of \"%1\" cannot go out while an asynchronous call waits for its reply "
+                "on this connection: wait for its finished or failed signal, or abort it.")
+                .arg(FRemoteProcedure));
+    }
     FRPCLError.clear();
     SetConnected(true);
 

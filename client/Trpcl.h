@@ -12,11 +12,14 @@
 #include "linkor/base/Params.h"
 #include "linkor/client/KeepAliveSchedule.h"
 #include "linkor/client/LoginRecords.h"
+#include "linkor/client/TRPCLinkorReply.h"
 
 class ELinkorError;
 class IContextItemCollection;
 class TContextorControl;
 class TZQRWinsock;
+class AsyncCallQueue;
+class TRPCLinkorReply;
 
 // How failures reach the caller when no OnRPCLFailure handler is set.
 enum class TShowErrorMsgs { semRaise, semQuiet };
@@ -164,6 +167,18 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     virtual void lstCall(QStringList& OutputBuffer);
     virtual QString strCall();
     virtual QString pchCall();
+
+    // The call without waiting: the procedure, version and parameters are
+    // taken now, the request goes out in its turn, and the reply is read
+    // through the event loop. `timeLimitSeconds` (1 and up) bounds this call
+    // alone; 0 takes RPCTimeLimit. OnRPCCall, callFinished, Results (as
+    // after Call) and the parameters behave as after a blocking call; a
+    // failure goes to the reply's failed, to failed and to RPCLError, and is
+    // never raised.
+    TRPCLinkorReply* asyncCall(int timeLimitSeconds = 0);
+    // Calls started and not yet finished, the running one included.
+    bool AsyncCallsPending() const;
+    int AsyncCallsWaiting() const;
     // Asks the server for the application context; true when it agreed.
     virtual bool CreateContext(const QString& strContext);
 
@@ -278,4 +293,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     std::optional<LastConnect> FLastConnect;
     KeepAliveSchedule FKeepAlive{[this] { PulseFromTimer(); }};
     std::unique_ptr<TZQRWinsock> FTransport;
+
+    friend class AsyncCallQueue;
+    // Made on the first asyncCall; gone before the transport.
+    std::unique_ptr<AsyncCallQueue> FAsyncCalls;
 };

@@ -21,7 +21,7 @@ install(TARGETS linkor linkor_widgets linkor_usage linkor_widgets_usage EXPORT L
 set(LINKOR_PUBLIC_HEADERS
     base/Export.h base/Exception.h base/Params.h base/MFunStr.h base/WaitCursor.h
     wire/ELinkorError.h wire/ErrorTable.h wire/TlsSettings.h wire/ServerProcedures.h
-    client/Trpcl.h client/LoginRecords.h client/KeepAliveSchedule.h client/ComponentSignon.h
+    client/Trpcl.h client/TRPCLinkorReply.h client/LoginRecords.h client/KeepAliveSchedule.h client/ComponentSignon.h
     client/ApplicationErrorHandler.h client/ChildProgram.h client/SharedContext.h
     context/TContextorControl.h context/ContextItems.h
     signon/SignonUserInterface.h signon/SignonWindowLogic.h signon/VCEdit.h

@@ -67,6 +67,10 @@ class TZQRWinsock {
     int IPprotocol = 0;
 
   private:
+    // The exchange driven by the event loop keeps this session's reply state
+    // as the blocking one does.
+    friend class AsyncExchange;
+
     // Encrypts the connection when the TLS settings ask for it; raises
     // ELinkorError 20009 saying why a handshake failed.
     void StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort);

@@ -1,0 +1,322 @@
+#include "linkor/client/AsyncCallQueue.h"
+
+#include <QTimer>
+
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/AsyncExchange.h"
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
+
+namespace {
+
+ELinkorError Cancelled(const QString& procedure) {
+    const QString action = QStringLiteral("call of %1 cancelled").arg(procedure);
+    return MakeLinkorError(action, SocketCode::Interrupted);
+}
+
+bool DropsTheConnection(const ELinkorError& error) {
+    return (error.Code() >= SocketCode::NetworkDown && error.Code() <= SocketCode::Shutdown) ||
+           error.Action() == QStringLiteral("connection lost");
+}
+
+}  // namespace
+
+AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {}
+
+AsyncCallQueue::~AsyncCallQueue() {
+    *alive_ = false;
+    exchange_.reset();
+    if (running_ && running_->reply) {
+        running_->reply->Detach();
+    }
+    for (Item& item : waiting_) {
+        if (item.reply) {
+            item.reply->Detach();
+        }
+    }
+}
+
+TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
+    Item item;
+    item.procedure = component_.FRemoteProcedure;
+    item.version = component_.FRpcVersion;
+    item.params = std::make_unique<TParams>();
+    item.params->Assign(*component_.FParam);
+    item.limit = limit;
+    // The call has its parameters: the program may fill the next one's now.
+    if (component_.FClearParameters) {
+        component_.FParam->Clear();
+    }
+    auto* reply = new TRPCLinkorReply(*this, item.procedure, &component_);
+    item.reply = reply;
+    waiting_.push_back(std::move(item));
+    RunNextLater();
+    return reply;
+}
+
+void AsyncCallQueue::EnqueuePulse() {
+    for (const Item& item : waiting_) {
+        if (item.pulse) {
+            return;
+        }
+    }
+    Item item;
+    item.procedure = ServerProcedure::ImHere;
+    item.version = ServerProcedure::KeepAliveVersion;
+    item.params = std::make_unique<TParams>();
+    item.limit = std::chrono::seconds(component_.FRPCTimeLimit);
+    item.pulse = true;
+    waiting_.push_back(std::move(item));
+    RunNextLater();
+}
+
+bool AsyncCallQueue::OnTheWire() const {
+    return exchange_ && exchange_->OnTheWire();
+}
+
+void AsyncCallQueue::RunNextLater() {
+    if (running_ || starting_) {
+        return;
+    }
+    if (!exchange_ && waiting_.size() == 1 && component_.FConnected && !nextPosted_) {
+        // Nothing runs and no connect is needed: the request goes out now.
+        RunNext();
+        return;
+    }
+    if (nextPosted_) {
+        return;
+    }
+    nextPosted_ = true;
+    QTimer::singleShot(0, &component_, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) {
+            nextPosted_ = false;
+            RunNext();
+        }
+    });
+}
+
+void AsyncCallQueue::RunNext() {
+    if (running_ || starting_) {
+        return;
+    }
+    while (!waiting_.empty() && !waiting_.front().pulse && !waiting_.front().reply) {
+        waiting_.pop_front();  // deleted before its turn
+    }
+    if (waiting_.empty()) {
+        return;
+    }
+    running_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (!Connect(*running_)) {
+        RunNextLater();
+        return;
+    }
+    QByteArray message;
+    try {
+        BuildParInto(message, running_->procedure, running_->version, running_->params.get(),
+                     component_.FTransport->CountWidth());
+    } catch (const std::exception& error) {
+        Finish(std::move(*running_), ReplyBytes(),
+               ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("BuildPar"), 0, {}));
+        running_.reset();
+        RunNextLater();
+        return;
+    }
+    exchange_ = std::make_unique<AsyncExchange>(*component_.FTransport, component_.FSocket,
+                                                std::move(message), running_->limit);
+    exchange_->OnDone([this](ReplyBytes data) { Done(std::move(data)); });
+    exchange_->OnFailed([this](const ELinkorError& error) { Failed(error); });
+    exchange_->OnProgress([this](qint64 bytes) {
+        if (running_ && running_->reply) {
+            running_->reply->Progress(bytes);
+        }
+    });
+    exchange_->Start();
+}
+
+bool AsyncCallQueue::Connect(Item& item) {
+    if (component_.FConnected && component_.FSocket != 0) {
+        return true;
+    }
+    starting_ = true;
+    std::optional<ELinkorError> failure;
+    try {
+        component_.SetConnected(true);
+    } catch (const ELinkorError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("connect"), 0, {});
+    }
+    starting_ = false;
+    if (abortAfterConnect_) {
+        abortAfterConnect_ = false;
+        failure = Cancelled(item.procedure);
+    }
+    if (!failure && component_.FSocket != 0) {
+        return true;
+    }
+    if (!failure) {
+        failure = MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected);
+    }
+    Finish(std::move(item), ReplyBytes(), failure);
+    running_.reset();
+    return false;
+}
+
+void AsyncCallQueue::Done(ReplyBytes data) {
+    std::optional<ELinkorError> failure;
+    const QString& security = component_.FTransport->SecuritySegment;
+    if (!security.isEmpty()) {
+        failure.emplace(security, QStringLiteral("Error Returned"), 0, QString());
+    }
+    Item item = std::move(*running_);
+    running_.reset();
+    exchange_.release()->deleteLater();
+    Finish(std::move(item), std::move(data), failure);
+    RunNextLater();
+}
+
+void AsyncCallQueue::Failed(const ELinkorError& error) {
+    Item item = std::move(*running_);
+    running_.reset();
+    exchange_.release()->deleteLater();
+    if (DropsTheConnection(error)) {
+        component_.SetConnected(false);
+    }
+    Finish(std::move(item), ReplyBytes(), error);
+    RunNextLater();
+}
+
+void AsyncCallQueue::Finish(Item item, ReplyBytes data,
+                            const std::optional<ELinkorError>& failure) {
+    const AnsiCodePage& codePage = AnsiCodePage::Active();
+    if (failure) {
+        data.Clear();
+    }
+    ReplyBytes forLines = data;
+    const QString text = data.TakeText(codePage);
+    FireOnRPCCall(item, text);
+    emit component_.callFinished(text);
+    if (item.pulse) {
+        if (failure) {
+            emit component_.pulseError(failure->Message());
+            if (component_.OnPulseError) {
+                component_.OnPulseError(component_, failure->Message());
+            }
+        }
+        return;
+    }
+    if (component_.FClearResults) {
+        component_.FResults.clear();
+    }
+    if (failure) {
+        component_.FRPCLError = component_.FailureText(*failure);
+        emit component_.failed(component_.FRPCLError);
+        if (item.reply) {
+            item.reply->Fail(component_.FRPCLError, failure->Code());
+        }
+        return;
+    }
+    QStringList lines = forLines.TakeLines(codePage);
+    component_.FResults.append(lines);
+    if (item.reply) {
+        item.reply->Finish(std::move(lines), text);
+    }
+}
+
+void AsyncCallQueue::FireOnRPCCall(const Item& item, const QString& text) {
+    if (!component_.OnRPCCall) {
+        return;
+    }
+    // The handler sees the call as it went out, as after a blocking call;
+    // what the program has set since for its next call comes back after.
+    TParams keptParams;
+    keptParams.Assign(*component_.FParam);
+    const QString keptProcedure = component_.FRemoteProcedure;
+    const QString keptVersion = component_.FRpcVersion;
+    component_.FParam->Assign(*item.params);
+    component_.FRemoteProcedure = item.procedure;
+    component_.FRpcVersion = item.version;
+    component_.FOnCallResultStr = text;
+    struct Restore {
+        TRPCLinkor& component;
+        TParams& params;
+        const QString& procedure;
+        const QString& version;
+        ~Restore() {
+            component.FParam->Assign(params);
+            component.FRemoteProcedure = procedure;
+            component.FRpcVersion = version;
+        }
+    } restore{component_, keptParams, keptProcedure, keptVersion};
+    component_.OnRPCCall(component_);
+}
+
+void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
+    if (starting_ && running_ && running_->reply == reply) {
+        // The connect runs its course (its windows are modal); the call
+        // ends as soon as it returns.
+        abortAfterConnect_ = true;
+        return;
+    }
+    if (running_ && running_->reply == reply) {
+        EndCurrent(reply, true);
+        return;
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->reply == reply) {
+            Item item = std::move(*it);
+            waiting_.erase(it);
+            FailWaiting(item, true);
+            return;
+        }
+    }
+}
+
+void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
+    if (starting_ && running_ && running_->reply == reply) {
+        abortAfterConnect_ = true;
+        return;
+    }
+    if (running_ && running_->reply == reply) {
+        EndCurrent(reply, false);
+    }
+    // A waiting one is skipped when its turn comes.
+}
+
+void AsyncCallQueue::EndCurrent(TRPCLinkorReply* reply, bool tell) {
+    Item item = std::move(*running_);
+    running_.reset();
+    const bool outstanding = exchange_ && exchange_->OnTheWire();
+    if (exchange_) {
+        exchange_->Abort();
+        exchange_.release()->deleteLater();
+    }
+    if (outstanding) {
+        // The reply may still come: a connection whose next bytes could be
+        // taken for another call's reply is closed instead.
+        component_.SetConnected(false);
+    }
+    if (tell && reply != nullptr) {
+        FailWaiting(item, true);
+    }
+    RunNextLater();
+}
+
+void AsyncCallQueue::FailWaiting(Item& item, bool tell) {
+    const ELinkorError error = Cancelled(item.procedure);
+    if (item.pulse) {
+        return;
+    }
+    if (component_.FClearResults) {
+        component_.FResults.clear();
+    }
+    component_.FRPCLError = error.Message();
+    if (tell && item.reply) {
+        item.reply->Fail(error.Message(), error.Code());
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "linkor/base/Params.h"
+#include "linkor/client/TRPCLinkorReply.h"
+
+class AsyncExchange;
+class ELinkorError;
+class ReplyBytes;
+class TRPCLinkor;
+
+// The calls of one component that run through the event loop, one at a
+// time and in the order they were started, since a connection carries one
+// request at a time. The keep-alive pulse takes its turn among them.
+class AsyncCallQueue {
+  public:
+    explicit AsyncCallQueue(TRPCLinkor& component);
+    ~AsyncCallQueue();
+    AsyncCallQueue(const AsyncCallQueue&) = delete;
+    AsyncCallQueue& operator=(const AsyncCallQueue&) = delete;
+
+    // Takes the component's procedure, version and parameters as they are now.
+    TRPCLinkorReply* Enqueue(std::chrono::milliseconds limit);
+    // A pulse after the calls waiting now; one at most waits at a time.
+    void EnqueuePulse();
+
+    bool Busy() const { return running_.has_value() || !waiting_.empty(); }
+    int Waiting() const { return int(waiting_.size()); }
+    // A request is out and its reply not read whole: no other may go out.
+    bool OnTheWire() const;
+
+    void Abort(TRPCLinkorReply* reply);
+    // The reply is being deleted: its call ends without a word.
+    void Forget(TRPCLinkorReply* reply);
+
+  private:
+    struct Item {
+        QPointer<TRPCLinkorReply> reply;
+        QString procedure;
+        QString version;
+        std::unique_ptr<TParams> params;
+        std::chrono::milliseconds limit{0};
+        bool pulse = false;
+    };
+
+    void RunNextLater();
+    void RunNext();
+    // Connects when needed; false when the call failed instead.
+    bool Connect(Item& item);
+    void Done(ReplyBytes data);
+    void Failed(const ELinkorError& error);
+    // What a finished call leaves behind, as a blocking call would.
+    void Finish(Item item, ReplyBytes data, const std::optional<ELinkorError>& failure);
+    void FireOnRPCCall(const Item& item, const QString& text);
+    void EndCurrent(TRPCLinkorReply* reply, bool tell);
+    void FailWaiting(Item& item, bool tell);
+
+    TRPCLinkor& component_;
+    std::deque<Item> waiting_;
+    std::optional<Item> running_;
+    std::unique_ptr<AsyncExchange> exchange_;
+    bool starting_ = false;
+    bool abortAfterConnect_ = false;
+    bool nextPosted_ = false;
+    // Set while the queue lives; posted steps check it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,250 @@
+#include "linkor/wire/AsyncExchange.h"
+
+#include "linkor/base/AnsiCodePage.h"
+#include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/Wsockc.h"
+
+namespace {
+
+constexpr qsizetype ReceiveBufferSize = 32767;
+constexpr int MaxSendAttempts = 4;
+// How long a reply given up before is waited on before the request goes out.
+constexpr auto DrainLimit = std::chrono::seconds(1);
+// Receives taken in one turn of the event loop; the rest waits for the next
+// turn, so that a large reply never holds the loop for long.
+constexpr int ReceivesPerTurn = 64;
+const QByteArray IncompleteRead = QByteArrayLiteral("U411");
+constexpr char ServerErrorMark = '\x18';
+
+}  // namespace
+
+AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket, QByteArray message,
+                             std::chrono::milliseconds limit)
+    : session_(session),
+      socket_(socket),
+      message_(std::move(message)),
+      limit_(limit),
+      notifier_(socket, QSocketNotifier::Read) {
+    notifier_.setEnabled(false);
+    connect(&notifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_, &QTimer::timeout, this, [this] { TimeLimitPassed(); });
+}
+
+AsyncExchange::~AsyncExchange() {
+    Abort();
+}
+
+void AsyncExchange::Start() {
+    if (stage_ != Stage::Idle) {
+        return;
+    }
+    // Outcomes known at once still come from the event loop, after the
+    // caller has connected to them.
+    stage_ = Stage::Starting;
+    QTimer::singleShot(0, this, [this] { Begin(); });
+}
+
+void AsyncExchange::Begin() {
+    if (stage_ != Stage::Starting) {
+        return;  // aborted before it began
+    }
+    stage_ = Stage::Idle;
+    if (session_.givenUp_) {
+        FailStep(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
+        return;
+    }
+    if (session_.xFlush) {
+        StartDrain();
+        return;
+    }
+    Send();
+}
+
+void AsyncExchange::StartDrain() {
+    stage_ = Stage::Drain;
+    deadline_.start(DrainLimit);
+    notifier_.setEnabled(true);
+    Readable();
+}
+
+bool AsyncExchange::Send() {
+    if (session_.replyUnfinished_) {
+        SocketLayer::DiscardPending(socket_);
+        session_.replyUnfinished_ = false;
+    }
+    ++attempt_;
+    CallTiming::CallTimeLimit = int(std::chrono::ceil<std::chrono::seconds>(limit_).count());
+    CallTiming::CallPending = true;
+    CallTiming::CallStartTime = std::chrono::steady_clock::now();
+    session_.replyUnfinished_ = true;
+    if (!SocketLayer::SendAll(socket_, message_)) {
+        FailStep(QStringLiteral("send"), 0);
+        return false;
+    }
+    stage_ = Stage::Reply;
+    reader_ = std::make_unique<ReplyReader>();
+    received_ = 0;
+    if (!session_.replyBlock_.isDetached()) {
+        session_.replyBlock_ = QByteArray(ReceiveBufferSize, Qt::Uninitialized);
+    }
+    deadline_.start(limit_);
+    notifier_.setEnabled(true);
+    return true;
+}
+
+void AsyncExchange::Readable() {
+    if (!ReadAvailable()) {
+        return;
+    }
+    if (stage_ == Stage::Reply && received_ > 0 && progress_) {
+        progress_(received_);
+    }
+}
+
+bool AsyncExchange::ReadAvailable() {
+    char* const buffer = session_.ReceiveBuffer();
+    for (int round = 0; round < ReceivesPerTurn; ++round) {
+        const bool intoBlock = stage_ == Stage::Reply && session_.replyBlock_.isDetached();
+        // A receive with its deadline now takes only what is there already
+        // (TLS included, whose buffered bytes the notifier cannot see).
+        const qsizetype n =
+            SocketLayer::Receive(socket_, intoBlock ? session_.replyBlock_.data() : buffer,
+                                 ReceiveBufferSize, false, SocketLayer::Clock::now());
+        if (n < 0 && SocketLayer::LastSocketError() == SocketCode::TimedOut) {
+            return true;
+        }
+        const bool going = stage_ == Stage::Drain ? DrainReceived(n) : ReplyReceived(n, intoBlock);
+        if (!going) {
+            return false;
+        }
+        if (stage_ == Stage::Idle) {
+            return false;
+        }
+    }
+    // More may be waiting where the notifier cannot see it: look again on
+    // the next turn.
+    QTimer::singleShot(0, this, [this] {
+        if (OnTheWire()) {
+            Readable();
+        }
+    });
+    return true;
+}
+
+bool AsyncExchange::DrainReceived(qsizetype n) {
+    if (n <= 0) {
+        // The given-up reply never ends on this connection.
+        session_.xFlush = false;
+        session_.givenUp_ = true;
+        FailStep(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
+        return false;
+    }
+    if (session_.ReceiveBuffer()[n - 1] != EndOfMessage) {
+        return true;
+    }
+    session_.xFlush = false;
+    deadline_.stop();
+    notifier_.setEnabled(false);
+    return Send();
+}
+
+bool AsyncExchange::ReplyReceived(qsizetype n, bool intoBlock) {
+    if (n < 0) {
+        FailStep(QStringLiteral("recv"), 0);
+        return false;
+    }
+    if (n == 0) {
+        FailStep(QStringLiteral("connection lost"), 0);
+        return false;
+    }
+    received_ += n;
+    const ReplyReader::Status status =
+        intoBlock ? reader_->Feed(session_.replyBlock_, n)
+                  : reader_->Feed(QByteArrayView(session_.ReceiveBuffer(), n));
+    if (status == ReplyReader::Status::TooLarge) {
+        FailStep(QStringLiteral("recv"), SocketCode::MessageTooLong);
+        return false;
+    }
+    if (status == ReplyReader::Status::Complete) {
+        return ReplyComplete();
+    }
+    return true;
+}
+
+bool AsyncExchange::ReplyComplete() {
+    CallTiming::CallPending = false;
+    session_.replyUnfinished_ = false;
+    const AnsiCodePage& codePage = AnsiCodePage::Active();
+    session_.SecuritySegment = codePage.Decode(reader_->SecuritySegment());
+    session_.ApplicationSegment = codePage.Decode(reader_->ApplicationSegment());
+    if (reader_->ApplicationSegment() == IncompleteRead) {
+        Stop();
+        if (attempt_ >= MaxSendAttempts) {
+            FailStep(QStringLiteral("Repeated Incomplete Reads on the server"),
+                     LinkorCode::RepeatedIncompleteReads);
+            return false;
+        }
+        return Send();
+    }
+    ReplyBytes data = reader_->TakeData();
+    reader_.reset();
+    Stop();
+    if (!data.IsEmpty() && data.First() == ServerErrorMark) {
+        const QByteArray report = data.Joined();
+        FailStep(codePage.Decode(report.constData() + 1, report.size() - 1),
+                 LinkorCode::ServerError);
+        return false;
+    }
+    if (done_) {
+        done_(std::move(data));
+    }
+    return false;
+}
+
+void AsyncExchange::TimeLimitPassed() {
+    if (stage_ == Stage::Drain) {
+        session_.xFlush = false;
+        session_.givenUp_ = true;
+        FailStep(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
+        return;
+    }
+    // As after a blocking call's time-out: the late reply is read away before
+    // the next request.
+    session_.xFlush = true;
+    FailStep(QStringLiteral("recv"), SocketCode::TimedOut);
+}
+
+void AsyncExchange::Abort() {
+    if (stage_ == Stage::Idle) {
+        return;
+    }
+    if (OnTheWire()) {
+        session_.givenUp_ = true;
+    }
+    Stop();
+}
+
+void AsyncExchange::FailStep(const QString& action, int code) {
+    try {
+        session_.NetError(action, code);
+    } catch (const ELinkorError& error) {
+        Fail(error);
+    }
+}
+
+void AsyncExchange::Fail(const ELinkorError& error) {
+    Stop();
+    if (failed_) {
+        failed_(error);
+    }
+}
+
+void AsyncExchange::Stop() {
+    stage_ = Stage::Idle;
+    notifier_.setEnabled(false);
+    deadline_.stop();
+}

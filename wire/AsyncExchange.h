@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ReplyBytes.h"
+#include "linkor/wire/ReplyReader.h"
+
+class TZQRWinsock;
+
+// One request and its reply on a session's socket, carried by the event
+// loop: the request goes out with one send, and the reply is read whenever
+// the socket has bytes, fed into the reply reader; nothing here waits. The
+// rules are those of the blocking exchange: a given-up reply is read away
+// first, "U411" sends the request again, a report of the server fails.
+// A callback is the last thing a step does, so it may delete the exchange.
+class AsyncExchange : public QObject {
+  public:
+    using Done = std::function<void(ReplyBytes data)>;
+    using Failed = std::function<void(const ELinkorError& error)>;
+    using Progress = std::function<void(qint64 bytesReceived)>;
+
+    AsyncExchange(TZQRWinsock& session, int socket, QByteArray message,
+                  std::chrono::milliseconds limit);
+    ~AsyncExchange() override;
+
+    void OnDone(Done done) { done_ = std::move(done); }
+    void OnFailed(Failed failed) { failed_ = std::move(failed); }
+    void OnProgress(Progress progress) { progress_ = std::move(progress); }
+
+    // Starts the exchange; every outcome comes later, from the event loop.
+    void Start();
+    // Ends the exchange at once, without a word to anyone. A reply that was
+    // asked for may still come: the session gives the connection up, so that
+    // nothing is ever read out of step; the owner drops it.
+    void Abort();
+    bool Running() const { return stage_ != Stage::Idle; }
+    // The request is out and its reply not yet whole.
+    bool OnTheWire() const { return stage_ == Stage::Drain || stage_ == Stage::Reply; }
+
+  private:
+    enum class Stage { Idle, Starting, Drain, Reply };
+
+    void Begin();
+    void StartDrain();
+    // Sends the request; false when that failed (and was reported).
+    bool Send();
+    void Readable();
+    // Reads what the socket holds now; false when the exchange ended.
+    bool ReadAvailable();
+    bool DrainReceived(qsizetype n);
+    bool ReplyReceived(qsizetype n, bool intoBlock);
+    // Reports the whole reply; true when the request went out again instead.
+    bool ReplyComplete();
+    void TimeLimitPassed();
+    void Fail(const ELinkorError& error);
+    // The session's own error for a failing step (code 0: the socket's).
+    void FailStep(const QString& action, int code);
+    void Stop();
+
+    TZQRWinsock& session_;
+    int socket_;
+    QByteArray message_;
+    std::chrono::milliseconds limit_;
+    Stage stage_ = Stage::Idle;
+    int attempt_ = 0;
+    std::unique_ptr<ReplyReader> reader_;
+    qint64 received_ = 0;
+    QSocketNotifier notifier_;
+    QTimer deadline_;
+    Done done_;
+    Failed failed_;
+    Progress progress_;
+};
