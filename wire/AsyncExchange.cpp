@@ -72,15 +72,13 @@ void AsyncExchange::StartDrain() {
 }
 
 bool AsyncExchange::Send() {
-    if (session_.replyUnfinished_) {
-        SocketLayer::DiscardPending(socket_);
-        session_.replyUnfinished_ = false;
-    }
+    // As a blocking call does: what is left of an abandoned reply, and bytes
+    // sent unasked, are not this call's reply.
+    SocketLayer::DiscardPending(socket_);
     ++attempt_;
     CallTiming::CallTimeLimit = int(std::chrono::ceil<std::chrono::seconds>(limit_).count());
     CallTiming::CallPending = true;
     CallTiming::CallStartTime = std::chrono::steady_clock::now();
-    session_.replyUnfinished_ = true;
     if (!SocketLayer::SendAll(socket_, message_)) {
         FailStep(QStringLiteral("send"), 0);
         return false;
@@ -177,7 +175,6 @@ bool AsyncExchange::ReplyReceived(qsizetype n, bool intoBlock) {
 
 bool AsyncExchange::ReplyComplete() {
     CallTiming::CallPending = false;
-    session_.replyUnfinished_ = false;
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     session_.SecuritySegment = codePage.Decode(reader_->SecuritySegment());
     session_.ApplicationSegment = codePage.Decode(reader_->ApplicationSegment());
