@@ -4,6 +4,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "linkor/base/ConstantTime.h"
 #include "linkor/base/MFunStr.h"
 
 namespace {
@@ -19,17 +20,6 @@ constexpr qsizetype MaxVerifierLength = 512;
 QByteArray Derive(const QString& passcode, const QByteArray& salt, int rounds) {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, passcode.toUtf8(), salt,
                                               rounds, HashBytes);
-}
-
-bool SameBytes(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    }
-    return difference == 0;
 }
 
 }  // namespace
@@ -85,7 +75,8 @@ bool PasscodeTrust::Trusts(const QString& passcode) const {
     bool trusted = false;
     for (const Verifier& verifier : verifiers_) {
         trusted =
-            SameBytes(Derive(passcode, verifier.salt, verifier.rounds), verifier.hash) || trusted;
+            ConstantTimeEquals(Derive(passcode, verifier.salt, verifier.rounds), verifier.hash) ||
+            trusted;
     }
     return trusted;
 }

@@ -1,7 +1,6 @@
 #include "linkor/token/TokenRequest.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,30 +17,12 @@
 #include "linkor/token/LocalNames.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/token/TokenServiceSettings.h"
+#include "linkor/wire/PemFiles.h"
 
 namespace {
 
 // A token is a few kilobytes; a reply far larger is not one.
 constexpr qint64 MaxReplyBytes = 1024 * 1024;
-constexpr qint64 MaxPemBytes = 256 * 1024;
-
-std::optional<QByteArray> ReadPem(const QString& path) {
-    QFile file(path);
-    if (file.size() > MaxPemBytes || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-QSslKey ReadKey(const QByteArray& pem) {
-    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa}) {
-        QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
-        if (!key.isNull()) {
-            return key;
-        }
-    }
-    return QSslKey();
-}
 
 // The system's CAs, a CA file the machine names, and the user's certificate.
 // Peer verification stays on. Empty when a named file cannot be used, so that
@@ -51,26 +32,25 @@ std::optional<QSslConfiguration> TlsConfiguration() {
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     const TokenServiceTls files = ReadTokenServiceTls();
     if (!files.caFile.isEmpty()) {
-        const std::optional<QByteArray> pem = ReadPem(files.caFile);
-        const QList<QSslCertificate> cas =
-            pem ? QSslCertificate::fromData(*pem, QSsl::Pem) : QList<QSslCertificate>();
-        if (cas.isEmpty()) {
+        QString error;
+        const std::optional<QList<QSslCertificate>> cas =
+            ReadPemCertificates(files.caFile, "CA file", error);
+        if (!cas) {
             return std::nullopt;
         }
-        tls.addCaCertificates(cas);
+        tls.addCaCertificates(*cas);
     }
     if (!files.certificateFile.isEmpty() || !files.keyFile.isEmpty()) {
-        const std::optional<QByteArray> certificatePem = ReadPem(files.certificateFile);
-        const std::optional<QByteArray> keyPem = ReadPem(files.keyFile);
-        const QList<QSslCertificate> chain =
-            certificatePem ? QSslCertificate::fromData(*certificatePem, QSsl::Pem)
-                           : QList<QSslCertificate>();
-        const QSslKey key = keyPem ? ReadKey(*keyPem) : QSslKey();
-        if (chain.isEmpty() || key.isNull()) {
+        QString error;
+        const std::optional<QList<QSslCertificate>> chain =
+            ReadPemCertificates(files.certificateFile, "certificate", error);
+        const std::optional<QSslKey> key =
+            chain ? ReadPemPrivateKey(files.keyFile, "key", error) : std::nullopt;
+        if (!key) {
             return std::nullopt;
         }
-        tls.setLocalCertificateChain(chain);
-        tls.setPrivateKey(key);
+        tls.setLocalCertificateChain(*chain);
+        tls.setPrivateKey(*key);
     }
     return tls;
 }

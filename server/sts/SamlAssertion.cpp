@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 
+#include "linkor/base/ConstantTime.h"
+
 namespace SamlAssertion {
 
 namespace {
@@ -45,17 +47,6 @@ QByteArray SignedText(const SignedFields& f) {
 
 QByteArray Signature(const SignedFields& fields, const QByteArray& key) {
     return QMessageAuthenticationCode::hash(SignedText(fields), key, QCryptographicHash::Sha256);
-}
-
-bool SameBytes(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    }
-    return difference == 0;
 }
 
 QString Attribute(const QString& name, const QString& value) {
@@ -235,7 +226,7 @@ std::optional<Verified> Verify(const QString& token, const QByteArray& key, qint
     const QByteArray::FromBase64Result presented = QByteArray::fromBase64Encoding(
         parsed->signatureValue.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (parsed->algorithm != SignatureAlgorithm || !presented ||
-        !SameBytes(*presented, Signature(parsed->fields, key))) {
+        !ConstantTimeEquals(*presented, Signature(parsed->fields, key))) {
         reason = QStringLiteral("The token's signature is not that of the trusted token service.");
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include "linkor/server/sts/Identities.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/server/sts/TokenService.h"
+#include "linkor/wire/PemFiles.h"
 
 namespace {
 
@@ -41,16 +42,6 @@ std::optional<QByteArray> ReadSmallFile(const QString& path) {
         return std::nullopt;
     }
     return file.readAll();
-}
-
-QSslKey ReadKey(const QByteArray& pem) {
-    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa}) {
-        QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
-        if (!key.isNull()) {
-            return key;
-        }
-    }
-    return QSslKey();
 }
 
 // Every connection is a descriptor: take as many as the system allows.
@@ -93,20 +84,20 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("--lifetime-seconds needs a number from 1 to %1.")
                         .arg(MaxLifetimeSeconds));
     }
-    const std::optional<QByteArray> certificate = ReadSmallFile(options.value("--certificate"));
-    const std::optional<QByteArray> key = ReadSmallFile(options.value("--key"));
-    const std::optional<QByteArray> clientCa = ReadSmallFile(options.value("--client-ca"));
-    const std::optional<QByteArray> signingKey = ReadSmallFile(options.value("--signing-key"));
-    if (!certificate || !key || !clientCa || !signingKey) {
-        return Fail(QStringLiteral("--certificate, --key, --client-ca and --signing-key must name "
-                                   "readable files.\n") +
-                    Usage);
+    QString pemError;
+    const std::optional<QList<QSslCertificate>> chain =
+        ReadPemCertificates(options.value("--certificate"), "certificate", pemError);
+    const std::optional<QSslKey> privateKey =
+        chain ? ReadPemPrivateKey(options.value("--key"), "key", pemError) : std::nullopt;
+    const std::optional<QList<QSslCertificate>> clientCas =
+        privateKey ? ReadPemCertificates(options.value("--client-ca"), "client CA", pemError)
+                   : std::nullopt;
+    if (!clientCas) {
+        return Fail(pemError + QStringLiteral("\n") + Usage);
     }
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(*certificate, QSsl::Pem);
-    const QList<QSslCertificate> clientCas = QSslCertificate::fromData(*clientCa, QSsl::Pem);
-    const QSslKey privateKey = ReadKey(*key);
-    if (chain.isEmpty() || clientCas.isEmpty() || privateKey.isNull()) {
-        return Fail(QStringLiteral("The certificate, its key or the client CA is not valid PEM."));
+    const std::optional<QByteArray> signingKey = ReadSmallFile(options.value("--signing-key"));
+    if (!signingKey) {
+        return Fail(QStringLiteral("--signing-key must name a readable file.\n") + Usage);
     }
     const QByteArray shared = signingKey->trimmed();
     if (shared.size() < SamlAssertion::MinimumKeyBytes) {
@@ -124,9 +115,9 @@ int main(int argc, char** argv) {
     }
     RaiseDescriptorLimit();
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificateChain(chain);
-    tls.setPrivateKey(privateKey);
-    tls.setCaCertificates(clientCas);
+    tls.setLocalCertificateChain(*chain);
+    tls.setPrivateKey(*privateKey);
+    tls.setCaCertificates(*clientCas);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     TokenService service({tls, std::move(*identities), shared, lifetime});
     if (!service.Listen(*listen, error)) {

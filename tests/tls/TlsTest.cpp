@@ -3,6 +3,7 @@
 // failed connect that says which.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/PemFiles.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/TlsSettings.h"
 #include "linkor/wire/Wsockc.h"
@@ -139,6 +141,44 @@ QList<QByteArray> Exchange(int serverPort, ScriptedServer& recorder) {
     session.NetworkDisconnect(handle);
     EXPECT_TRUE(recorder.WaitForRequests(3, WaitMs));
     return recorder.Requests();
+}
+
+// Every TLS peer reads its certificates and keys through one loader, which
+// says which file failed and why.
+TEST_F(Tls, PemFilesAreReadOrTheFileAndItsFaultAreNamed) {
+    QString error;
+    const std::optional<QList<QSslCertificate>> chain =
+        ReadPemCertificates(local.serverCertificate, "certificate", error);
+    ASSERT_TRUE(chain) << qPrintable(error);
+    EXPECT_FALSE(chain->isEmpty());
+    EXPECT_TRUE(ReadPemPrivateKey(local.serverKey, "key", error)) << qPrintable(error);
+
+    QTemporaryDir scratch;
+    const QString large = scratch.filePath(QStringLiteral("large.pem"));
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray((1 << 20) + 1, 'A'));
+    file.close();
+    const struct {
+        QString path;
+        bool key;
+        const char* says;
+    } faults[] = {
+        {scratch.filePath(QStringLiteral("missing.pem")), false, "Cannot read the TLS certificate"},
+        {QString(), true, "no file is named"},
+        {large, false, "larger than 1 MiB"},
+        {local.serverKey, false, "holds no PEM certificate"},
+        {local.serverCertificate, true, "holds no PEM key without a passphrase"},
+    };
+    for (const auto& fault : faults) {
+        error.clear();
+        const bool read = fault.key
+                              ? ReadPemPrivateKey(fault.path, "key", error).has_value()
+                              : ReadPemCertificates(fault.path, "certificate", error).has_value();
+        EXPECT_FALSE(read) << qPrintable(fault.path);
+        EXPECT_TRUE(error.contains(QLatin1String(fault.says))) << qPrintable(error);
+        EXPECT_TRUE(fault.path.isEmpty() || error.contains(fault.path)) << qPrintable(error);
+    }
 }
 
 TEST_F(Tls, TheBytesInsideTheStreamAreThoseSentInTheClear) {
