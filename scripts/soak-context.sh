@@ -124,20 +124,25 @@ def timed(action):
     start = time.monotonic(); result = action(); return (time.monotonic() - start) * 1000, result
 
 def row(name, what, numbers):
-    print(f"{name:3} | {what:44} | " + "; ".join(f"{k} {v}" for k, v in numbers))
+    print(f"{name:3} | {what:50} | " + "; ".join(f"{k} {v}" for k, v in numbers))
     sys.stdout.flush()
 
 # --- W5: connections that never join, up to the descriptor limit -----------
 def w5():
     session = Session(nofile=256)
     try:
-        keeper = Peer(session.path); keeper.join()
+        keeper = Peer(session.path); keeper.join(PASSCODE)
+        keeper.ask("start"); keeper.ask("end", commit=True, items=[["user.co.name", "KEEPER"]])
         idle, refused = [], 0
         for _ in range(600):
-            try:
-                idle.append(Peer(session.path, timeout=2))
-            except OSError:
-                refused += 1
+            # A full backlog answers EAGAIN: wait for the manager to accept.
+            for attempt in range(200):
+                try:
+                    idle.append(Peer(session.path, timeout=2)); break
+                except BlockingIOError:
+                    time.sleep(0.005)
+                except OSError:
+                    refused += 1; break
         time.sleep(0.5)
         closed = 0
         for p in idle:
@@ -155,8 +160,10 @@ def w5():
         except subprocess.TimeoutExpired:
             second_started = "yes"; session.others = [second]
         try:
-            wait, answer = timed(lambda: Peer(session.path, timeout=5).join())
-            good = f"{answer.get('op')} in {wait:.0f} ms"
+            fresh = Peer(session.path, timeout=5)
+            wait, answer = timed(lambda: fresh.join())
+            same = fresh.ask("get").get("items") == [["user.co.name", "KEEPER"]]
+            good = f"{answer.get('op')} in {wait:.0f} ms, {'same' if same else 'another'} context"
         except OSError as e:
             good = f"failed ({e.strerror})"
         for p in idle: p.close()
@@ -209,26 +216,39 @@ def w6():
         session.end()
 
 # --- W8: passcode guessing ----------------------------------------------------
-def guesser(path, stop_at, counter, lock):
+def guess(path, n):
+    p = Peer(path, timeout=15); answer = p.join("WRONG-%d" % n); p.close()
+    return answer.get("op") == "error"
+
+def guesser(path, stop_at, counter, lock, fork):
     n = 0
-    while time.monotonic() < stop_at:
+    while time.monotonic() < stop_at and n < 100000:
         try:
-            p = Peer(path, timeout=15); p.join("WRONG-%d" % n); p.close(); n += 1
+            if not fork:
+                n += guess(path, n)
+                continue
+            # Every guess from a process of its own.
+            child = os.fork()
+            if child == 0:
+                os._exit(0 if guess(path, n) else 1)
+            n += os.waitpid(child, 0)[1] == 0
         except OSError:
             time.sleep(0.05)
     with lock: counter.value += n
 
-def w8(processes, connections, seconds=10):
+def w8(processes, connections, fork=False, seconds=10):
     session = Session()
     try:
-        quiet = sorted(timed(lambda: Peer(session.path).join(PASSCODE))[0] for _ in range(5))[2]
+        # Holds the manager up: it ends when its last participant has left.
         keeper = Peer(session.path); keeper.join()
+        quiet = sorted(timed(lambda: Peer(session.path).join(PASSCODE))[0] for _ in range(5))[2]
         counter, lock = multiprocessing.Value("i", 0), multiprocessing.Lock()
         stop_at = time.monotonic() + seconds
         workers = []
         for _ in range(processes):
             def run():
-                threads = [threading.Thread(target=guesser, args=(session.path, stop_at, counter, lock))
+                threads = [threading.Thread(target=guesser,
+                                            args=(session.path, stop_at, counter, lock, fork))
                            for _ in range(connections)]
                 for t in threads: t.start()
                 for t in threads: t.join()
@@ -242,7 +262,8 @@ def w8(processes, connections, seconds=10):
             time.sleep(0.3)
         for w in workers: w.join(30)
         good.sort(); readers.sort()
-        row("W8", f"guessing, {processes} process(es) x {connections} connection(s), {seconds} s", [
+        how = "a process per guess" if fork else "long-lived"
+        row("W8", f"guessing, {processes} x {connections} connection(s), {how}, {seconds} s", [
             ("wrong passcodes answered per s", f"{counter.value / seconds:.1f}"),
             ("good joins served", f"{served}/{len(good)}"),
             ("good join quiet", f"{quiet:.0f} ms"),
@@ -257,4 +278,5 @@ if "W6" in ROWS: w6()
 if "W8" in ROWS:
     w8(1, 4)
     w8(8, 1)
+    w8(4, 1, fork=True)
 PY

@@ -6,8 +6,6 @@
 #include <sys/resource.h>
 #endif
 
-#include "linkor/context/ContextManagerCore.h"
-
 namespace {
 
 // Descriptors the process needs besides its connections: the standard
@@ -59,13 +57,13 @@ ManagerLimits ManagerLimits::FromEnvironment(QString* warnings) {
     ManagerLimits limits;
     Shorten(limits.changeLimitMs, ChangeLimitVariable, warnings);
     Shorten(limits.joinLimitMs, JoinLimitVariable, warnings);
-    limits.maxConnections = ContextLimits::MaxParticipants + limits.maxJoining + limits.maxChecking;
     const int descriptors = DescriptorLimit();
     if (descriptors >= 0) {
         const int room = std::max(1, descriptors - ReservedDescriptors);
         if (room < limits.maxConnections) {
             warnings->append(QStringLiteral("The descriptor limit of %1 leaves room for %2 "
-                                            "connections of the %3 programs may hold.\n")
+                                            "connections instead of %3; raise it (ulimit -n) "
+                                            "for more programs at once.\n")
                                  .arg(descriptors)
                                  .arg(room)
                                  .arg(limits.maxConnections));

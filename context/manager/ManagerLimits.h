@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "linkor/context/ContextManagerCore.h"
+
 // The bounds the manager holds its connections to. The two time limits may
 // be shortened (never lengthened) through the environment, so that a test
 // need not wait out the real ones.
@@ -18,7 +20,7 @@ struct ManagerLimits {
     int maxChecking = 16;
     // All connections together, kept below the process's descriptor limit so
     // that the listening socket is never lost to it.
-    int maxConnections = 128;
+    int maxConnections = ContextLimits::MaxParticipants + maxJoining + maxChecking;
 
     // The defaults with LINKOR_CONTEXT_CHANGE_LIMIT_MS and
     // LINKOR_CONTEXT_JOIN_LIMIT_MS applied, and maxConnections fitted to the

@@ -40,8 +40,14 @@ std::optional<PasscodeGate::Ticket> PasscodeGate::Next(qint64 now) {
     if (budget_ <= 0) {
         return std::nullopt;
     }
-    const auto ready = std::find_if(waiting_.begin(), waiting_.end(),
-                                    [&](const Entry& entry) { return ReadyAt(entry, now) <= now; });
+    // Peers that have not failed go first, so that processes that keep
+    // guessing cannot put a good join behind their guesses.
+    auto ready = std::find_if(waiting_.begin(), waiting_.end(),
+                              [&](const Entry& entry) { return !peers_.contains(entry.peer); });
+    if (ready == waiting_.end()) {
+        ready = std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const Entry& entry) { return ReadyAt(entry, now) <= now; });
+    }
     if (ready == waiting_.end()) {
         return std::nullopt;
     }

@@ -6,11 +6,12 @@
 #include <optional>
 
 // Which passcode check runs next, so that guessing is slow and a good join
-// is not starved by it. Checks run one at a time, in the order they came,
-// with two brakes on failures: a peer process that presented a wrong
-// passcode waits longer after each one before its next check runs, and all
-// peers together have a small budget of failures that refills slowly; a
-// check runs only while the budget has room. Times are milliseconds on a
+// is not starved by it. Checks run one at a time, those of peer processes
+// that have not failed first, each group in the order they came, with two
+// brakes on failures: a peer process that presented a wrong passcode waits
+// longer after each one before its next check runs, and all peers together
+// have a small budget of failures that refills slowly; a check runs only
+// while the budget has room. Times are milliseconds on a
 // clock of the caller's choice, so the rules can be tested without waiting.
 class PasscodeGate {
   public:

@@ -77,6 +77,23 @@ TEST(PasscodeGate, AFailedPeerWaitsLongerEachTimeWhileOthersGoAhead) {
     EXPECT_EQ(gate.WaitMs(now), std::optional<qint64>(0));
 }
 
+TEST(PasscodeGate, PeersThatHaveNotFailedGoBeforeThoseThatHave) {
+    PasscodeGate gate(16);
+    constexpr int Guessers = 4;
+    for (int i = 0; i < Guessers; ++i) {
+        ASSERT_TRUE(gate.Enqueue(Ticket(i + 1), Guesser + i));
+        ASSERT_EQ(RunOne(gate, 0, false), Ticket(i + 1));
+    }
+    // Long after their delays, the guessers ask again, then a good one.
+    const qint64 later = PasscodeGate::MaxPeerDelayMs;
+    for (int i = 0; i < Guessers; ++i) {
+        ASSERT_TRUE(gate.Enqueue(Ticket(10 + i), Guesser + i));
+    }
+    ASSERT_TRUE(gate.Enqueue(99, Good));
+    EXPECT_EQ(RunOne(gate, later, true), 99u);
+    EXPECT_EQ(RunOne(gate, later, false), 10u) << "then the others in the order they came";
+}
+
 TEST(PasscodeGate, FailuresOfAllPeersTogetherStayWithinABudgetThatRefills) {
     PasscodeGate gate(64);
     // Every guess from a process of its own, so no peer's record slows them.
