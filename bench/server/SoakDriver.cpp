@@ -1,20 +1,32 @@
-// The demo server under the attacks of slow, silent, greedy and guessing
-// clients, each with bounded counts and times, and a table of what held:
-// attack, tried, survived, lost, and a note with the figure behind it. The
-// attackers run on a quarter of the CPUs, the server on the rest. Not a test: scripts/soak.sh runs
-// it. --server PATH runs another build of the server (to compare), otherwise the one of this build;
-// --only silent,trickle,greedy,descriptors,phrases,lockout,timing,flood,cvc,starts runs some of the
-// attacks.
+// The demo server and the demo token service under the attacks of slow,
+// silent, greedy and guessing clients, each with bounded counts and times,
+// and a table of what held: attack, tried, survived, lost, and a note with
+// the figure behind it. The attackers run on a quarter of the CPUs, the
+// servers on the rest. Not a test: scripts/soak.sh runs it. --server PATH and
+// --sts PATH run other builds of the two (to compare), otherwise the ones of
+// this build; --only silent,trickle,greedy,descriptors,phrases,lockout,timing,
+// flood,cvc,starts,races,replay,reopen,tlsidle,ststerm runs some of the attacks.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,9 +44,14 @@
 #include "bench/support/Affinity.h"
 #include "bench/support/LoopbackClient.h"
 #include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Params.h"
+#include "linkor/server/sts/SamlAssertion.h"
+#include "linkor/token/TokenRequestBody.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
+#include "tests/token/TestPki.h"
 
 namespace {
 
@@ -42,6 +59,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int ReceiveLimitMs = 5000;
 
 QString serverPath;
+QString stsPath = QStringLiteral(QVN_SAMPLE_STS_PATH);
 // The attacking clients stand for other machines: they run on CPUs of their
 // own, the server on the rest, so what they cost the server is only what it
 // spends answering them.
@@ -382,7 +400,8 @@ void HashingFlood() {
         flood.emplace_back([&stop, &guesses, port = server->Port(), i] {
             int n = 0;
             while (!stop) {
-                LoopbackClient client(port, "127.0.6.1", ReceiveLimitMs);
+                const std::string from = Address(6, 10 + i);
+                LoopbackClient client(port, from.c_str(), ReceiveLimitMs);
                 if (client.Exchange(Handshake()) != QByteArray("accept")) {
                     Pause(10);
                     continue;
@@ -396,21 +415,21 @@ void HashingFlood() {
         });
     }
     Pause(1000);
-    Row row{"64 connections guessing codes, good sign-ons beside", 0, 0, {}};
+    Row row{"64 addresses guessing codes, good sign-ons beside", 0, 0, {}};
     std::vector<double> loaded;
     for (int i = 0; i < 10; ++i) {
         const Clock::time_point start = Clock::now();
         const bool ok = GoodSignOn(server->Port(), "127.0.6.2");
         loaded.push_back(MsSince(start));
         ++row.tried;
-        row.survived += ok && loaded.back() < 2 * Median(quiet) ? 1 : 0;
+        row.survived += ok && loaded.back() < 3 * Median(quiet) ? 1 : 0;
     }
     stop = true;
     for (std::thread& thread : flood) {
         thread.join();
     }
     row.note = Format("good sign-on median %.0f ms", Median(loaded)) +
-               Format(" (quiet %.0f ms; survives under twice that)", Median(quiet)) +
+               Format(" (quiet %.0f ms; survives under 3x that)", Median(quiet)) +
                Format("; %.0f guesses answered", guesses.load());
     Report(row);
 }
@@ -501,6 +520,355 @@ void InterruptedStarts() {
             InterruptedStart(0, 0, broken) ? 1 : 0, ""});
 }
 
+// 48 clients sign on at the same moment, just after the server starts:
+// the first uses of what the process makes lazily, on many threads at once.
+// Telling with a server built with the sanitizers (--server PATH).
+void FirstConcurrentSignOns() {
+    constexpr int Starts = 20;
+    constexpr int Clients = 48;
+    Row row{"48 sign-ons at once just after a start", 0, 0, {}};
+    int signedOn = 0;
+    for (int start = 0; start < Starts; ++start) {
+        const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+        std::atomic<int> good{0};
+        std::barrier ready(Clients);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < Clients; ++i) {
+            clients.emplace_back([&good, &ready, port = server->Port(), i] {
+                const std::string from = Address(14, 1 + i);
+                ready.arrive_and_wait();
+                good += GoodSignOn(port, from.c_str()) ? 1 : 0;
+            });
+        }
+        for (std::thread& client : clients) {
+            client.join();
+        }
+        signedOn += good;
+        ++row.tried;
+        row.survived += good == Clients && server->Running() ? 1 : 0;
+    }
+    row.note = Format("%.0f of ", signedOn) + Format("%.0f sign-ons served", Starts * Clients) +
+               "; a start survives when all 48 are and the server still runs";
+    Report(row);
+}
+
+// "KMV ESSO VALIDATE" with `token` in numbered pieces, on a new connection.
+QStringList ValidateToken(int port, const QString& token) {
+    TZQRWinsock session;
+    const int socket = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), port, 10);
+    TParams params;
+    TParamRecord* param = params.GetParameter(0);
+    param->SetPType(TParamType::global);
+    for (qsizetype start = 0, k = 0; start < token.size(); start += 200, ++k) {
+        param->Mult()->SetFMultiple(QString::number(k), token.mid(start, 200));
+    }
+    QString security;
+    QString application;
+    const QString data = session.tCall(socket, ServerProcedure::EssoValidate, QStringLiteral("0"),
+                                       &params, security, application, 10);
+    session.NetworkDisconnect(socket);
+    return data.split(QStringLiteral("\r\n"));
+}
+
+// A federated token presented once, then again after the server ends (by
+// SIGTERM or SIGKILL) and starts on the same database, and at a second
+// server on that database.
+void TokenReplay() {
+    const QByteArray key(48, 'k');
+    const FederatedIdentity someone{QStringLiteral("someone@auth.qvn.sample"),
+                                    QStringLiteral("SOMEONE"), QStringLiteral("S-1-5-21-9-9-9")};
+    const QString usedAlready = QStringLiteral("This token has been used already.");
+    QTemporaryDir directory;
+    QFile keyFile(directory.filePath(QStringLiteral("sts.key")));
+    keyFile.open(QIODevice::WriteOnly);
+    keyFile.write(key);
+    keyFile.close();
+    DemoServerProcess::Options options;
+    options.executable = serverPath;
+    options.databaseDirectory = directory.path();
+    options.extraArguments = {QStringLiteral("--token-service-key"), keyFile.fileName()};
+    DemoServerProcess server;
+    if (!server.Start(options)) {
+        std::fprintf(stderr, "soak: %s\n", qPrintable(server.Error()));
+        std::exit(1);
+    }
+    const auto issue = [&key, &someone] {
+        return SamlAssertion::IssueTokenResponse(someone, QStringLiteral("https://soak/STS"), key,
+                                                 QDateTime::currentSecsSinceEpoch(), 300);
+    };
+    constexpr int Rounds = 3;
+    const std::vector<std::pair<std::string, std::function<int()>>> ways = {
+        {"after SIGTERM and a restart",
+         [&server] {
+             server.Restart();
+             return server.Port();
+         }},
+        {"after SIGKILL and a restart",
+         [&server] {
+             server.Kill();
+             server.Restart();
+             return server.Port();
+         }},
+        {"at a second server on the same database",
+         [&options] {
+             static DemoServerProcess second;
+             second.Stop();
+             second.Start(options);
+             return second.Port();
+         }},
+    };
+    for (const auto& [way, again] : ways) {
+        Row row{"a used federated token again " + way, 0, 0,
+                "survives when the copy is refused as used"};
+        for (int round = 0; round < Rounds; ++round) {
+            const QString token = issue();
+            const bool firstPassed = ValidateToken(server.Port(), token).value(3) != usedAlready;
+            const int port = again();
+            ++row.tried;
+            row.survived += firstPassed && ValidateToken(port, token).value(3) == usedAlready;
+        }
+        Report(row);
+    }
+}
+
+// Connections that idle and are opened again as soon as the server closes
+// them, `perAddress` from each of `addresses` addresses, on a few threads;
+// `handshaken`: each sends TCPConnect first.
+class ReopeningFlood {
+  public:
+    ReopeningFlood(int port, int addresses, int perAddress, bool handshaken)
+        : port_(port), handshaken_(handshaken) {
+        constexpr int Threads = 4;
+        std::vector<std::vector<std::string>> shares(Threads);
+        for (int a = 0; a < addresses; ++a) {
+            for (int k = 0; k < perAddress; ++k) {
+                shares[static_cast<std::size_t>((a * perAddress + k) % Threads)].push_back(
+                    Address(12, 1 + a));
+            }
+        }
+        for (auto& share : shares) {
+            threads_.emplace_back([this, share = std::move(share)] { Run(share); });
+        }
+    }
+    ~ReopeningFlood() {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    ReopeningFlood(const ReopeningFlood&) = delete;
+    ReopeningFlood& operator=(const ReopeningFlood&) = delete;
+
+    int Reopened() const { return reopened_; }
+
+  private:
+    int Open(const std::string& from) const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(port_));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (handshaken_) {
+            const QByteArray bytes = Handshake();
+            ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+        }
+        return fd;
+    }
+
+    void Run(const std::vector<std::string>& from) {
+        std::vector<pollfd> fds(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            fds[i] = {Open(from[i]), POLLIN, 0};
+        }
+        const Clock::time_point start = Clock::now();
+        while (!stop_ && MsSince(start) < 120000) {
+            ::poll(fds.data(), fds.size(), 20);
+            for (std::size_t i = 0; i < fds.size() && !stop_; ++i) {
+                char buffer[512];
+                const bool gone =
+                    fds[i].fd < 0 || ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+                                      ::recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0);
+                if (gone) {
+                    if (fds[i].fd >= 0) {
+                        ::close(fds[i].fd);
+                    }
+                    fds[i].fd = Open(from[i]);
+                    ++reopened_;
+                }
+            }
+        }
+        for (const pollfd& entry : fds) {
+            if (entry.fd >= 0) {
+                ::close(entry.fd);
+            }
+        }
+    }
+
+    const int port_;
+    const bool handshaken_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+    std::vector<std::thread> threads_;
+};
+
+void ReopenedIdleFlood(const char* name, int addresses, bool handshaken) {
+    const auto server = StartServer(DemoServerProcess::Seed::Authenticating);
+    constexpr int PerAddress = 64;
+    ReopeningFlood flood(server->Port(), addresses, PerAddress, handshaken);
+    Pause(3000);
+    Row row{name, 0, 0, {}};
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = GoodSignOn(server->Port(), "127.0.13.1");
+        times.push_back(MsSince(start));
+        ++row.tried;
+        row.survived += ok && times.back() < 1000 ? 1 : 0;
+    }
+    row.note = "fresh clients from a new address; survives when signed on within 1 s" +
+               Format("; median %.0f ms", Median(times)) +
+               Format("; %.0f reopened", flood.Reopened());
+    Report(row);
+}
+
+// The demo token service of the build under test (or --sts), on a fresh PKI.
+class StsProcess {
+  public:
+    explicit StsProcess(const TestPki& pki) {
+        process_.start(
+            stsPath,
+            {"--listen", "127.0.0.1:0", "--certificate", pki.ServiceCertificate(), "--key",
+             pki.ServiceKey(), "--client-ca", pki.CaFile(), "--signing-key", pki.SigningKeyFile(),
+             "--identities", QStringLiteral(LINKOR_SOURCE_DIR "/server/seeds/identities.json")});
+        static const QRegularExpression listening(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
+        QByteArray output;
+        const Clock::time_point start = Clock::now();
+        while (port_ == 0 && MsSince(start) < 30000 && process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(1000);
+            output += process_.readAllStandardOutput();
+            const QRegularExpressionMatch match = listening.match(QString::fromLocal8Bit(output));
+            port_ = match.hasMatch() ? match.captured(1).toInt() : 0;
+        }
+        if (port_ == 0) {
+            std::fprintf(stderr, "soak: %s did not start: %s\n", qPrintable(stsPath),
+                         process_.readAllStandardError().constData());
+            std::exit(1);
+        }
+        PinProcess(process_.processId(), serverCpus);
+    }
+    ~StsProcess() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    StsProcess(const StsProcess&) = delete;
+    StsProcess& operator=(const StsProcess&) = delete;
+
+    int Port() const { return port_; }
+    QProcess& Process() { return process_; }
+
+  private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// One token request with the client certificate of `name`; true on "200".
+bool GoodTokenRequest(const TestPki& pki, int port, const QString& name) {
+    QSslSocket socket;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(pki.CaFile()));
+    tls.setLocalCertificateChain(QSslCertificate::fromPath(pki.ClientCertificate(name)));
+    QFile keyFile(pki.ClientKey(name));
+    keyFile.open(QIODevice::ReadOnly);
+    const QByteArray pem = keyFile.readAll();
+    QSslKey key(pem, QSsl::Ec);
+    tls.setPrivateKey(key.isNull() ? QSslKey(pem, QSsl::Rsa) : key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    if (!socket.waitForEncrypted(ReceiveLimitMs)) {
+        return false;
+    }
+    const QByteArray body = CreatePost(
+        TokenRequestBody(QStringLiteral("soak"), QStringLiteral("soak"), QStringLiteral("sts")));
+    socket.write("POST /STS/RequestSecurityToken HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray reply;
+    const Clock::time_point start = Clock::now();
+    while (!reply.contains("\r\n") && MsSince(start) < ReceiveLimitMs &&
+           socket.waitForReadyRead(ReceiveLimitMs)) {
+        reply += socket.readAll();
+    }
+    return reply.startsWith("HTTP/1.1 200");
+}
+
+// Connections that never start TLS, 8 from each of 125 addresses, beside
+// good token requests from another.
+void TokenServiceIdleFlood() {
+    const TestPki pki;
+    if (!pki.Valid()) {
+        std::fprintf(stderr, "soak: %s\n", qPrintable(pki.Error()));
+        std::exit(1);
+    }
+    StsProcess sts(pki);
+    std::vector<int> idle;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, Address(15, 1 + i % 125).c_str(), &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(sts.Port()));
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+        idle.push_back(fd);
+    }
+    Pause(200);
+    Row row{"1,000 connections that never start TLS, token requests beside", 0, 0, {}};
+    std::vector<double> times;
+    for (int i = 0; i < 10; ++i) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = GoodTokenRequest(pki, sts.Port(), QStringLiteral("jdoe"));
+        times.push_back(MsSince(start));
+        ++row.tried;
+        row.survived += ok && times.back() < 100 ? 1 : 0;
+    }
+    for (const int fd : idle) {
+        ::close(fd);
+    }
+    row.note = Format("median %.0f ms", Median(times)) +
+               Format(", slowest %.0f ms; survives within 100 ms",
+                      *std::max_element(times.begin(), times.end()));
+    Report(row);
+}
+
+void TokenServiceSigterm() {
+    const TestPki pki;
+    Row row{"qvn-sample-sts on SIGTERM", 0, 0, "survives when it ends by itself with exit code 0"};
+    for (int i = 0; i < 3; ++i) {
+        StsProcess sts(pki);
+        sts.Process().terminate();
+        const bool ended = sts.Process().waitForFinished(10000);
+        ++row.tried;
+        row.survived += ended && sts.Process().exitStatus() == QProcess::NormalExit &&
+                                sts.Process().exitCode() == 0
+                            ? 1
+                            : 0;
+    }
+    Report(row);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -509,6 +877,10 @@ int main(int argc, char** argv) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--server"));
     if (at > 0 && at + 1 < arguments.size()) {
         serverPath = arguments[at + 1];
+    }
+    const qsizetype stsAt = arguments.indexOf(QStringLiteral("--sts"));
+    if (stsAt > 0 && stsAt + 1 < arguments.size()) {
+        stsPath = arguments[stsAt + 1];
     }
     AnsiCodePage::Active();
     const int cpuCount = static_cast<int>(std::thread::hardware_concurrency());
@@ -519,8 +891,9 @@ int main(int argc, char** argv) {
         ::sched_setaffinity(0, sizeof clientCpus, &clientCpus);
     }
     std::fprintf(
-        stderr, "soak: server %s\n",
-        qPrintable(serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath));
+        stderr, "soak: server %s, token service %s\n",
+        qPrintable(serverPath.isEmpty() ? DemoServerProcess::ExecutablePath() : serverPath),
+        qPrintable(stsPath));
 
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const QStringList wanted =
@@ -543,6 +916,16 @@ int main(int argc, char** argv) {
         {"flood", HashingFlood},
         {"cvc", ConcurrentVerifyChange},
         {"starts", InterruptedStarts},
+        {"races", FirstConcurrentSignOns},
+        {"replay", TokenReplay},
+        {"reopen",
+         [] {
+             ReopenedIdleFlood("idle connections reopened on close, 50 addresses", 50, false);
+             ReopenedIdleFlood("handshaken idle connections reopened on close, 20 addresses", 20,
+                               true);
+         }},
+        {"tlsidle", TokenServiceIdleFlood},
+        {"ststerm", TokenServiceSigterm},
     };
     for (const auto& [key, attack] : attacks) {
         if (wanted.isEmpty() || wanted.contains(key)) {

@@ -121,7 +121,7 @@ TEST(SlowClients, OneClientAddressGetsOnlyItsShareOfTheConnections) {
 }
 
 TEST(SlowClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndAcceptsAgainLater) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "The sanitizers' own checks open descriptors: out of them, they stop the "
                     "server.";
 #endif
