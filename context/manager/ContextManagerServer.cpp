@@ -71,9 +71,8 @@ void ContextManagerServer::Accept() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connections_.insert(socket, Connection());
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Dropped(socket); });
-        const std::optional<unsigned> peer =
-            ContextRendezvous::PeerUserId(socket->socketDescriptor());
-        if (!peer || *peer != ContextRendezvous::OwnUserId()) {
+        const std::optional<QString> peer = ContextRendezvous::PeerUser(socket->socketDescriptor());
+        if (!peer || *peer != ContextRendezvous::OwnUser()) {
             Refuse(socket, QStringLiteral("This shared context belongs to another user."));
             continue;
         }
