@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
+#ifdef _WIN32
+#include <thread>
+#endif
 
 #include "linkor/cli/CallReport.h"
 #include "linkor/cli/ConnectFailure.h"
@@ -13,7 +16,9 @@
 #include "linkor/cli/ProcedureNameHint.h"
 #include "linkor/cli/ShellWords.h"
 #include "linkor/cli/StandardInput.h"
+#ifndef _WIN32
 #include "linkor/cli/TerminalShell.h"
+#endif
 #include "linkor/cli/TerminalText.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
@@ -269,6 +274,24 @@ int CliSession::RunCall() {
 }
 
 void CliSession::StartShell() {
+#ifdef _WIN32
+    // No notifier watches a console or a pipe on Windows: a thread reads
+    // standard input and hands each chunk to the event loop, and lines are
+    // read without editing. It is left to end with the program, since a read
+    // of the console cannot be called off.
+    std::thread([this] {
+        for (;;) {
+            char buffer[InputChunk];
+            const int n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+            const QByteArray chunk = n > 0 ? QByteArray(buffer, n) : QByteArray();
+            QMetaObject::invokeMethod(
+                this, [this, chunk, n] { TakeInput(chunk, n <= 0); }, Qt::QueuedConnection);
+            if (n <= 0) {
+                return;
+            }
+        }
+    }).detach();
+#else
     input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     if (TerminalShell::Usable()) {
         terminalShell_ = std::make_unique<TerminalShell>(
@@ -278,15 +301,19 @@ void CliSession::StartShell() {
         return;
     }
     connect(input_.get(), &QSocketNotifier::activated, this, &CliSession::ReadInput);
+#endif
     if (isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "linkor> ");
         std::fflush(stderr);
     }
 }
 
+#ifndef _WIN32
 void CliSession::EndShell() {
     // Told from inside the line editor's callback: the editor goes later.
-    input_->setEnabled(false);
+    if (input_) {
+        input_->setEnabled(false);
+    }
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -296,15 +323,19 @@ void CliSession::EndShell() {
         },
         Qt::QueuedConnection);
 }
+#endif
 
 void CliSession::ReadInput() {
     char buffer[InputChunk];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-    const bool ended = n <= 0;
-    if (!ended) {
-        pending_.append(buffer, n);
+    TakeInput(n > 0 ? QByteArray(buffer, n) : QByteArray(), n <= 0);
+}
+
+void CliSession::TakeInput(const QByteArray& chunk, bool ended) {
+    pending_.append(chunk);
+    if (input_) {
+        input_->setEnabled(false);
     }
-    input_->setEnabled(false);
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
@@ -324,7 +355,9 @@ void CliSession::ReadInput() {
         QCoreApplication::quit();
         return;
     }
-    input_->setEnabled(true);
+    if (input_) {
+        input_->setEnabled(true);
+    }
     if (isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "linkor> ");
         std::fflush(stderr);

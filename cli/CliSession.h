@@ -46,7 +46,10 @@ class CliSession : public QObject {
     int SignOnFailure();
     void PulseFailed();
     void ReadInput();
+    void TakeInput(const QByteArray& chunk, bool ended);
+#ifndef _WIN32
     void EndShell();
+#endif
     void Fail(const QString& text, std::optional<int> code = std::nullopt);
     void FailToConnect(const QString& text, std::optional<int> code);
     void Hint(const QString& text);
@@ -64,7 +67,11 @@ class CliSession : public QObject {
     QStringList secrets_;
     std::unique_ptr<TRPCLinkor> component_;
     std::unique_ptr<QSocketNotifier> input_;
+#ifndef _WIN32
+    // Line editing and history when a user types at the shell (not on
+    // Windows, whose shell reads lines without editing).
     std::unique_ptr<TerminalShell> terminalShell_;
+#endif
     QByteArray pending_;
     int shellExitCode_ = ExitCode::Success;
 };

@@ -17,6 +17,15 @@
 
 namespace {
 
+// Appended to, never inherited by child programs; off Windows a symbolic
+// link put in its place is refused. Windows: binary, so lines keep their ends.
+#ifdef _WIN32
+constexpr int HistoryOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_BINARY | O_NOINHERIT;
+#else
+constexpr int HistoryOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+#endif
+
+
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 constexpr qsizetype ShortestSecret = 3;
 
@@ -130,8 +139,7 @@ bool ShellHistory::Append(const QString& line) {
             directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QByteArray name = QFile::encodeName(path_);
-    const int fd =
-        ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(name.constData(), HistoryOpenFlags, 0600);
     if (fd < 0) {
         Complain(QString::fromLocal8Bit(std::strerror(errno)));
         return false;

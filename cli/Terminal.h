@@ -3,9 +3,10 @@
 #include <QString>
 #include <optional>
 
-// The user's terminal (the controlling terminal, /dev/tty), apart from
-// standard input and output, which may be pipes. Without one every prompt
-// fails and texts go to standard error.
+// The user's terminal (the controlling terminal, /dev/tty; the console,
+// CONIN$ and CONOUT$, on Windows), apart from standard input and output,
+// which may be pipes. Without one every prompt fails and texts go to
+// standard error.
 class Terminal {
   public:
     Terminal();
@@ -13,7 +14,11 @@ class Terminal {
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
+#ifdef _WIN32
+    bool Available() const { return input_ != nullptr && output_ != nullptr; }
+#else
     bool Available() const { return fd_ >= 0; }
+#endif
 
     void Write(const QString& text);
     // One line typed after the prompt; none at end of input or without a
@@ -21,5 +26,10 @@ class Terminal {
     std::optional<QString> ReadLine(const QString& prompt, bool echo = true);
 
   private:
+#ifdef _WIN32
+    void* input_ = nullptr;
+    void* output_ = nullptr;
+#else
     int fd_ = -1;
+#endif
 };

@@ -234,7 +234,8 @@ void OpenSSHTunnel(TRPCLinkor& component, QString& address, int& port) {
     }
 
     QString startError;
-    if (!TunnelProgram::Start(program, arguments, std::move(secret), startError)) {
+    if (!TunnelProgram::Start(program, arguments, std::move(secret), component.SSHHide(),
+                              startError)) {
         throw TunnelError(QStringLiteral("%1 could not be started: %2").arg(client, startError));
     }
     WaitForForward(client, localPort);

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "linkor/base/Exception.h"
 
@@ -74,7 +77,7 @@ bool FillPipe(SecretPipe& pipe, QByteArray& secret, QString& error) {
 namespace TunnelProgram {
 
 bool Start(const QString& program, const QStringList& arguments, QByteArray secret,
-           QString& error) {
+           [[maybe_unused]] bool hidden, QString& error) {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) {
         throw Exception(QStringLiteral("A tunnel program needs the application object."));
@@ -101,6 +104,11 @@ bool Start(const QString& program, const QStringList& arguments, QByteArray secr
         });
     }
 #else
+    if (hidden) {
+        process->setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+            arguments->flags |= CREATE_NO_WINDOW;
+        });
+    }
     if (!secret.isEmpty()) {
         secret.fill('\0');
         error =

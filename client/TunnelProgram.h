@@ -13,10 +13,12 @@ namespace TunnelProgram {
 
 // Starts the program with its output and error output merged and kept, and
 // records it. A secret that is not empty is readable by the program, and by no
-// other, on file descriptor 3 (a pipe that holds it and then ends). Returns
-// false, with the reason in error, when the program could not be started; the
-// record is empty then.
-bool Start(const QString& program, const QStringList& arguments, QByteArray secret, QString& error);
+// other, on file descriptor 3 (a pipe that holds it and then ends). With
+// `hidden` the program opens no console window (Windows; elsewhere it has
+// none to hide). Returns false, with the reason in error, when the program
+// could not be started; the record is empty then.
+bool Start(const QString& program, const QStringList& arguments, QByteArray secret, bool hidden,
+           QString& error);
 
 bool Recorded();
 // The recorded program, or none.

@@ -38,7 +38,8 @@ QString NoRuntimeDirectoryReason() {
         "a directory that belongs to you and that only you can open.");
 }
 
-std::optional<unsigned> PeerUserId(qintptr socketDescriptor) {
+#ifndef _WIN32
+std::optional<QString> PeerUser(qintptr socketDescriptor) {
 #if defined(__linux__)
     ucred credentials{};
     socklen_t size = sizeof(credentials);
@@ -47,18 +48,19 @@ std::optional<unsigned> PeerUserId(qintptr socketDescriptor) {
         size != sizeof(credentials)) {
         return std::nullopt;
     }
-    return static_cast<unsigned>(credentials.uid);
-#elif !defined(_WIN32)
+    return QString::number(credentials.uid);
+#else
     uid_t uid = 0;
     gid_t gid = 0;
     if (getpeereid(static_cast<int>(socketDescriptor), &uid, &gid) != 0) {
         return std::nullopt;
     }
-    return static_cast<unsigned>(uid);
-#else
-    (void)socketDescriptor;
-    return std::nullopt;
+    return QString::number(uid);
 #endif
+}
+
+QString OwnUser() {
+    return QString::number(geteuid());
 }
 
 std::optional<qint64> PeerProcessId(qintptr socketDescriptor) {
@@ -76,13 +78,6 @@ std::optional<qint64> PeerProcessId(qintptr socketDescriptor) {
     return std::nullopt;
 #endif
 }
-
-unsigned OwnUserId() {
-#ifndef _WIN32
-    return static_cast<unsigned>(geteuid());
-#else
-    return 0;
-#endif
-}
+#endif  // the named pipe's peer on Windows is in ContextRendezvousWin32.cpp
 
 }  // namespace ContextRendezvous

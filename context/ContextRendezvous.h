@@ -16,11 +16,13 @@ QString LockPath();
 // Why SocketPath() is empty, for the user.
 QString NoRuntimeDirectoryReason();
 
-// The user id of the process at the other end of a connected local socket,
-// or none when the system cannot tell.
-std::optional<unsigned> PeerUserId(qintptr socketDescriptor);
+// The user of the process at the other end of a connected local socket (its
+// user id; on Windows, where the socket is a named pipe, the security
+// identifier of that process's user), or none when the system cannot tell.
+std::optional<QString> PeerUser(qintptr socketDescriptor);
+// This process's user, in the same form.
+QString OwnUser();
 // The process id at the other end, or none when the system cannot tell.
 std::optional<qint64> PeerProcessId(qintptr socketDescriptor);
-unsigned OwnUserId();
 
 }  // namespace ContextRendezvous

@@ -92,8 +92,8 @@ void LocalContextorControl::Connect() {
             QThread::msleep(ManagerPollMs);
         }
     }
-    const std::optional<unsigned> peer = ContextRendezvous::PeerUserId(socket_.socketDescriptor());
-    if (!peer || *peer != ContextRendezvous::OwnUserId()) {
+    const std::optional<QString> peer = ContextRendezvous::PeerUser(socket_.socketDescriptor());
+    if (!peer || *peer != ContextRendezvous::OwnUser()) {
         socket_.abort();
         throw EContextorError(QStringLiteral(
             "The shared-context socket is served by another user's program; it is not used."));

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/SocketAddresses.h"
 #include "linkor/wire/SocketLayer.h"
 #include "linkor/wire/TlsChannel.h"
 
@@ -61,17 +62,6 @@ bool SetBlocking(Handle socket, bool blocking) {
     return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
-// An IPv4 address as the IPv6 socket reaches it.
-sockaddr_in6 MappedAddress(const sockaddr_in& v4) {
-    sockaddr_in6 v6{};
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = v4.sin_port;
-    v6.sin6_addr.s6_addr[10] = 0xFF;
-    v6.sin6_addr.s6_addr[11] = 0xFF;
-    std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
-    return v6;
-}
-
 // Waits for a non-blocking connect to finish; returns the error number or 0.
 int FinishConnect(Handle socket, Clock::time_point deadline) {
     for (;;) {
@@ -112,10 +102,6 @@ int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline
         error = errno;
     }
     return error;
-}
-
-Address ToAddress(const void* bytes, std::size_t size) {
-    return Address{QByteArray(static_cast<const char*>(bytes), static_cast<qsizetype>(size))};
 }
 
 }  // namespace
@@ -209,14 +195,7 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
                 return false;
             }
         }
-        Address target = addresses[i];
-        const auto* family = reinterpret_cast<const sockaddr*>(target.bytes.constData());
-        if (family->sa_family == AF_INET) {
-            sockaddr_in v4{};
-            std::memcpy(&v4, target.bytes.constData(), sizeof(v4));
-            const sockaddr_in6 v6 = MappedAddress(v4);
-            target = ToAddress(&v6, sizeof(v6));
-        }
+        const Address target = AsDualStackTarget(addresses[i]);
         error = ConnectOne(socket, target, deadline);
         if (error == 0) {
             sockaddr_storage storage{};
@@ -366,37 +345,6 @@ Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {
 
 QString LastSystemErrorText() {
     return QString::fromLocal8Bit(strerror(errno));
-}
-
-QString AddressText(const Address& address) {
-    const auto* family = reinterpret_cast<const sockaddr*>(address.bytes.constData());
-    const auto dotted = [](const unsigned char* b) {
-        return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
-    };
-    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in6)) &&
-        family->sa_family == AF_INET6) {
-        sockaddr_in6 v6{};
-        std::memcpy(&v6, address.bytes.constData(), sizeof(v6));
-        const unsigned char* b = v6.sin6_addr.s6_addr;
-        QString text;
-        for (int i = 0; i < 16; ++i) {
-            text += QStringLiteral("%1").arg(b[i], 2, 16, QLatin1Char('0')).toUpper();
-            if (i % 2 == 1 && i < 15) {
-                text += QLatin1Char(':');
-            }
-        }
-        if (text.left(29).compare(QStringLiteral("0000:0000:0000:0000:0000:FFFF"),
-                                  Qt::CaseInsensitive) == 0) {
-            return dotted(b + 12);
-        }
-        return text;
-    }
-    if (address.bytes.size() >= static_cast<qsizetype>(sizeof(sockaddr_in))) {
-        sockaddr_in v4{};
-        std::memcpy(&v4, address.bytes.constData(), sizeof(v4));
-        return dotted(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
-    }
-    return QString();
 }
 
 bool HostName(QString& name) {

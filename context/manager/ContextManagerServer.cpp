@@ -98,9 +98,8 @@ void ContextManagerServer::Accept() {
         connections_.insert(socket, std::move(connection));
         socket->setReadBufferSize(ReadBufferBytes);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Dropped(socket); });
-        const std::optional<unsigned> peer =
-            ContextRendezvous::PeerUserId(socket->socketDescriptor());
-        if (!peer || *peer != ContextRendezvous::OwnUserId()) {
+        const std::optional<QString> peer = ContextRendezvous::PeerUser(socket->socketDescriptor());
+        if (!peer || *peer != ContextRendezvous::OwnUser()) {
             Refuse(socket, QStringLiteral("This shared context belongs to another user."));
             continue;
         }

@@ -415,7 +415,9 @@ TEST(ShellHistory, LoadKeepsTheLatestEntriesAndCutsAnOverlongFile) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count('\n'), ShellHistory::MaxEntries);
+#ifndef _WIN32  // Windows: the profile's access list keeps others out, not mode bits
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+#endif
 }
 
 TEST(ShellWords, SplitAsAShellDoes) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef _WIN32
+#include "tests/sample/LinuxDemoServers.h"
+#else
 #include "DemoServerProcess.h"
+#endif
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/context/InProcessContextor.h"
@@ -152,7 +157,8 @@ TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
 }
 
 // "Start" hands the signed-on connection to the program named: here a shell
-// that writes down the arguments it was given.
+// that writes down the arguments it was given (cmd on Windows, which takes a
+// redirection anywhere on the line, so what the sample appends is echoed).
 TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     {
         ModalScript script;
@@ -162,19 +168,27 @@ TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     ASSERT_TRUE(form.btnStartProgram->isEnabled());
     QTemporaryDir directory;
     const QString written = directory.filePath(QStringLiteral("arguments"));
+#ifdef _WIN32
+    TypeInto(form, QStringLiteral("edtProgram"),
+             QStringLiteral("cmd /c echo >%1").arg(QDir::toNativeSeparators(written)));
+#else
     TypeInto(form, QStringLiteral("edtProgram"),
              QStringLiteral("/bin/sh -c \"echo $* > %1.part && mv %1.part %1\" sh").arg(written));
+#endif
     {
         ModalScript none;
         Press(form.btnStartProgram);
     }
+    // The whole line, once its end is there.
+    QByteArray line;
     const QDeadlineTimer deadline(10000);
-    while (!QFile::exists(written) && !deadline.hasExpired()) {
+    while (!line.endsWith('\n') && !deadline.hasExpired()) {
         QTest::qWait(20);
+        QFile file(written);
+        line = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QFile file(written);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList handed = QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char(' '));
+    ASSERT_TRUE(line.endsWith('\n')) << "the program wrote no line: " << line.toStdString();
+    const QStringList handed = QString::fromUtf8(line).trimmed().split(QLatin1Char(' '));
     ASSERT_EQ(handed.size(), 4) << handed.join(' ').toStdString();
     EXPECT_EQ(handed.at(0), QStringLiteral("s=127.00.0.1"));
     EXPECT_EQ(handed.at(1), QStringLiteral("p=") + QString::number(servers->remote.Port()));

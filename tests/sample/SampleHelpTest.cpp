@@ -23,7 +23,10 @@ TEST(SampleHelp, HelpIsPrintedWithoutADisplayInsteadOfTheWindow) {
         ASSERT_TRUE(sample.waitForFinished(30000));
         EXPECT_EQ(sample.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sample.exitCode(), 0) << sample.readAllStandardError().toStdString();
-        const QString out = QString::fromUtf8(sample.readAllStandardOutput());
+        QString out = QString::fromUtf8(sample.readAllStandardOutput());
+#ifdef _WIN32
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // text-mode output
+#endif
         EXPECT_EQ(out, SampleHelpText());
         for (const char* text :
              {"--tcpip-key-phrase=PHRASE", "--m2m-key-phrase=PHRASE",

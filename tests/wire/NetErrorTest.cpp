@@ -21,6 +21,8 @@ class NetErrorTest : public testing::Test {
     void SetUp() override {
         CallTiming::CallPending = false;
         CallTiming::CallTimeLimit = 0;
+        // A failure of a test before this one leaves its number behind.
+        SocketLayer::SetLastSocketError(0);
     }
     void TearDown() override { SetUp(); }
 
