@@ -106,13 +106,18 @@ void TRPCLinkor::Connect() {
         FConnecting = false;
         SetConnectedState(true);
         MarkSecureCaption(true);
-    } catch (const ELinkorError& error) {
-        AbandonConnect(openedHere);
-        RouteFailure(error);
     } catch (...) {
+        // Whatever failed, a server, a tunnel, the shared-context manager:
+        // the same route.
         AbandonConnect(openedHere);
-        throw;
+        RouteFailure(std::current_exception());
     }
+}
+
+bool TRPCLinkor::EnsureConnected() {
+    const quint64 routedBefore = FFailuresRouted;
+    SetConnected(true);
+    return FConnected || FConnecting || FFailuresRouted == routedBefore;
 }
 
 void TRPCLinkor::OpenConnection() {
@@ -125,6 +130,9 @@ void TRPCLinkor::OpenConnection() {
     int port = FListenerPort;
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
+    } else {
+        // A plain connection is not encrypted, whatever the one before was.
+        FIPsecSecurity = 0;
     }
     const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
     if (!FTransport->IsConnected) {
@@ -133,6 +141,8 @@ void TRPCLinkor::OpenConnection() {
         throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
     }
     FSocket = socket;
+    // The tunnel is this connection's from now on, shared with whoever rides on it.
+    TunnelProgram::BindTo(FSocket);
     CurrentComponentSignon().RunSignOn(*this);
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
@@ -147,12 +157,16 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
     FKeepAlive.Stop();
     SharedConnections::Remove(*this, FSocket);
     if (openedHere) {
+        // Only the tunnel this connect made: another component's stays.
         FTransport->NetworkDisconnect(FSocket);
+        TunnelProgram::TerminateUnbound();
+        if (FSocket != 0) {
+            TunnelProgram::Terminate(FSocket);
+        }
     }
     FSocket = 0;
     SetConnectedState(false);
     FConnecting = false;
-    TunnelProgram::Terminate();
 }
 
 void TRPCLinkor::Disconnect() {
@@ -166,10 +180,12 @@ void TRPCLinkor::Disconnect() {
         // closes it in that component's stead.
         FTransport->IsConnected = true;
     }
+    const int socket = FSocket;
     FTransport->NetworkDisconnect(FSocket);
     FSocket = 0;
-    if (TunnelProgram::Recorded()) {
-        TunnelProgram::Terminate();
+    // The last user of the connection ends its tunnel.
+    if (socket != 0 && TunnelProgram::Recorded(socket)) {
+        TunnelProgram::Terminate(socket);
         MarkSecureCaption(false);
     }
 }
@@ -178,7 +194,7 @@ void TRPCLinkor::MarkSecureCaption(bool secure) {
     // The owner's caption is its "windowTitle" property, read without the
     // windows layer; owners without one are left alone.
     QObject* owner = parent();
-    if (owner == nullptr || (secure && !TunnelProgram::Recorded())) {
+    if (owner == nullptr || (secure && !TunnelProgram::Recorded(FSocket))) {
         return;
     }
     const QVariant title = owner->property("windowTitle");
