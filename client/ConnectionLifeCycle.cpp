@@ -128,12 +128,18 @@ void TRPCLinkor::OpenConnection() {
     ReadSecureOptions(*this);
     QString address = FServer;
     int port = FListenerPort;
+    TlsSettings tls = Tls();
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
+        // The certificate names the server, not the tunnel's loopback end.
+        if (tls.peerName.isEmpty()) {
+            tls.peerName = FServer;
+        }
     } else {
         // A plain connection is not encrypted, whatever the one before was.
         FIPsecSecurity = 0;
     }
+    FTransport->Tls = tls;
     const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
     if (!FTransport->IsConnected) {
         // The server answered the handshake with "(connection lost)" and the

@@ -189,6 +189,10 @@ void TRPCLinkor::SetSSHHide(bool value) {
     Change(*this, FSSHHide, value, &TRPCLinkor::sshHideChanged);
 }
 
+TlsSettings TRPCLinkor::Tls() const {
+    return FTls ? *FTls : ActiveTlsSettings();
+}
+
 void TRPCLinkor::SetLogIn(TMervoLogin* value) {
     // A component always has a login record: none means its own.
     FLogIn = value != nullptr ? value : FOwnLogIn.get();

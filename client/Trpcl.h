@@ -14,6 +14,7 @@
 #include "linkor/client/KeepAliveSchedule.h"
 #include "linkor/client/LoginRecords.h"
 #include "linkor/client/TRPCLinkorReply.h"
+#include "linkor/wire/TlsSettings.h"
 
 class ELinkorError;
 class IContextItemCollection;
@@ -164,6 +165,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
         return FSecureOptionArguments;
     }
     void SetSecureOptionArguments(const QStringList& value) { FSecureOptionArguments = value; }
+    // How this component's connections are encrypted; unset, the process's
+    // settings (by default the machine's) as they are at each connect.
+    TlsSettings Tls() const;
+    void SetTls(std::optional<TlsSettings> value) { FTls = std::move(value); }
     int IPsecSecurity() const { return FIPsecSecurity; }
     void SetIPsecSecurity(int value) { FIPsecSecurity = value; }
     int IPprotocol() const { return FIPprotocol; }
@@ -315,6 +320,7 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     bool FUserDefined = false;
     QString FSSHport, FSSHUser, FSSHpw;
     std::optional<QStringList> FSecureOptionArguments;
+    std::optional<TlsSettings> FTls;
     int FIPsecSecurity = 0;
     int FIPprotocol = 0;
     QString FFedoToken, FFedoSECID, FFedoADUPN, FFedoLogonName;

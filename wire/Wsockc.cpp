@@ -55,12 +55,12 @@ void StartExchange() {
 TZQRWinsock::TZQRWinsock() = default;
 
 void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort) {
-    const TlsSettings settings = ActiveTlsSettings();
+    const TlsSettings settings = Tls ? *Tls : ActiveTlsSettings();
     if (!settings.enabled) {
         return;
     }
     const QString problem = TlsChannel::StartClient(
-        hSocket, settings, Server,
+        hSocket, settings, settings.peerName.isEmpty() ? Server : settings.peerName,
         std::chrono::steady_clock::now() + std::chrono::seconds(HandshakeTimeLimit));
     if (problem.isEmpty()) {
         return;
