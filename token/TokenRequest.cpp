@@ -1,5 +1,6 @@
 #include "linkor/token/TokenRequest.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -123,9 +125,13 @@ QString GetMyToken(std::chrono::milliseconds limit) {
     if (!tls) {
         return QString();
     }
-    const QByteArray post =
-        CreatePost(TokenRequestBody(GetLocalComputerName(), ProgramFileName(), address.host()));
-    const QByteArray body = PostAndWait(address, *tls, post, limit);
+    // The name look-up and the request share the one limit.
+    const QDeadlineTimer deadline(limit);
+    const QByteArray post = CreatePost(
+        TokenRequestBody(GetLocalComputerName(limit), ProgramFileName(), address.host()));
+    const QByteArray body =
+        PostAndWait(address, *tls, post,
+                    std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
     if (!IsWellFormedXml(body)) {
         return QString();
     }

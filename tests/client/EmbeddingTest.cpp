@@ -150,7 +150,7 @@ TEST_F(EmbeddedFailures, AFailureOfAnyKindTakesTheRouteChosen) {
     }
 }
 
-TEST_F(EmbeddedFailures, ACancelledSignOnIsOneFailureAndACallAfterItOneMore) {
+TEST_F(EmbeddedFailures, ACancelledSignOnIsOneFailure) {
     const Exchange windowSetup{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}, {}};
     const Exchange intro{IntroMsg, {"Welcome"}, {}};
     Conversation server =
