@@ -14,6 +14,7 @@
 #include "linkor/client/ComponentSignon.h"
 #include "linkor/client/RunAndCapture.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/client/TunnelLog.h"
 #include "linkor/client/TunnelProgram.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -182,6 +183,8 @@ void WaitForForward(const QString& client, int port) {
     while (!deadline.hasExpired()) {
         if (process->state() == QProcess::NotRunning) {
             const QString printed = Printed(*process);
+            qCInfo(lcTunnel).noquote() << client << "ended with exit code" << process->exitCode()
+                                       << "before its forward listened; it printed:" << printed;
             throw TunnelError(
                 QStringLiteral("%1 ended (exit code %2)%3")
                     .arg(client)

@@ -13,6 +13,7 @@
 #endif
 
 #include "linkor/base/Exception.h"
+#include "linkor/client/TunnelLog.h"
 
 namespace {
 
@@ -20,6 +21,17 @@ constexpr int SecretDescriptor = 3;
 constexpr int EndLimitMs = 3000;
 
 constexpr int Unbound = -1;
+
+// The arguments as the log shows them: a password given with -pw (which this
+// library never does, the pipe carries it) is not shown.
+QStringList ShownArguments(QStringList arguments) {
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-pw")) {
+            arguments[i + 1] = QStringLiteral("<redacted>");
+        }
+    }
+    return arguments;
+}
 
 // The processes belong to the application object, so that any still running
 // are ended with it. A recorded one stays until it is terminated, also when
@@ -142,11 +154,16 @@ bool Start(const QString& program, const QStringList& arguments, QByteArray secr
         return false;
     }
 #endif
+    qCInfo(lcTunnel).noquote() << "starting" << program << ShownArguments(arguments).join(u' ');
     process->start();
     if (!process->waitForStarted()) {
         error = process->errorString();
+        qCInfo(lcTunnel) << "could not start:" << error;
         return false;
     }
+    QObject::connect(process.get(), &QProcess::finished, process.get(), [](int code) {
+        qCInfo(lcTunnel) << "the SSH client ended with exit code" << code;
+    });
     Tunnels().push_back(Tunnel{Unbound, process.release()});
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include "linkor/base/MFunStr.h"
 #include "linkor/token/LocalNames.h"
+#include "linkor/token/TokenLog.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/token/TokenServiceSettings.h"
 #include "linkor/wire/PemFiles.h"
@@ -38,6 +39,7 @@ std::optional<QSslConfiguration> TlsConfiguration() {
         const std::optional<QList<QSslCertificate>> cas =
             ReadPemCertificates(files.caFile, "CA file", error);
         if (!cas) {
+            qCInfo(lcToken) << "no token asked:" << error;
             return std::nullopt;
         }
         tls.addCaCertificates(*cas);
@@ -49,6 +51,7 @@ std::optional<QSslConfiguration> TlsConfiguration() {
         const std::optional<QSslKey> key =
             chain ? ReadPemPrivateKey(files.keyFile, "key", error) : std::nullopt;
         if (!key) {
+            qCInfo(lcToken) << "no token asked:" << error;
             return std::nullopt;
         }
         tls.setLocalCertificateChain(*chain);
@@ -95,6 +98,12 @@ QByteArray PostAndWait(const QUrl& address, const QSslConfiguration& tls, const 
                          }
                      });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors) {
+            qCInfo(lcToken) << "TLS:" << error.errorString();
+        }
+    });
+    qCInfo(lcToken) << "asking" << address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     limitTimer.start(limit);
     if (!reply->isFinished()) {
         loop.exec();
@@ -103,6 +112,10 @@ QByteArray PostAndWait(const QUrl& address, const QSslConfiguration& tls, const 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         body = reply->read(MaxReplyBytes + 1);
+    } else if (!limitTimer.isActive()) {
+        qCInfo(lcToken) << "no answer within" << limit.count() << "ms";
+    } else {
+        qCInfo(lcToken) << "failed:" << reply->errorString() << "HTTP status" << status;
     }
     return body.size() > MaxReplyBytes ? QByteArray() : body;
 }
@@ -119,6 +132,7 @@ QString GetMyToken(std::chrono::milliseconds limit) {
     const QUrl address(GetSTSServer(), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QLatin1String("https") ||
         address.host().isEmpty()) {
+        qCInfo(lcToken) << "no token asked: the token service address is not an https:// address";
         return QString();
     }
     const std::optional<QSslConfiguration> tls = TlsConfiguration();
@@ -133,6 +147,9 @@ QString GetMyToken(std::chrono::milliseconds limit) {
         PostAndWait(address, *tls, post,
                     std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
     if (!IsWellFormedXml(body)) {
+        if (!body.isEmpty()) {
+            qCInfo(lcToken) << "the answer of" << body.size() << "bytes is not one XML document";
+        }
         return QString();
     }
     SharedTokenText() = StripLineBreaks(QString::fromUtf8(body));

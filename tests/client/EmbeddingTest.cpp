@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/context/TContextorControl.h"
 #include "linkor/wire/ELinkorError.h"
@@ -196,6 +198,45 @@ TEST_F(EmbeddedFailures, AServerClosingIsReportedWithItsOwnError) {
     EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAECONNRESET")))
         << qPrintable(component.RPCLError());
     EXPECT_FALSE(component.Connected());
+}
+
+// Switched on, the shared context's diagnostics say what the manager
+// answered behind "Problem with Contextor.Run".
+TEST_F(EmbeddedFailures, TheContextCategoryGivesTheManagersReason) {
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (QLatin1String(context.category) == QLatin1String("linkor.context")) {
+                logged << text;
+            }
+        });
+    QLoggingCategory::setFilterRules(QStringLiteral("linkor.context.info=true"));
+    const ContextorFactory before =
+        InstallContextorFactory([] { return std::make_unique<DeadContextor>(); });
+
+    Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}},
+                         {AvCode, {"42", "0", "0", ""}},
+                         {GetUserInfo, UserDetails()},
+                         {GetLinkorInfo, {"0"}},
+                         {GetCcowToken, {"TOKEN", "LOGON"}},
+                         {CcowVaultParam, {"pass", "code"}},
+                         {CreateContext, {"1"}}});
+    component.SetListenerPort(server.Port());
+    component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    DeadContextor contextor;
+    component.SetContextor(&contextor);
+    component.SetConnected(true);
+
+    InstallContextorFactory(before);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    SharedContextToken().clear();
+    EXPECT_TRUE(component.Connected()) << qPrintable(server.Trace().join(u','));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("message: Problem with Contextor.Run")));
+    ASSERT_EQ(logged.size(), 1) << qPrintable(server.Trace().join(u','));
+    EXPECT_TRUE(logged.first().contains(DeadManager)) << qPrintable(logged.first());
+    EXPECT_FALSE(logged.first().contains(QStringLiteral("pass"))) << "no passcode in the log";
 }
 
 }  // namespace
