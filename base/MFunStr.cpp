@@ -104,7 +104,8 @@ bool UserMayOverride(const QString& key, const QString& name) {
 // owner and group may read.
 bool IsProtectedValue(const QString& key, const QString& name) {
     return RegistryFile::NormalizedKey(key) == QStringLiteral("Software\\Mervo\\Linkor") &&
-           name == QStringLiteral("IdentityBindingSecret");
+           (name == QStringLiteral("IdentityBindingSecret") ||
+            name == QStringLiteral("IdentityBindingSecretClear"));
 }
 
 constexpr QFileDevice::Permissions ProtectedPermissions =

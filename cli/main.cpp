@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
         SetProcessTlsSettings(tls);
     }
 
-    // Without codes, a desktop with a token service signs on with a token first.
-    const bool tokenService = codes.isEmpty() && InstallTokenServiceWhenConfigured();
+    // A desktop with a token service signs on with a token when no codes are
+    // given or the codes given are refused.
+    const bool tokenService = InstallTokenServiceWhenConfigured();
     Terminal terminal;
     if (const QString problem = CodesProblem(codes); !problem.isEmpty()) {
         report.Failed(options.procedure, problem, std::nullopt);

@@ -106,13 +106,18 @@ void TRPCLinkor::Connect() {
         FConnecting = false;
         SetConnectedState(true);
         MarkSecureCaption(true);
-    } catch (const ELinkorError& error) {
-        AbandonConnect(openedHere);
-        RouteFailure(error);
     } catch (...) {
+        // Whatever failed, a server, a tunnel, the shared-context manager:
+        // the same route.
         AbandonConnect(openedHere);
-        throw;
+        RouteFailure(std::current_exception());
     }
+}
+
+bool TRPCLinkor::EnsureConnected() {
+    const quint64 routedBefore = FFailuresRouted;
+    SetConnected(true);
+    return FConnected || FConnecting || FFailuresRouted == routedBefore;
 }
 
 void TRPCLinkor::OpenConnection() {
@@ -123,9 +128,18 @@ void TRPCLinkor::OpenConnection() {
     ReadSecureOptions(*this);
     QString address = FServer;
     int port = FListenerPort;
+    TlsSettings tls = Tls();
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
+        // The certificate names the server, not the tunnel's loopback end.
+        if (tls.peerName.isEmpty()) {
+            tls.peerName = FServer;
+        }
+    } else {
+        // A plain connection is not encrypted, whatever the one before was.
+        FIPsecSecurity = 0;
     }
+    FTransport->Tls = tls;
     const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
     if (!FTransport->IsConnected) {
         // The server answered the handshake with "(connection lost)" and the
@@ -133,6 +147,8 @@ void TRPCLinkor::OpenConnection() {
         throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
     }
     FSocket = socket;
+    // The tunnel is this connection's from now on, shared with whoever rides on it.
+    TunnelProgram::BindTo(FSocket);
     CurrentComponentSignon().RunSignOn(*this);
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
@@ -147,12 +163,16 @@ void TRPCLinkor::AbandonConnect(bool openedHere) {
     FKeepAlive.Stop();
     SharedConnections::Remove(*this, FSocket);
     if (openedHere) {
+        // Only the tunnel this connect made: another component's stays.
         FTransport->NetworkDisconnect(FSocket);
+        TunnelProgram::TerminateUnbound();
+        if (FSocket != 0) {
+            TunnelProgram::Terminate(FSocket);
+        }
     }
     FSocket = 0;
     SetConnectedState(false);
     FConnecting = false;
-    TunnelProgram::Terminate();
 }
 
 void TRPCLinkor::Disconnect() {
@@ -166,10 +186,12 @@ void TRPCLinkor::Disconnect() {
         // closes it in that component's stead.
         FTransport->IsConnected = true;
     }
+    const int socket = FSocket;
     FTransport->NetworkDisconnect(FSocket);
     FSocket = 0;
-    if (TunnelProgram::Recorded()) {
-        TunnelProgram::Terminate();
+    // The last user of the connection ends its tunnel.
+    if (socket != 0 && TunnelProgram::Recorded(socket)) {
+        TunnelProgram::Terminate(socket);
         MarkSecureCaption(false);
     }
 }
@@ -178,7 +200,7 @@ void TRPCLinkor::MarkSecureCaption(bool secure) {
     // The owner's caption is its "windowTitle" property, read without the
     // windows layer; owners without one are left alone.
     QObject* owner = parent();
-    if (owner == nullptr || (secure && !TunnelProgram::Recorded())) {
+    if (owner == nullptr || (secure && !TunnelProgram::Recorded(FSocket))) {
         return;
     }
     const QVariant title = owner->property("windowTitle");

@@ -7,11 +7,14 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
 
+#include "linkor/base/EventfulWait.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/ComponentSignon.h"
 #include "linkor/client/RunAndCapture.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/client/TunnelLog.h"
 #include "linkor/client/TunnelProgram.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -112,7 +115,7 @@ QStringList Ssh2Arguments(const TRPCLinkor& component, const QString& forward) {
 
 // Whether this plink can read its password from a file: older ones take it
 // only on their command line, where every local user can read it.
-bool PlinkReadsPasswordFile(const QString& plink) {
+bool PlinkReadsPasswordFile(const QString& plink, std::chrono::milliseconds limit) {
     static QHash<QString, bool> known;
     if (const auto found = known.constFind(plink); found != known.constEnd()) {
         return *found;
@@ -120,7 +123,17 @@ bool PlinkReadsPasswordFile(const QString& plink) {
     QProcess help;
     help.setProcessChannelMode(QProcess::MergedChannels);
     help.start(plink, {QStringLiteral("--help")});
-    help.waitForFinished();
+    // The program's windows go on painting meanwhile, within the time limit.
+    const bool finished = WaitKeepingEvents(
+        [&help] { return help.state() == QProcess::NotRunning || help.waitForFinished(0); }, limit);
+    if (!finished) {
+        help.kill();
+        help.waitForFinished(ProbeLimitMs);
+        throw TunnelError(
+            QStringLiteral("%1 --help did not answer within %2 s.")
+                .arg(plink)
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    }
     const bool reads = help.readAll().contains("-pwfile");
     known.insert(plink, reads);
     return reads;
@@ -170,6 +183,8 @@ void WaitForForward(const QString& client, int port) {
     while (!deadline.hasExpired()) {
         if (process->state() == QProcess::NotRunning) {
             const QString printed = Printed(*process);
+            qCInfo(lcTunnel).noquote() << client << "ended with exit code" << process->exitCode()
+                                       << "before its forward listened; it printed:" << printed;
             throw TunnelError(
                 QStringLiteral("%1 ended (exit code %2)%3")
                     .arg(client)
@@ -179,7 +194,11 @@ void WaitForForward(const QString& client, int port) {
         if (ForwardAccepts(port)) {
             return;
         }
-        process->waitForFinished(ProbePauseMs);
+        WaitKeepingEvents(
+            [process] {
+                return process->state() == QProcess::NotRunning || process->waitForFinished(0);
+            },
+            std::chrono::milliseconds(ProbePauseMs));
     }
 }
 
@@ -224,7 +243,8 @@ void OpenSSHTunnel(TRPCLinkor& component, QString& address, int& port) {
             secret.fill('\0');
             throw TunnelError(QStringLiteral("the plink password is longer than 4096 bytes."));
         }
-        if (!secret.isEmpty() && !PlinkReadsPasswordFile(program)) {
+        if (!secret.isEmpty() &&
+            !PlinkReadsPasswordFile(program, std::chrono::seconds(component.RPCTimeLimit()))) {
             secret.fill('\0');
             throw TunnelError(QStringLiteral(
                 "this plink cannot read its password from a file (-pwfile), and a password on "

@@ -5,6 +5,7 @@
 
 #include "linkor/client/ComponentSignon.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/context/ContextLog.h"
 #include "linkor/context/TContextorControl.h"
 #include "linkor/wire/ServerProcedures.h"
 
@@ -180,7 +181,11 @@ void TRPCLinkor::HandOverToSharedContext() {
         }
         FCCOW.LogonZeid = CCOWItem::Zeid;
         FCCOW.LogonZeidValue = FUser->Zeid();
+    } catch (const std::exception& error) {
+        qCInfo(lcContext) << "the hand-over to the shared context failed:" << error.what();
+        CurrentComponentSignon().ShowMessage(ContextorRunProblem);
     } catch (...) {
+        qCInfo(lcContext) << "the hand-over to the shared context failed for an unknown reason";
         CurrentComponentSignon().ShowMessage(ContextorRunProblem);
     }
 }

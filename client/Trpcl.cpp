@@ -28,9 +28,16 @@ const QMetaMethod& CallFinishedSignal() {
     return signal;
 }
 
+// A machine setting, or its default when none is stored. Nothing is written:
+// a default written into the user's overlay would hide the administrator's
+// machine-wide value from then on.
+QString MachineString(const QString& name, const QString& fallback) {
+    const QString stored = ReadRegistryString(RegistryRoot::LocalMachine, MachineKey, name);
+    return stored.isEmpty() ? fallback : stored;
+}
+
 int MachineInteger(const QString& name, const QString& fallback, int low, int high) {
-    const QString text =
-        ReadRegistryStringOrDefault(RegistryRoot::LocalMachine, MachineKey, name, fallback);
+    const QString text = MachineString(name, fallback);
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < low || value > high) {
@@ -99,8 +106,7 @@ void TRPCLinkor::ReadMachineSettings() {
     FClearParameters =
         MachineInteger(QStringLiteral("ClearParameters"), QStringLiteral("1"), 0, 1) == 1;
     FClearResults = MachineInteger(QStringLiteral("ClearResults"), QStringLiteral("1"), 0, 1) == 1;
-    FServer = ReadRegistryStringOrDefault(RegistryRoot::LocalMachine, MachineKey,
-                                          QStringLiteral("Server"), QStringLiteral("LINKORSERVER"));
+    FServer = MachineString(QStringLiteral("Server"), QStringLiteral("LINKORSERVER"));
     FListenerPort =
         MachineInteger(QStringLiteral("ListenerPort"), QStringLiteral("9200"), 1, 65535);
 }
@@ -109,33 +115,82 @@ QString TRPCLinkor::LinkorVersion() const {
     return QStringLiteral("ZQR*1.1*65");
 }
 
+namespace {
+
+// Writes a setting and tells of it when it changed.
+template <typename T, typename Signal>
+void Change(TRPCLinkor& component, T& field, const T& value, Signal signal) {
+    if (field != value) {
+        field = value;
+        emit(component.*signal)(value);
+    }
+}
+
+}  // namespace
+
 void TRPCLinkor::SetClearParameters(bool value) {
-    FClearParameters = value;
+    Change(*this, FClearParameters, value, &TRPCLinkor::clearParametersChanged);
     if (value) {
         FParam->Clear();
     }
 }
 
 void TRPCLinkor::SetClearResults(bool value) {
-    FClearResults = value;
-    if (value) {
+    Change(*this, FClearResults, value, &TRPCLinkor::clearResultsChanged);
+    if (value && !FResults.isEmpty()) {
         FResults.clear();
+        emit resultsChanged();
     }
 }
 
 void TRPCLinkor::SetResults(const QStringList& value) {
-    FResults = value;
+    if (value != FResults) {
+        FResults = value;
+        emit resultsChanged();
+    }
 }
 
 void TRPCLinkor::SetServer(const QString& value) {
     if (value != FServer && FConnected) {
         SetConnected(false);
     }
-    FServer = value;
+    Change(*this, FServer, value, &TRPCLinkor::serverChanged);
 }
 
 void TRPCLinkor::SetKernelLogIn(bool value) {
-    FKernelLogIn = value;
+    Change(*this, FKernelLogIn, value, &TRPCLinkor::kernelLogInChanged);
+}
+
+void TRPCLinkor::SetDebugMode(bool value) {
+    Change(*this, FDebugMode, value, &TRPCLinkor::debugModeChanged);
+}
+
+void TRPCLinkor::SetListenerPort(int value) {
+    Change(*this, FListenerPort, value, &TRPCLinkor::listenerPortChanged);
+}
+
+void TRPCLinkor::SetRemoteProcedure(const QString& value) {
+    Change(*this, FRemoteProcedure, value, &TRPCLinkor::remoteProcedureChanged);
+}
+
+void TRPCLinkor::SetRpcVersion(const QString& value) {
+    Change(*this, FRpcVersion, value, &TRPCLinkor::rpcVersionChanged);
+}
+
+void TRPCLinkor::SetShowErrorMsgs(TShowErrorMsgs value) {
+    Change(*this, FShowErrorMsgs, value, &TRPCLinkor::showErrorMsgsChanged);
+}
+
+void TRPCLinkor::SetUseSecureConnection(TSecure value) {
+    Change(*this, FUseSecureConnection, value, &TRPCLinkor::useSecureConnectionChanged);
+}
+
+void TRPCLinkor::SetSSHHide(bool value) {
+    Change(*this, FSSHHide, value, &TRPCLinkor::sshHideChanged);
+}
+
+TlsSettings TRPCLinkor::Tls() const {
+    return FTls ? *FTls : ActiveTlsSettings();
 }
 
 void TRPCLinkor::SetLogIn(TMervoLogin* value) {
@@ -167,7 +222,10 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
                 .arg(FRemoteProcedure));
     }
     FRPCLError.clear();
-    SetConnected(true);
+    if (!EnsureConnected()) {
+        // The failed connect was the call's one failure.
+        return QString();
+    }
 
     const KeepAliveSchedule::CallInProgress callInProgress(FKeepAlive);
 
@@ -197,6 +255,8 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
             SetConnected(false);
         }
     } catch (...) {
+        // Not the server's word: a parameter that cannot be composed, a
+        // failure below the transport.
         otherFailure = std::current_exception();
     }
 
@@ -229,7 +289,12 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         }
     }
     if (otherFailure) {
-        std::rethrow_exception(otherFailure);
+        if (FConnecting) {
+            // The connect reports it, once.
+            std::rethrow_exception(otherFailure);
+        }
+        RouteFailure(otherFailure);
+        return QString();
     }
     if (failure && FConnecting && FTransport->Stalled()) {
         // A server that stalls during the sign-on ends the connect at its
@@ -281,6 +346,7 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
+        emit resultsChanged();
         return;
     }
     // Results are empty from here on, as after clearing them; the last
@@ -291,10 +357,14 @@ void TRPCLinkor::Call() {
         ~ReleaseSpare() { spare.clear(); }
     } releaseSpare{FSpareResults};
     RunCall(&FResults, &FSpareResults);
+    emit resultsChanged();
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {
-    SetConnected(true);
+    if (!EnsureConnected()) {
+        FCurrentContext.clear();
+        return false;
+    }
     if (FSocket == 0) {
         // A connect that failed quietly left nothing to share: the context
         // call fails as any call without a connection does, and opens none.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "linkor/client/KeepAliveSchedule.h"
 #include "linkor/client/LoginRecords.h"
 #include "linkor/client/TRPCLinkorReply.h"
+#include "linkor/wire/TlsSettings.h"
 
 class ELinkorError;
 class IContextItemCollection;
@@ -21,10 +23,19 @@ class TZQRWinsock;
 class AsyncCallQueue;
 class TRPCLinkorReply;
 
+// The component's enumerations, known to Qt's meta-object system so that a
+// property of theirs is set by name ("semQuiet") through setProperty or QML.
+namespace LinkorEnums {
+Q_NAMESPACE_EXPORT(LINKOR_EXPORT)
 // How failures reach the caller when no OnRPCLFailure handler is set.
 enum class TShowErrorMsgs { semRaise, semQuiet };
+Q_ENUM_NS(TShowErrorMsgs)
 // Whether the connection goes through an SSH tunnel, and whose client makes it.
 enum class TSecure { secureNone, secureAttachmate, securePlink };
+Q_ENUM_NS(TSecure)
+}  // namespace LinkorEnums
+using TShowErrorMsgs = LinkorEnums::TShowErrorMsgs;
+using TSecure = LinkorEnums::TSecure;
 
 class TRPCLinkor;
 using TOnRPCLFailure = std::function<void(TRPCLinkor& RPCLinkor)>;
@@ -45,20 +56,25 @@ struct CCOWLogonItems {
 // dropped, with the text always in RPCLError.
 class LINKOR_EXPORT TRPCLinkor : public QObject {
     Q_OBJECT
-    // The stored settings, for Qt's property system and tools.
-    Q_PROPERTY(bool ClearParameters READ ClearParameters WRITE SetClearParameters)
-    Q_PROPERTY(bool ClearResults READ ClearResults WRITE SetClearResults)
+    // The stored settings, for Qt's property system and tools; each tells of
+    // its changes.
+    Q_PROPERTY(bool ClearParameters READ ClearParameters WRITE SetClearParameters NOTIFY
+                   clearParametersChanged)
+    Q_PROPERTY(bool ClearResults READ ClearResults WRITE SetClearResults NOTIFY clearResultsChanged)
     Q_PROPERTY(bool Connected READ Connected WRITE SetConnected NOTIFY connectedChanged)
-    Q_PROPERTY(bool DebugMode READ DebugMode WRITE SetDebugMode)
-    Q_PROPERTY(int ListenerPort READ ListenerPort WRITE SetListenerPort)
-    Q_PROPERTY(QStringList Results READ Results WRITE SetResults)
-    Q_PROPERTY(QString RemoteProcedure READ RemoteProcedure WRITE SetRemoteProcedure)
-    Q_PROPERTY(QString RpcVersion READ RpcVersion WRITE SetRpcVersion)
-    Q_PROPERTY(QString Server READ Server WRITE SetServer)
-    Q_PROPERTY(bool KernelLogIn READ KernelLogIn WRITE SetKernelLogIn)
-    Q_PROPERTY(TShowErrorMsgs ShowErrorMsgs READ ShowErrorMsgs WRITE SetShowErrorMsgs)
-    Q_PROPERTY(TSecure UseSecureConnection READ UseSecureConnection WRITE SetUseSecureConnection)
-    Q_PROPERTY(bool SSHHide READ SSHHide WRITE SetSSHHide)
+    Q_PROPERTY(bool DebugMode READ DebugMode WRITE SetDebugMode NOTIFY debugModeChanged)
+    Q_PROPERTY(int ListenerPort READ ListenerPort WRITE SetListenerPort NOTIFY listenerPortChanged)
+    Q_PROPERTY(QStringList Results READ Results WRITE SetResults NOTIFY resultsChanged)
+    Q_PROPERTY(QString RemoteProcedure READ RemoteProcedure WRITE SetRemoteProcedure NOTIFY
+                   remoteProcedureChanged)
+    Q_PROPERTY(QString RpcVersion READ RpcVersion WRITE SetRpcVersion NOTIFY rpcVersionChanged)
+    Q_PROPERTY(QString Server READ Server WRITE SetServer NOTIFY serverChanged)
+    Q_PROPERTY(bool KernelLogIn READ KernelLogIn WRITE SetKernelLogIn NOTIFY kernelLogInChanged)
+    Q_PROPERTY(LinkorEnums::TShowErrorMsgs ShowErrorMsgs READ ShowErrorMsgs WRITE SetShowErrorMsgs
+                   NOTIFY showErrorMsgsChanged)
+    Q_PROPERTY(LinkorEnums::TSecure UseSecureConnection READ UseSecureConnection WRITE
+                   SetUseSecureConnection NOTIFY useSecureConnectionChanged)
+    Q_PROPERTY(bool SSHHide READ SSHHide WRITE SetSSHHide NOTIFY sshHideChanged)
 
   public:
     explicit TRPCLinkor(QObject* AOwner = nullptr);
@@ -72,30 +88,30 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     bool Connected() const { return FConnected; }
     virtual void SetConnected(bool value);
     bool DebugMode() const { return FDebugMode; }
-    void SetDebugMode(bool value) { FDebugMode = value; }
+    void SetDebugMode(bool value);
     int ListenerPort() const { return FListenerPort; }
-    void SetListenerPort(int value) { FListenerPort = value; }
+    void SetListenerPort(int value);
     QStringList& Results() { return FResults; }
     const QStringList& Results() const { return FResults; }
     virtual void SetResults(const QStringList& value);
     const QString& RemoteProcedure() const { return FRemoteProcedure; }
-    void SetRemoteProcedure(const QString& value) { FRemoteProcedure = value; }
+    void SetRemoteProcedure(const QString& value);
     const QString& RpcVersion() const { return FRpcVersion; }
-    void SetRpcVersion(const QString& value) { FRpcVersion = value; }
+    void SetRpcVersion(const QString& value);
     const QString& Server() const { return FServer; }
     virtual void SetServer(const QString& value);
     bool KernelLogIn() const { return FKernelLogIn; }
     virtual void SetKernelLogIn(bool value);
     TShowErrorMsgs ShowErrorMsgs() const { return FShowErrorMsgs; }
-    void SetShowErrorMsgs(TShowErrorMsgs value) { FShowErrorMsgs = value; }
+    void SetShowErrorMsgs(TShowErrorMsgs value);
     // The login record in use: the component's own, or one the caller keeps
     // alive while it is set.
     TMervoLogin* LogIn() const { return FLogIn; }
     void SetLogIn(TMervoLogin* value);
     TSecure UseSecureConnection() const { return FUseSecureConnection; }
-    void SetUseSecureConnection(TSecure value) { FUseSecureConnection = value; }
+    void SetUseSecureConnection(TSecure value);
     bool SSHHide() const { return FSSHHide; }
-    void SetSSHHide(bool value) { FSSHHide = value; }
+    void SetSSHHide(bool value);
 
     // Fired after every call, before the parameters are cleared.
     TNotifyEvent OnRPCCall;
@@ -149,6 +165,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
         return FSecureOptionArguments;
     }
     void SetSecureOptionArguments(const QStringList& value) { FSecureOptionArguments = value; }
+    // How this component's connections are encrypted; unset, the process's
+    // settings (by default the machine's) as they are at each connect.
+    TlsSettings Tls() const;
+    void SetTls(std::optional<TlsSettings> value) { FTls = std::move(value); }
     int IPsecSecurity() const { return FIPsecSecurity; }
     void SetIPsecSecurity(int value) { FIPsecSecurity = value; }
     int IPprotocol() const { return FIPprotocol; }
@@ -214,6 +234,20 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void failed(const QString& errorText);
     void pulseError(const QString& errorText);
     void connectedChanged(bool connected);
+    // One for each stored setting, when its value changes (Results also
+    // after every call that fills them).
+    void clearParametersChanged(bool value);
+    void clearResultsChanged(bool value);
+    void debugModeChanged(bool value);
+    void listenerPortChanged(int value);
+    void resultsChanged();
+    void remoteProcedureChanged(const QString& value);
+    void rpcVersionChanged(const QString& value);
+    void serverChanged(const QString& value);
+    void kernelLogInChanged(bool value);
+    void showErrorMsgsChanged(LinkorEnums::TShowErrorMsgs value);
+    void useSecureConnectionChanged(LinkorEnums::TSecure value);
+    void sshHideChanged(bool value);
 
   protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -241,8 +275,14 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void PublishUserContext(TContextorControl* control, const QString& token);
     void MarkSecureCaption(bool secure);
     QString FailureText(const ELinkorError& error) const;
-    // Routes a failure; returns true when it was handed to OnRPCLFailure.
+    QString FailureText(const QString& message) const;
+    // Routes a failure of any kind; returns true when it was handed to
+    // OnRPCLFailure. Raised, it goes on as the kind it came as.
     bool RouteFailure(const ELinkorError& error);
+    bool RouteFailure(std::exception_ptr failure);
+    // Connects unless connected; false when the connect failed, its failure
+    // routed already.
+    bool EnsureConnected();
     void PulseFromTimer();
 
     bool FClearParameters = true;
@@ -280,12 +320,16 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     bool FUserDefined = false;
     QString FSSHport, FSSHUser, FSSHpw;
     std::optional<QStringList> FSecureOptionArguments;
+    std::optional<TlsSettings> FTls;
     int FIPsecSecurity = 0;
     int FIPprotocol = 0;
     QString FFedoToken, FFedoSECID, FFedoADUPN, FFedoLogonName;
 
     bool FConnecting = false;
     bool FLoading = false;
+    // Counts the failures routed, so that a call can tell that its connect
+    // reported one already.
+    quint64 FFailuresRouted = 0;
     struct LastConnect {
         QString server;
         int port;

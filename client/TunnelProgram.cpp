@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -14,24 +16,42 @@
 #endif
 
 #include "linkor/base/Exception.h"
+#include "linkor/client/TunnelLog.h"
 
 namespace {
 
 constexpr int SecretDescriptor = 3;
 constexpr int EndLimitMs = 3000;
 
-// The processes belong to the application object, so that any still running
-// are ended with it. The recorded one stays until it is terminated, also when
-// it has ended by itself, so that the disconnect still finds it.
-QPointer<QProcess>& RecordedProcess() {
-    static QPointer<QProcess> process;
-    return process;
+constexpr int Unbound = -1;
+
+// The arguments as the log shows them: a password given with -pw (which this
+// library never does, the pipe carries it) is not shown.
+QStringList ShownArguments(QStringList arguments) {
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-pw")) {
+            arguments[i + 1] = QStringLiteral("<redacted>");
+        }
+    }
+    return arguments;
 }
 
-// The recorded program leaves the record and goes once it has ended.
-void ReleaseRecord() {
-    QProcess* process = RecordedProcess().data();
-    RecordedProcess() = nullptr;
+// The processes belong to the application object, so that any still running
+// are ended with it. A recorded one stays until it is terminated, also when
+// it has ended by itself, so that the disconnect still finds it.
+struct Tunnel {
+    int socket = Unbound;
+    QPointer<QProcess> process;
+};
+
+// In the order started. Touched only from the user-interface thread.
+std::vector<Tunnel>& Tunnels() {
+    static std::vector<Tunnel> tunnels;
+    return tunnels;
+}
+
+// A program that left the record goes once it has ended.
+void Release(QProcess* process) {
     if (process == nullptr) {
         return;
     }
@@ -39,6 +59,32 @@ void ReleaseRecord() {
         process->deleteLater();
     } else {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+}
+
+void End(QProcess* process) {
+    if (process != nullptr && process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(EndLimitMs);
+    }
+    Release(process);
+}
+
+// Ends and forgets the tunnels that `matches` picks.
+template <typename Matches>
+void EndWhere(Matches matches) {
+    std::vector<Tunnel>& tunnels = Tunnels();
+    std::vector<QPointer<QProcess>> ending;
+    for (auto it = tunnels.begin(); it != tunnels.end();) {
+        if (matches(*it)) {
+            ending.push_back(it->process);
+            it = tunnels.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QPointer<QProcess>& process : ending) {
+        End(process.data());
     }
 }
 
@@ -82,7 +128,7 @@ bool Start(const QString& program, const QStringList& arguments, QByteArray secr
     if (application == nullptr) {
         throw Exception(QStringLiteral("A tunnel program needs the application object."));
     }
-    ReleaseRecord();
+    TerminateUnbound();
     auto process = std::make_unique<QProcess>(application);
     process->setProgram(program);
     process->setArguments(arguments);
@@ -116,30 +162,52 @@ bool Start(const QString& program, const QStringList& arguments, QByteArray secr
         return false;
     }
 #endif
+    qCInfo(lcTunnel).noquote() << "starting" << program << ShownArguments(arguments).join(u' ');
     process->start();
     if (!process->waitForStarted()) {
         error = process->errorString();
+        qCInfo(lcTunnel) << "could not start:" << error;
         return false;
     }
-    RecordedProcess() = process.release();
+    QObject::connect(process.get(), &QProcess::finished, process.get(), [](int code) {
+        qCInfo(lcTunnel) << "the SSH client ended with exit code" << code;
+    });
+    Tunnels().push_back(Tunnel{Unbound, process.release()});
     return true;
 }
 
+void BindTo(int socket) {
+    for (Tunnel& tunnel : Tunnels()) {
+        if (tunnel.socket == Unbound) {
+            tunnel.socket = socket;
+        }
+    }
+}
+
 bool Recorded() {
-    return !RecordedProcess().isNull();
+    return !Tunnels().empty();
+}
+
+bool Recorded(int socket) {
+    const std::vector<Tunnel>& tunnels = Tunnels();
+    return std::any_of(tunnels.begin(), tunnels.end(),
+                       [socket](const Tunnel& tunnel) { return tunnel.socket == socket; });
 }
 
 QProcess* Process() {
-    return RecordedProcess().data();
+    return Tunnels().empty() ? nullptr : Tunnels().back().process.data();
+}
+
+void TerminateUnbound() {
+    EndWhere([](const Tunnel& tunnel) { return tunnel.socket == Unbound; });
+}
+
+void Terminate(int socket) {
+    EndWhere([socket](const Tunnel& tunnel) { return tunnel.socket == socket; });
 }
 
 void Terminate() {
-    QProcess* process = RecordedProcess().data();
-    if (process != nullptr && process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(EndLimitMs);
-    }
-    ReleaseRecord();
+    EndWhere([](const Tunnel&) { return true; });
 }
 
 }  // namespace TunnelProgram

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
+#include "linkor/base/EventfulWait.h"
 #include "linkor/context/ContextManagerCore.h"
 #include "linkor/context/ContextRendezvous.h"
 
@@ -80,16 +80,15 @@ void LocalContextorControl::Connect() {
         StartManager();
         // Another program may be starting one at the same moment; whichever
         // manager listens first serves both.
-        const QDeadlineTimer deadline(ManagerStartLimitMs);
-        while (!TryConnect()) {
-            if (deadline.hasExpired()) {
-                throw EContextorError(
-                    QStringLiteral("The shared-context manager did not start listening within %1 "
-                                   "s; run %2 by hand to see why.")
-                        .arg(ManagerStartLimitMs / 1000)
-                        .arg(ManagerProgram()));
-            }
-            QThread::msleep(ManagerPollMs);
+        // The program's timers and windows go on meanwhile.
+        if (!WaitKeepingEvents([this] { return TryConnect(); },
+                               std::chrono::milliseconds(ManagerStartLimitMs),
+                               std::chrono::milliseconds(ManagerPollMs))) {
+            throw EContextorError(
+                QStringLiteral("The shared-context manager did not start listening within %1 "
+                               "s; run %2 by hand to see why.")
+                    .arg(ManagerStartLimitMs / 1000)
+                    .arg(ManagerProgram()));
         }
     }
     const std::optional<QString> peer = ContextRendezvous::PeerUser(socket_.socketDescriptor());

@@ -26,7 +26,7 @@ SETTINGS
     umask 027
     cat >>"$registry/HKEY_LOCAL_MACHINE.protected.ini" <<SETTINGS
 [Software\\Mervo\\Linkor]
-IdentityBindingSecret=$secret
+IdentityBindingSecretClear=$secret
 SETTINGS
 )
 cat >>"$registry/HKEY_CURRENT_USER.ini" <<SETTINGS

@@ -8,16 +8,19 @@ class NoFederatedToken : public FederatedTokenSource {
 };
 
 NoFederatedToken noToken;
-FederatedTokenSource* installed = &noToken;
+FederatedTokenSource* defaultSource = &noToken;
+FederatedTokenSource* installed = nullptr;
 
 }  // namespace
 
 FederatedTokenSource& CurrentFederatedTokenSource() {
-    return *installed;
+    return installed != nullptr ? *installed : *defaultSource;
 }
 
 FederatedTokenSource* InstallFederatedTokenSource(FederatedTokenSource* source) {
-    FederatedTokenSource* previous = installed == &noToken ? nullptr : installed;
-    installed = source != nullptr ? source : &noToken;
-    return previous;
+    return std::exchange(installed, source);
+}
+
+void SetDefaultFederatedTokenSource(FederatedTokenSource* source) {
+    defaultSource = source != nullptr ? source : &noToken;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <utility>
 
 // What a federated token request yields; all empty means no token.
 struct LINKOR_EXPORT FederatedToken {
@@ -13,9 +14,11 @@ struct LINKOR_EXPORT FederatedToken {
     QString LogonName;
 };
 
-// Where the sign-on's token road gets its token. The security token service
-// client installs one; until then the road gets no token, at once and without
-// touching the network. A source gives up after `limit` with no token.
+// Where the sign-on's token road gets its token. A program may install its
+// own; otherwise the default one is used: with the library's token client
+// loaded, the token service that the machine settings name, else no token at
+// once and without touching the network. A source gives up after `limit`
+// with no token.
 class LINKOR_EXPORT FederatedTokenSource {
   public:
     virtual ~FederatedTokenSource() = default;
@@ -23,6 +26,9 @@ class LINKOR_EXPORT FederatedTokenSource {
 };
 
 LINKOR_EXPORT FederatedTokenSource& CurrentFederatedTokenSource();
-// Installs a source that the caller keeps alive (none: the empty one); returns
-// the one before.
+// Installs a source that the caller keeps alive (none: the default one);
+// returns the one installed before, none when it was the default.
 LINKOR_EXPORT FederatedTokenSource* InstallFederatedTokenSource(FederatedTokenSource* source);
+// The source used while none is installed, kept alive for the rest of the
+// process (none: no token); the token client sets it when it is loaded.
+LINKOR_EXPORT void SetDefaultFederatedTokenSource(FederatedTokenSource* source);

@@ -463,10 +463,15 @@ void BindFederatedIdentity(TRPCLinkor& component) {
         return;
     }
     try {
-        // Held enciphered, or in clear in the machine's protected tree.
-        const QString stored =
-            ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue);
-        const QString secret = TryDecipher(stored).value_or(stored);
+        // Held in the machine's protected tree. A clear secret has a name of
+        // its own: any text may look enciphered, and deciphering would alter it.
+        QString secret = ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey,
+                                            ClearBindingSecretValue);
+        if (secret.isEmpty()) {
+            const QString stored = ReadRegistryString(RegistryRoot::LocalMachine, BindingSecretKey,
+                                                      BindingSecretValue);
+            secret = TryDecipher(stored).value_or(stored);
+        }
         if (component.FedoADUPN().isEmpty()) {
             CallWithLiterals(component, ServerProcedure::IamBindUser,
                              {component.FedoSECID(), secret});

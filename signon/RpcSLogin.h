@@ -30,9 +30,12 @@ LINKOR_EXPORT bool ReadDivisionList(TRPCLinkor& component);
 LINKOR_EXPORT bool ApplyDivision(const QString& division, TRPCLinkor& component);
 LINKOR_EXPORT void BindFederatedIdentity(TRPCLinkor& component);
 
-// The machine setting that holds the identity-binding secret, enciphered.
+// The machine setting that holds the identity-binding secret: enciphered
+// under the first name, or in clear under the second, which is sent as it
+// stands and wins when both are there.
 inline const QString BindingSecretKey = QStringLiteral("Software\\Mervo\\Linkor");
 inline const QString BindingSecretValue = QStringLiteral("IdentityBindingSecret");
+inline const QString ClearBindingSecretValue = QStringLiteral("IdentityBindingSecretClear");
 
 // The texts the sign-on leaves in LogIn.ErrorText.
 namespace SignonFailure {

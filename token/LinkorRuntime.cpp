@@ -2,16 +2,13 @@
 
 #include "linkor/signon/FederatedTokenSource.h"
 #include "linkor/signon/SignonUserInterface.h"
-#include "linkor/token/HttpsTokenSource.h"
 
 namespace Linkor {
 
 void setup(const LinkorSetup& setup) {
     InstallSignonUserInterface(setup.userInterface);
+    // None puts back the default: the token service the machine names.
     InstallFederatedTokenSource(setup.tokenSource);
-    if (setup.tokenSource == nullptr) {
-        InstallTokenServiceWhenConfigured();
-    }
     InstallApplicationErrorHandler(setup.errorHandler);
     InstallContextorFactory(setup.contextorFactory);
 }

@@ -10,10 +10,48 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <climits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #endif
 
-QString GetLocalComputerName() {
+#include "linkor/base/EventfulWait.h"
+
+#ifndef _WIN32
+namespace {
+
+// The look-up's answer, shared with the thread that makes it: the thread may
+// outlive the wait.
+struct CanonicalName {
+    std::mutex lock;
+    bool done = false;
+    QString name;
+};
+
+void LookUpCanonicalName(const QByteArray& host, const std::shared_ptr<CanonicalName>& result) {
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    QString name;
+    if (getaddrinfo(host.constData(), nullptr, &hints, &found) == 0) {
+        if (found != nullptr && found->ai_canonname != nullptr && found->ai_canonname[0] != 0) {
+            name = QString::fromLocal8Bit(found->ai_canonname);
+        }
+        freeaddrinfo(found);
+    }
+    const std::lock_guard<std::mutex> guard(result->lock);
+    result->name = name;
+    result->done = true;
+}
+
+}  // namespace
+#endif
+
+QString GetLocalComputerName(std::chrono::milliseconds limit) {
 #ifdef _WIN32
+    Q_UNUSED(limit);
     wchar_t buffer[260];
     DWORD size = 260;
     if (!GetComputerNameExW(ComputerNameDnsFullyQualified, buffer, &size) || size == 0) {
@@ -25,18 +63,21 @@ QString GetLocalComputerName() {
     if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') {
         return QString();
     }
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo* found = nullptr;
-    QString name = QString::fromLocal8Bit(host);
-    if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
-        if (found != nullptr && found->ai_canonname != nullptr && found->ai_canonname[0] != 0) {
-            name = QString::fromLocal8Bit(found->ai_canonname);
-        }
-        freeaddrinfo(found);
+    const QByteArray hostName(host);
+    auto result = std::make_shared<CanonicalName>();
+    try {
+        std::thread(LookUpCanonicalName, hostName, result).detach();
+    } catch (const std::system_error&) {
+        return QString::fromLocal8Bit(hostName);
     }
-    return name;
+    const bool answered = WaitKeepingEvents(
+        [&result] {
+            const std::lock_guard<std::mutex> guard(result->lock);
+            return result->done;
+        },
+        limit, std::chrono::milliseconds(5));
+    const std::lock_guard<std::mutex> guard(result->lock);
+    return answered && !result->name.isEmpty() ? result->name : QString::fromLocal8Bit(hostName);
 #endif
 }
 

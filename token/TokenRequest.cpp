@@ -1,5 +1,6 @@
 #include "linkor/token/TokenRequest.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,11 +11,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "linkor/base/MFunStr.h"
 #include "linkor/token/LocalNames.h"
+#include "linkor/token/TokenLog.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/token/TokenServiceSettings.h"
 #include "linkor/wire/PemFiles.h"
@@ -36,6 +39,7 @@ std::optional<QSslConfiguration> TlsConfiguration() {
         const std::optional<QList<QSslCertificate>> cas =
             ReadPemCertificates(files.caFile, "CA file", error);
         if (!cas) {
+            qCInfo(lcToken) << "no token asked:" << error;
             return std::nullopt;
         }
         tls.addCaCertificates(*cas);
@@ -47,6 +51,7 @@ std::optional<QSslConfiguration> TlsConfiguration() {
         const std::optional<QSslKey> key =
             chain ? ReadPemPrivateKey(files.keyFile, "key", error) : std::nullopt;
         if (!key) {
+            qCInfo(lcToken) << "no token asked:" << error;
             return std::nullopt;
         }
         tls.setLocalCertificateChain(*chain);
@@ -93,6 +98,12 @@ QByteArray PostAndWait(const QUrl& address, const QSslConfiguration& tls, const 
                          }
                      });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors) {
+            qCInfo(lcToken) << "TLS:" << error.errorString();
+        }
+    });
+    qCInfo(lcToken) << "asking" << address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     limitTimer.start(limit);
     if (!reply->isFinished()) {
         loop.exec();
@@ -101,6 +112,10 @@ QByteArray PostAndWait(const QUrl& address, const QSslConfiguration& tls, const 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         body = reply->read(MaxReplyBytes + 1);
+    } else if (!limitTimer.isActive()) {
+        qCInfo(lcToken) << "no answer within" << limit.count() << "ms";
+    } else {
+        qCInfo(lcToken) << "failed:" << reply->errorString() << "HTTP status" << status;
     }
     return body.size() > MaxReplyBytes ? QByteArray() : body;
 }
@@ -117,16 +132,24 @@ QString GetMyToken(std::chrono::milliseconds limit) {
     const QUrl address(GetSTSServer(), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QLatin1String("https") ||
         address.host().isEmpty()) {
+        qCInfo(lcToken) << "no token asked: the token service address is not an https:// address";
         return QString();
     }
     const std::optional<QSslConfiguration> tls = TlsConfiguration();
     if (!tls) {
         return QString();
     }
-    const QByteArray post =
-        CreatePost(TokenRequestBody(GetLocalComputerName(), ProgramFileName(), address.host()));
-    const QByteArray body = PostAndWait(address, *tls, post, limit);
+    // The name look-up and the request share the one limit.
+    const QDeadlineTimer deadline(limit);
+    const QByteArray post = CreatePost(
+        TokenRequestBody(GetLocalComputerName(limit), ProgramFileName(), address.host()));
+    const QByteArray body =
+        PostAndWait(address, *tls, post,
+                    std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)));
     if (!IsWellFormedXml(body)) {
+        if (!body.isEmpty()) {
+            qCInfo(lcToken) << "the answer of" << body.size() << "bytes is not one XML document";
+        }
         return QString();
     }
     SharedTokenText() = StripLineBreaks(QString::fromUtf8(body));

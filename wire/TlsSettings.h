@@ -14,6 +14,10 @@ struct LINKOR_EXPORT TlsSettings {
     // A PEM certificate chain and its key, for servers that ask for one.
     QString clientCertificate;
     QString clientKey;
+    // The name the server's certificate must carry; empty: the address
+    // connected to. Through a tunnel that address is the tunnel's loopback
+    // end, so the server's own name goes here.
+    QString peerName;
 };
 
 // The machine settings "UseTLS" ("1" turns it on), "TLSCAFile",
@@ -21,7 +25,7 @@ struct LINKOR_EXPORT TlsSettings {
 // "Software\Mervo\Linkor".
 LINKOR_EXPORT TlsSettings ReadTlsMachineSettings();
 
-// The settings a new connection uses: the program's own when it set them, else
-// the machine settings as they are now.
+// The settings a new connection uses unless its component has its own: the
+// program's when it set them, else the machine settings as they are now.
 LINKOR_EXPORT TlsSettings ActiveTlsSettings();
 LINKOR_EXPORT void SetProcessTlsSettings(std::optional<TlsSettings> settings);

@@ -55,12 +55,12 @@ void StartExchange() {
 TZQRWinsock::TZQRWinsock() = default;
 
 void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort) {
-    const TlsSettings settings = ActiveTlsSettings();
+    const TlsSettings settings = Tls ? *Tls : ActiveTlsSettings();
     if (!settings.enabled) {
         return;
     }
     const QString problem = TlsChannel::StartClient(
-        hSocket, settings, Server,
+        hSocket, settings, settings.peerName.isEmpty() ? Server : settings.peerName,
         std::chrono::steady_clock::now() + std::chrono::seconds(HandshakeTimeLimit));
     if (problem.isEmpty()) {
         return;
@@ -299,7 +299,9 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
                 NetError(QStringLiteral("recv"), 0);
             }
             if (n == 0) {
-                NetError(QStringLiteral("connection lost"), 0);
+                // The server closed the connection: its own error, not the
+                // last one some other socket of this thread left behind.
+                NetError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
             }
             const ReplyReader::Status status =
                 intoBlock ? reader.Feed(replyBlock_, n) : reader.Feed(QByteArrayView(buffer, n));

@@ -4,9 +4,11 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ReplyBytes.h"
+#include "linkor/wire/TlsSettings.h"
 
 class TParams;
 
@@ -65,6 +67,8 @@ class TZQRWinsock {
     QString ApplicationSegment;
     bool IsConnected = false;
     int IPprotocol = 0;
+    // The TLS settings of the next connect; unset, the process's.
+    std::optional<TlsSettings> Tls;
 
   private:
     // The exchange driven by the event loop keeps this session's reply state

@@ -42,7 +42,7 @@ bool WaitFor(Condition condition) {
     return condition();
 }
 
-TEST(TrpclSettings, NewComponentHasTheDefaultsAndWritesTheMachineSettings) {
+TEST(TrpclSettings, NewComponentHasTheDefaultsAndWritesNoSetting) {
     RegistrySandbox registry;
     TRPCLinkor component;
     EXPECT_EQ(component.RpcVersion(), QStringLiteral("0"));
@@ -63,10 +63,9 @@ TEST(TrpclSettings, NewComponentHasTheDefaultsAndWritesTheMachineSettings) {
     EXPECT_TRUE(component.User()->Name().isEmpty());
     EXPECT_FALSE(component.User()->VerifyCodeChngd());
 
-    EXPECT_EQ(Machine("ClearParameters"), QStringLiteral("1"));
-    EXPECT_EQ(Machine("ClearResults"), QStringLiteral("1"));
-    EXPECT_EQ(Machine("Server"), QStringLiteral("LINKORSERVER"));
-    EXPECT_EQ(Machine("ListenerPort"), QStringLiteral("9200"));
+    for (const char* name : {"ClearParameters", "ClearResults", "Server", "ListenerPort"}) {
+        EXPECT_TRUE(Machine(name).isEmpty()) << name;
+    }
 }
 
 TEST(TrpclSettings, MachineSettingsAreReadAndBadNumbersRefused) {
@@ -466,10 +465,16 @@ TEST_F(Trpcl, RefusedConnectIsRoutedAndAQuietCallSendsNothing) {
     EXPECT_FALSE(component.Connected());
     EXPECT_FALSE(component.IsConnecting());
 
+    // The call's own connect is refused again: that is its one failure, and
+    // nothing is sent on a socket it does not have.
     component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
     component.SetRemoteProcedure(AppProc);
+    int failures = 0;
+    QObject::connect(&component, &TRPCLinkor::failed, &component, [&] { ++failures; });
     EXPECT_EQ(component.strCall(), QString());
-    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAENOTCONN")));
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAECONNREFUSED")))
+        << qPrintable(component.RPCLError());
 }
 
 TEST_F(Trpcl, HandshakeAnsweredConnectionLostFailsTheConnect) {
@@ -506,7 +511,8 @@ TEST_F(Trpcl, ConnectingElsewhereEmptiesTheFederatedValues) {
     component.SetConnected(false);
     component.SetConnected(true);
     EXPECT_EQ(component.FedoSECID(), QStringLiteral("S"));
-    EXPECT_EQ(component.IPsecSecurity(), 2);
+    EXPECT_EQ(component.IPsecSecurity(), 0) << "a plain connection again is not encrypted";
+    component.SetIPsecSecurity(2);
     component.SetConnected(false);
 
     Conversation second(SilentSignOn());
@@ -562,8 +568,8 @@ TEST_F(Trpcl, CreateContextAfterAQuietlyFailedConnectOpensNoConnection) {
     component.SetListenerPort(server.Port());
     component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
     EXPECT_FALSE(component.CreateContext(ExampleContext));
-    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAENOTCONN")))
-        << component.RPCLError().toStdString();
+    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("connection lost")))
+        << "the connect's failure is the one reported: " << component.RPCLError().toStdString();
     EXPECT_TRUE(component.CurrentContext().isEmpty());
     EXPECT_EQ(component.Socket(), 0);
     EXPECT_FALSE(SharedConnections::TableExists());

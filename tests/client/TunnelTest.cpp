@@ -253,6 +253,45 @@ TEST_F(Tunnel, Ssh2FormByVersionWithAForwardThatCarriesTheConnection) {
     }
 }
 
+// The tunnel is its connection's: another component's failed connect and its
+// ordinary disconnect leave it running; it ends with its last user, and a
+// plain connection afterwards is not called encrypted.
+TEST_F(Tunnel, BelongsToItsConnectionAndEndsWithItsLastUser) {
+    StandInPath standIn({QStringLiteral("SSH2")});
+    ScopedVariable version("LINKOR_STANDIN_VERSION", "Reflection_15.0");
+    component.SetSecureOptionArguments({QStringLiteral("ssh"),
+                                        QStringLiteral("sshport=") + QString::number(FreePort()),
+                                        QStringLiteral("SSHUSER=Tunnel.User")});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_TRUE(TunnelProgram::Recorded(component.Socket()));
+    const qint64 pid = TunnelProgram::Process()->processId();
+
+    TRPCLinkor other;
+    other.SetServer(demo->Host());
+    other.SetSecureOptionArguments({});
+    other.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
+    other.SetListenerPort(FreePort());
+    EXPECT_TRUE(Connect(other).has_value()) << "nothing listens there";
+    other.SetListenerPort(demo->Port());
+    ASSERT_FALSE(Connect(other)) << qPrintable(other.RPCLError());
+    EXPECT_EQ(other.IPsecSecurity(), 0);
+    other.SetConnected(false);
+
+    EXPECT_TRUE(TunnelProgram::Recorded(component.Socket()));
+    EXPECT_EQ(Echo(component, QStringLiteral("still through SSH2")),
+              QStringLiteral("still through SSH2"));
+    EXPECT_EQ(component.IPsecSecurity(), 2);
+    component.SetConnected(false);
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_FALSE(TunnelProgram::Recorded());
+
+    component.SetSecureOptionArguments({});
+    component.SetUseSecureConnection(TSecure::secureNone);
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(component.IPsecSecurity(), 0) << "a plain connection again";
+    EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+}
+
 // A user name left empty in its prompt leaves IPsecSecurity at 0; the port
 // of the forward is the listener port when SSHPORT= is not given.
 TEST_F(Tunnel, PromptedEmptyUserNameAndTheListenerPortAsLocalPort) {

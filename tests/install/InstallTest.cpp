@@ -14,6 +14,12 @@
 #include <QTemporaryDir>
 
 #include "DemoServerProcess.h"
+#include "WinsockSession.h"
+#include "linkor/base/MFunStr.h"
+#include "linkor/signon/RpcSLogin.h"
+#include "linkor/wire/ServerProcedures.h"
+#include "tests/token/TestPki.h"
+#include "tests/token/TokenServiceProcess.h"
 
 namespace {
 
@@ -192,6 +198,88 @@ TEST_F(InstalledPackage, AnOutsideProjectBuildsWithFindPackageAndCalls) {
     EXPECT_EQ(widgets.exitCode, 0) << qPrintable(widgets.output);
     EXPECT_TRUE(widgets.output.contains(QStringLiteral("finished: ") + Phrase))
         << qPrintable(widgets.output);
+}
+
+// Builds the outside project against the installed package; the directory
+// built, or empty with the failure recorded.
+QString BuildOutsideProject(const QString& build, const QString& prefix) {
+    const QStringList configure{QStringLiteral("-S"),
+                                QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR),
+                                QStringLiteral("-B"),
+                                build,
+                                QStringLiteral("-G"),
+                                QStringLiteral("Ninja"),
+                                QStringLiteral("-DCMAKE_PREFIX_PATH=") + prefix,
+                                QStringLiteral("-DCMAKE_CXX_COMPILER=" LINKOR_CXX_COMPILER),
+                                QStringLiteral("-DCMAKE_CXX_FLAGS=" LINKOR_OUTSIDE_FLAGS),
+                                QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" LINKOR_OUTSIDE_FLAGS)};
+    const ProgramRun configured = RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), configure);
+    EXPECT_EQ(configured.exitCode, 0) << qPrintable(configured.output);
+    const ProgramRun built =
+        RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), {QStringLiteral("--build"), build});
+    EXPECT_EQ(built.exitCode, 0) << qPrintable(built.output);
+    return configured.exitCode == 0 && built.exitCode == 0 ? build : QString();
+}
+
+// Sets this process's registry directory for the object's lifetime, so that
+// the settings a deployment makes are written where the program reads them.
+class RegistryDirectoryOf {
+  public:
+    explicit RegistryDirectoryOf(const QString& path)
+        : previous_(qgetenv(RegistryDirectoryVariable)) {
+        qputenv(RegistryDirectoryVariable, path.toLocal8Bit());
+    }
+    ~RegistryDirectoryOf() { qputenv(RegistryDirectoryVariable, previous_); }
+    RegistryDirectoryOf(const RegistryDirectoryOf&) = delete;
+    RegistryDirectoryOf& operator=(const RegistryDirectoryOf&) = delete;
+
+  private:
+    QByteArray previous_;
+};
+
+// A program that sets nothing up, with nothing but the machine's settings
+// (server, port, token service): it signs on with a federated token, without
+// a call of its own to set the token road up.
+TEST_F(InstalledPackage, AProgramThatSetsNothingUpSignsOnByTokenFromTheMachineSettings) {
+    TestPki pki(QStringList{QStringLiteral("jdoe")});
+    ASSERT_TRUE(pki.Valid()) << qPrintable(pki.Error());
+    TokenServiceProcess service;
+    ASSERT_TRUE(service.Start(pki)) << qPrintable(service.Error());
+    DemoServerProcess tokenServer;
+    DemoServerProcess::Options options;
+    options.extraArguments = {QStringLiteral("--token-service-key"), pki.SigningKeyFile()};
+    ASSERT_TRUE(tokenServer.Start(options)) << qPrintable(tokenServer.Error());
+    {
+        // The identity is bound once, as a first sign-on in the window would.
+        WinsockSession session(tokenServer.Host(), tokenServer.Port());
+        ASSERT_EQ(session.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
+        ASSERT_EQ(session
+                      .Call(ServerProcedure::IamBindUser,
+                            {QStringLiteral("S-1-5-21-3623811015-3361044348-30300820-1013"),
+                             QStringLiteral("demo-binding-secret-change-me"),
+                             QStringLiteral("jdoe@auth.qvn.sample")})
+                      .lines.value(0),
+                  "1");
+    }
+    {
+        const RegistryDirectoryOf deployment(registry.path());
+        ProvisionTokenClient(service.Url(), pki.CaFile(), pki.ClientCertificate("jdoe"),
+                             pki.ClientKey("jdoe"));
+        const QString linkorKey = QStringLiteral("Software\\Mervo\\Linkor");
+        WriteRegistryString(RegistryRoot::LocalMachine, linkorKey, QStringLiteral("Server"),
+                            tokenServer.Host());
+        WriteRegistryString(RegistryRoot::LocalMachine, linkorKey, QStringLiteral("ListenerPort"),
+                            QString::number(tokenServer.Port()));
+    }
+    const QString build =
+        BuildOutsideProject(work->filePath(QStringLiteral("outside-token")), prefix);
+    ASSERT_FALSE(build.isEmpty());
+    QProcessEnvironment environment = ProgramEnvironment();
+    environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
+    const ProgramRun probe =
+        RunProgram(QDir(build).filePath(QStringLiteral("outside_token")), {Phrase}, environment);
+    EXPECT_EQ(probe.exitCode, 0) << qPrintable(probe.output);
+    EXPECT_EQ(probe.output, QStringLiteral("token for: JDOE\necho: ") + Phrase + u'\n');
 }
 
 TEST(ReadmeExample, IsTheOneTheOutsideProjectBuilds) {

@@ -397,6 +397,40 @@ TEST_F(TokenThenWindow, AWindowSignOnBindsTheIdentity) {
     EXPECT_EQ(bind.params[1].value, QStringLiteral("binding-secret"));
 }
 
+// The secret goes out as it is meant: the enciphered one deciphered, a clear
+// one as it stands, also when its ends look like the cipher's markers.
+TEST_F(TokenThenWindow, TheBindingSecretIsSentAsStored) {
+    struct Case {
+        const char* name;
+        QString value;
+        QString sent;
+    };
+    const QString looksEnciphered = QStringLiteral("1-binding-secret-2");
+    ASSERT_TRUE(TryDecipher(looksEnciphered).has_value());
+    for (const Case& c : {Case{"enciphered", Encipher(QStringLiteral("binding-secret")),
+                               QStringLiteral("binding-secret")},
+                          Case{"clear", looksEnciphered, looksEnciphered}}) {
+        SCOPED_TRACE(c.name);
+        const bool clear = c.value == c.sent;
+        DeleteRegistryValue(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue);
+        WriteRegistryString(RegistryRoot::LocalMachine, BindingSecretKey,
+                            clear ? ClearBindingSecretValue : BindingSecretValue, c.value);
+        std::vector<Exchange> script{
+            SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, Accepted};
+        for (const Exchange& exchange : AfterWindowSignOn()) {
+            script.push_back(exchange);
+        }
+        script.insert(script.end() - 1, Exchange{IamBindUser, {"1"}, {}});
+        Conversation server(script);
+        ui.WindowScript.push_back(
+            ScriptedSignonUserInterface::Ok(QStringLiteral("acc"), QStringLiteral("ver")));
+        ASSERT_FALSE(ConnectTo(server)) << qPrintable(component.RPCLError());
+        EXPECT_EQ(server.RequestFor(IamBindUser).params.value(1).value, c.sent);
+        component.SetConnected(false);
+        DeleteRegistryValue(RegistryRoot::LocalMachine, BindingSecretKey, ClearBindingSecretValue);
+    }
+}
+
 // What the sign-on window's OK does with the answers of "KMV AV CODE".
 struct WindowCase {
     const char* name;

@@ -237,6 +237,52 @@ TEST_F(Tls, TheMachineSettingsTurnItOn) {
               QStringLiteral("set by the machine"));
 }
 
+// TLS is each component's: one speaks it to its server while another of the
+// same program speaks plain to a server that does not; unset, a component
+// takes the process's settings.
+TEST_F(Tls, EachComponentHasItsOwnSettings) {
+    DemoServerProcess plain;
+    ASSERT_TRUE(plain.Start()) << qPrintable(plain.Error());
+    TRPCLinkor secured;
+    secured.SetTls(Trusting(local));
+    Aim(secured, QStringLiteral("127.0.0.1"), server->Port());
+    TRPCLinkor clear;
+    clear.SetTls(TlsSettings{});
+    Aim(clear, QStringLiteral("127.0.0.1"), plain.Port());
+    SetProcessTlsSettings(Trusting(elsewhere));
+
+    ASSERT_FALSE(Connect(secured)) << qPrintable(secured.RPCLError());
+    ASSERT_FALSE(Connect(clear)) << qPrintable(clear.RPCLError());
+    EXPECT_EQ(Echo(secured, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
+    EXPECT_EQ(Echo(clear, QStringLiteral("in clear")), QStringLiteral("in clear"));
+
+    TRPCLinkor unset;
+    EXPECT_EQ(unset.Tls().caFile, elsewhere.ca);
+}
+
+// The name checked is the one the settings give when they give one: the
+// server's own behind a tunnel's loopback end.
+TEST_F(Tls, ThePeerNameIsTheOneChecked) {
+    struct Case {
+        const char* peerName;
+        bool signsOn;
+    };
+    for (const Case& c : {Case{"localhost", true}, Case{"elsewhere.invalid", false}}) {
+        SCOPED_TRACE(c.peerName);
+        TlsSettings settings = Trusting(local);
+        settings.peerName = QString::fromLatin1(c.peerName);
+        TRPCLinkor component;
+        component.SetTls(settings);
+        Aim(component, QStringLiteral("127.0.0.1"), server->Port());
+        const std::optional<ELinkorError> error = Connect(component);
+        EXPECT_EQ(!error.has_value(), c.signsOn) << qPrintable(component.RPCLError());
+        if (error) {
+            EXPECT_TRUE(error->Mnemonic().contains(QStringLiteral("elsewhere.invalid")))
+                << qPrintable(error->Message());
+        }
+    }
+}
+
 TEST_F(Tls, AServerThatAsksForAClientCertificateTakesOurs) {
     DemoServerProcess demanding;
     DemoServerProcess::Options options = TlsServerOptions(local);

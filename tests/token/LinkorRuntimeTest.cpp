@@ -8,7 +8,6 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/ApplicationErrorHandler.h"
 #include "linkor/signon/FederatedTokenSource.h"
-#include "linkor/token/HttpsTokenSource.h"
 #include "linkor/token/LinkorRuntime.h"
 #include "linkor/token/TokenServiceSettings.h"
 #include "tests/support/RegistrySandbox.h"
@@ -45,21 +44,21 @@ TEST_F(RuntimeSetup, WhatTheProgramSetsIsWhatTheLibraryUses) {
     EXPECT_EQ(CreateContextorControl(), nullptr);
 }
 
-TEST_F(RuntimeSetup, LeftUnsetTheTokenRoadAsksTheServiceTheMachineNames) {
+TEST_F(RuntimeSetup, LeftUnsetTheDefaultsComeBack) {
     ScriptedSignonUserInterface ui;
-    LinkorSetup withUi;
-    withUi.userInterface = &ui;
-    Linkor::setup(withUi);
+    FixedTokenSource source;
+    LinkorSetup own;
+    own.userInterface = &ui;
+    own.tokenSource = &source;
+    Linkor::setup(own);
     Linkor::setup({});
     EXPECT_NE(&CurrentSignonUserInterface(), &ui);
-    EXPECT_EQ(dynamic_cast<HttpsTokenSource*>(&CurrentFederatedTokenSource()), nullptr)
-        << "no service is configured, so the road has no source";
-
-    WriteRegistryString(RegistryRoot::LocalMachine, TokenServiceKey::Service,
-                        QStringLiteral("Address"), QStringLiteral("https://127.0.0.1:1/sts"));
-    ASSERT_TRUE(TokenServiceConfigured());
-    Linkor::setup({});
-    EXPECT_NE(dynamic_cast<HttpsTokenSource*>(&CurrentFederatedTokenSource()), nullptr);
+    EXPECT_NE(&CurrentFederatedTokenSource(), &source);
+    EXPECT_EQ(InstallFederatedTokenSource(nullptr), nullptr) << "the default is in place";
+    // The default asks the service the machine names; with none named there
+    // is no token, at once.
+    ASSERT_FALSE(TokenServiceConfigured());
+    EXPECT_TRUE(CurrentFederatedTokenSource().Obtain(std::chrono::seconds(30)).Token.isEmpty());
 }
 
 }  // namespace

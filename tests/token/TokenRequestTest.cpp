@@ -144,9 +144,9 @@ TEST_F(TokenRequest, PostsTheBodyAsPlainTextAndTakesTheXmlReplyAsOneLine) {
     const TZQRFedoToken holder(nullptr, 10s);
 
     EXPECT_EQ(server.Requests(), 1);
-    EXPECT_EQ(server.LastBody(),
-              CreatePost(TokenRequestBody(GetLocalComputerName(), QStringLiteral("token_tests"),
-                                          QStringLiteral("127.0.0.1"))));
+    EXPECT_EQ(server.LastBody(), CreatePost(TokenRequestBody(
+                                     GetLocalComputerName(std::chrono::seconds(30)),
+                                     QStringLiteral("token_tests"), QStringLiteral("127.0.0.1"))));
     EXPECT_TRUE(server.LastHeaders().startsWith("POST /STS/RequestSecurityToken HTTP/1.1\r\n"));
     EXPECT_TRUE(server.LastHeaders().toLower().contains("\r\ncontent-type: text/plain\r\n"));
     EXPECT_EQ(holder.FedoToken(), QString::fromUtf8(server.body).remove('\r').remove('\n'));

@@ -141,6 +141,25 @@ TEST_F(TokenRoad, AnUnboundIdentitySignsOnInTheWindowIsBoundAndSignsOnByTokenNex
     EXPECT_EQ(component.RPCTimeLimit(), 30);
 }
 
+// A program that installs nothing: the machine's token service is the
+// default, and a refused code pair falls back to it.
+TEST_F(TokenRoad, WithNothingInstalledARefusedCodePairFallsBackToTheMachinesTokenService) {
+    {
+        WinsockSession session(server->Host(), server->Port());
+        ASSERT_EQ(session.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
+        ASSERT_EQ(
+            session.Call(IamBindUser, {Jdoe.secid, SeedBindingSecret, Jdoe.upn}).lines.value(0),
+            "1");
+    }
+    ProvisionTokenClient(service->Url(), pki->CaFile(), pki->ClientCertificate("jdoe"),
+                         pki->ClientKey("jdoe"));
+    component.SetAccessVerifyCodes(QStringLiteral("WRONG;CODES"));
+    ASSERT_FALSE(Connect()) << qPrintable(component.RPCLError());
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmFedo);
+    EXPECT_EQ(component.FedoLogonName(), QStringLiteral("JDOE"));
+    EXPECT_EQ(ui.SignonWindowsShown, 0);
+}
+
 struct TerminalRun {
     int exitCode = -1;
     QByteArray out;

@@ -1,0 +1,3 @@
+#include "linkor/token/TokenLog.h"
+
+Q_LOGGING_CATEGORY(lcToken, "linkor.token", QtWarningMsg)
