@@ -141,7 +141,7 @@ void BenchServer::Play(int client) {
 }
 
 bool BenchServer::ReadRequest(int client) {
-    constexpr qsizetype MaxRequestBytes = 1 << 20;
+    constexpr qsizetype MaxRequestBytes = qsizetype(1) << 26;  // a list of a million entries
     char buffer[65536];
     request_.clear();
     while (request_.size() < MaxRequestBytes) {
