@@ -105,7 +105,7 @@ print(f"| time slope of the list call, 1k to 1M entries | {slope:.3f} | | | <= 1
 SLOPE
 
 echo
-echo "Replies of 64-byte lines, 1 KiB to 64 MiB, beside a raw read (pinned to CPU $cpu)..."
+echo "Replies of 64-byte lines, 1 KiB to 64 MiB, beside a raw read into a kept buffer (pinned to CPU $cpu)..."
 echo "| reply | form | raw / form (quartiles) | peak (x its bytes) | raw peak | goal |"
 for lines in 16 1024 4096 16384 262144 1048576; do
     per_round=$((65536 / lines))
@@ -114,7 +114,7 @@ for lines in 16 1024 4096 16384 262144 1048576; do
     raw_peak=$("${pinned[@]}" "$call_bench" --peak=raw --lines="$lines")
     for form in strCall lstCall Call; do
         read -r ratio low high _ _ < <("${pinned[@]}" "$call_bench" --paired-large="$form" \
-            --lines="$lines" --rounds="$rounds" --per-round="$per_round")
+            --lines="$lines" --rounds="$rounds" --per-round="$per_round" --raw-kept=1)
         peak=$("${pinned[@]}" "$call_bench" --peak="$form" --lines="$lines")
         echo "| $((lines * 64 / 1024)) KiB | $form | $ratio ($low-$high) | $peak | $raw_peak | >= 0.8; peak <= 3.0 |"
     done

@@ -5,6 +5,8 @@
 //
 // Besides the benchmarks, plain modes run one measurement per process:
 //   --lines=N           the lines of the large reply (64 bytes each; 1M unless told)
+//   --raw-kept=1        the raw baseline of --paired-large reads into a buffer
+//                       kept between calls instead of a growing one
 //   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
 //                       memory it took as a multiple of the reply's bytes
 //                       (FORM: raw, strCall, lstCall, Call)
@@ -79,10 +81,13 @@ class RawClient {
         return total;
     }
 
-    // Sends the request and reads the whole reply into a growing buffer.
-    QByteArray BulkRead(const QByteArray& request) {
+    // Sends the request and reads the whole reply into a growing buffer,
+    // or into one kept between calls when the client was told to keep it.
+    qsizetype BulkRead(const QByteArray& request) {
         ::send(fd_, request.constData(), static_cast<size_t>(request.size()), 0);
-        QByteArray reply;
+        QByteArray fresh;
+        QByteArray& reply = keepBuffer ? kept_ : fresh;
+        reply.resize(0);  // keeps the capacity
         for (int round = 0; round < MaxReceivesPerReply; ++round) {
             const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
             if (n <= 0) {
@@ -93,11 +98,14 @@ class RawClient {
                 break;
             }
         }
-        return reply;
+        return reply.size();
     }
+
+    bool keepBuffer = false;
 
   private:
     int fd_ = -1;
+    QByteArray kept_;
     bool connected_ = false;
     char buffer_[32767];
 };
@@ -187,6 +195,12 @@ class Caller {
                 component_.emplace(port);
         }
     }
+    // The raw form reads large replies into a buffer kept between calls.
+    void KeepRawBuffer() {
+        if (raw_) {
+            raw_->keepBuffer = true;
+        }
+    }
     bool Ready() const {
         return raw_ ? raw_->Connected() : session_ ? true : component_->Connected();
     }
@@ -197,7 +211,7 @@ class Caller {
     qsizetype Once(const QString& procedure, const QByteArray& rawRequest, bool large) {
         switch (form_) {
             case Form::raw:
-                return large ? raw_->BulkRead(rawRequest).size() : raw_->PingPong(rawRequest);
+                return large ? raw_->BulkRead(rawRequest) : raw_->PingPong(rawRequest);
             case Form::tCall:
                 return session_->Call(procedure).size();
             case Form::strCall:
@@ -332,10 +346,13 @@ int MeasurePeak(Form form, int lines) {
 // form in microseconds. A drift in the machine's speed, which moves the
 // medians of separate runs by tens of percent here, falls on both halves of
 // a round alike.
-int MeasurePaired(Form form, bool large, int rounds, int perRound, int lines) {
+int MeasurePaired(Form form, bool large, int rounds, int perRound, int lines, bool keptBuffer) {
     BenchServer rawServer;
     BenchServer formServer;
     Caller raw(Form::raw, rawServer.Port(), lines);
+    if (keptBuffer) {
+        raw.KeepRawBuffer();
+    }
     Caller caller(form, formServer.Port(), lines);
     if (!raw.Ready() || !caller.Ready()) {
         std::fprintf(stderr, "cannot connect to the bench servers\n");
@@ -407,7 +424,7 @@ int Usage() {
                  "       call_bench --paired-small=tCall|strCall|lstCall|Call"
                  " [--rounds=N] [--per-round=K]\n"
                  "       call_bench --paired-large=strCall|lstCall|Call"
-                 " [--rounds=N] [--per-round=K] [--lines=N]\n");
+                 " [--rounds=N] [--per-round=K] [--lines=N] [--raw-kept=1]\n");
     return 2;
 }
 
@@ -438,7 +455,8 @@ int main(int argc, char** argv) {
             const bool bounded = rounds > 0 && rounds <= 10'000 && perRound > 0 &&
                                  perRound <= 100'000 && (!large || perRound <= 100);
             return form && *form != Form::raw && (!large || *form != Form::tCall) && bounded
-                       ? MeasurePaired(*form, large, rounds, perRound, lines)
+                       ? MeasurePaired(*form, large, rounds, perRound, lines,
+                                       Option(argc, argv, "--raw-kept").has_value())
                        : Usage();
         }
     }
