@@ -34,19 +34,16 @@ void CheckIndex(int index) {
     }
 }
 
-const QString& NoText() {
-    static const QString empty;
-    return empty;
-}
-
 }  // namespace
 
-size_t qHash(const TSubscriptKey& key, size_t seed) noexcept {
-    // The folding that QString::compare ignores case by, one code point at a
-    // time; ASCII letters, the common case, need no table.
-    size_t hash = seed ^ static_cast<size_t>(key.text.size());
-    const QChar* c = key.text.constData();
-    const QChar* const end = c + key.text.size();
+namespace {
+
+// A hash that ignores letter case the way QString::compare does: each code
+// point case-folded; ASCII letters, the common case, need no table.
+std::uint32_t FoldedHash(const QString& text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
     while (c != end) {
         char32_t unit = c->unicode();
         if (unit < 0x80) {
@@ -62,54 +59,152 @@ size_t qHash(const TSubscriptKey& key, size_t seed) noexcept {
         hash = (hash ^ unit) * 0x100000001b3ULL;
         ++c;
     }
-    return hash ^ (hash >> 29);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+bool SameSubscript(const QString& a, const QString& b) {
+    // The exact match first: a subscript is most often given as it was stored.
+    return a == b || CompareSubscripts(a, b) == 0;
+}
+
+constexpr std::size_t SmallestIndex = 16;
+// Entry numbers stand in 32 bits, in an index twice as large.
+constexpr std::size_t MaxEntries = std::numeric_limits<std::uint32_t>::max() / 2;
+
+[[noreturn]] void ListTooLong() {
+    throw ERangeError(QStringLiteral("Range check error: a list value holds at most %1 entries.")
+                          .arg(MaxEntries));
+}
+// Clearing keeps arrays up to this many times what the cleared entries needed.
+constexpr std::size_t KeptCapacityFactor = 8;
+
+std::uint32_t SlotHash(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot >> 32);
+}
+
+qsizetype SlotEntry(std::uint64_t slot) {
+    return static_cast<qsizetype>(slot & 0xFFFFFFFFu) - 1;
+}
+
+std::uint64_t SlotFor(std::uint32_t hash, qsizetype entry) {
+    return (std::uint64_t(hash) << 32) | std::uint64_t(entry + 1);
+}
+
+// The index size for `entries`: a power of two at least twice as large.
+std::size_t IndexSizeFor(std::size_t entries) {
+    std::size_t size = SmallestIndex;
+    while (size < 2 * entries) {
+        size *= 2;
+    }
+    return size;
+}
+
+}  // namespace
+
+const QString& TMult::NoText() {
+    static const QString empty;
+    return empty;
 }
 
 TMult::TMult(TParamRecord* AOwner) : owner_(AOwner) {}
 
 TMult::~TMult() = default;
 
-TMult::Entry* TMult::Find(const QString& subscript) const {
-    return index_.value(TSubscriptKey{subscript}, nullptr);
+std::size_t TMult::SlotOf(const QString& subscript, std::uint32_t hash) const {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = index_[i];
+        if (slot == 0 || (SlotHash(slot) == hash &&
+                          SameSubscript(entries_[SlotEntry(slot)].subscript, subscript))) {
+            return i;
+        }
+    }
+}
+
+qsizetype TMult::Find(const QString& subscript) const {
+    if (entries_.empty()) {
+        return -1;
+    }
+    const std::uint64_t slot = index_[SlotOf(subscript, FoldedHash(subscript))];
+    return slot == 0 ? -1 : SlotEntry(slot);
+}
+
+void TMult::GrowIndex() {
+    std::vector<std::uint64_t> old(IndexSizeFor(entries_.size() + 1));
+    old.swap(index_);
+    const std::size_t mask = index_.size() - 1;
+    for (const std::uint64_t slot : old) {
+        if (slot != 0) {
+            std::size_t i = SlotHash(slot) & mask;
+            while (index_[i] != 0) {
+                i = (i + 1) & mask;
+            }
+            index_[i] = slot;
+        }
+    }
+}
+
+void TMult::RebuildIndex() {
+    std::fill(index_.begin(), index_.end(), 0);
+    const std::size_t mask = index_.size() - 1;
+    for (qsizetype n = 0; n < Size(); ++n) {
+        const std::uint32_t hash = FoldedHash(entries_[n].subscript);
+        std::size_t i = hash & mask;
+        while (index_[i] != 0) {
+            i = (i + 1) & mask;
+        }
+        index_[i] = SlotFor(hash, n);
+    }
+}
+
+qsizetype TMult::SettledEntryAt(qsizetype position) const {
+    Settle();
+    return order_[position];
 }
 
 void TMult::Settle() const {
-    if (settledCount_ == Size()) {
+    if (!sorted_ || settledCount_ == Size()) {
         return;
     }
-    if (sorted_) {
-        const auto before = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
-            return CompareSubscripts(a->subscript, b->subscript) < 0;
-        };
-        const auto tail = entries_.begin() + settledCount_;
-        std::sort(tail, entries_.end(), before);
-        std::inplace_merge(entries_.begin(), tail, entries_.end(), before);
-        for (qsizetype i = 0; i < Size(); ++i) {
-            entries_[i]->position = i;
-        }
+    for (qsizetype n = static_cast<qsizetype>(order_.size()); n < Size(); ++n) {
+        order_.push_back(static_cast<std::uint32_t>(n));
+    }
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+        return CompareSubscripts(entries_[a].subscript, entries_[b].subscript) < 0;
+    };
+    const auto tail = order_.begin() + settledCount_;
+    std::sort(tail, order_.end(), before);
+    std::inplace_merge(order_.begin(), tail, order_.end(), before);
+    positionOf_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        positionOf_[order_[i]] = static_cast<std::uint32_t>(i);
     }
     settledCount_ = Size();
 }
 
 QString TMult::GetFMultiple(const QString& Index) const {
-    const Entry* entry = Find(Index);
-    if (entry == nullptr) {
+    const qsizetype entry = Find(Index);
+    if (entry < 0) {
         throw Exception(UndefinedSubscriptText(Index));
     }
-    return entry->value.Str;
+    return entries_[entry].value.Str;
 }
 
 void TMult::SetFMultiple(const QString& Index, const QString& value) {
-    Entry*& slot = index_[TSubscriptKey{Index}];
-    if (slot != nullptr) {
-        slot->value.Str = value;
+    if (2 * (entries_.size() + 1) > index_.size()) {
+        if (entries_.size() >= MaxEntries) {
+            ListTooLong();
+        }
+        GrowIndex();
+    }
+    const std::uint32_t hash = FoldedHash(Index);
+    std::uint64_t& slot = index_[SlotOf(Index, hash)];
+    if (slot != 0) {
+        entries_[SlotEntry(slot)].value.Str = value;
         return;
     }
-    entries_.push_back(std::make_unique<Entry>(Entry{Index, TString{value}, Size()}));
-    slot = entries_.back().get();
-    if (!sorted_) {
-        settledCount_ = Size();
-    }
+    slot = SlotFor(hash, Size());
+    entries_.push_back(Entry{Index, TString{value}});
 }
 
 std::uint16_t TMult::Count() const {
@@ -117,57 +212,55 @@ std::uint16_t TMult::Count() const {
 }
 
 QString TMult::First() const {
-    Settle();
-    return entries_.empty() ? QString() : entries_.front()->subscript;
+    return entries_.empty() ? QString() : entries_[EntryAt(0)].subscript;
 }
 
 QString TMult::Last() const {
-    Settle();
-    return entries_.empty() ? QString() : entries_.back()->subscript;
+    return entries_.empty() ? QString() : entries_[EntryAt(Size() - 1)].subscript;
 }
 
 void TMult::SetSorted(bool sorted) {
     if (sorted == sorted_) {
         return;
     }
-    // Leaving sorted keeps the sorted order; entering it sorts all entries.
-    Settle();
-    sorted_ = sorted;
-    if (sorted_) {
+    if (sorted) {
+        // Entering sorted sorts all entries.
+        sorted_ = true;
+        order_.clear();
         settledCount_ = 0;
         Settle();
+        return;
     }
+    // Leaving sorted keeps the sorted order: the entries move into it.
+    Settle();
+    std::vector<Entry> inOrder;
+    inOrder.reserve(entries_.size());
+    for (const std::uint32_t n : order_) {
+        inOrder.push_back(std::move(entries_[n]));
+    }
+    entries_.swap(inOrder);
+    order_.clear();
+    positionOf_.clear();
+    settledCount_ = 0;
+    sorted_ = false;
+    RebuildIndex();
 }
 
 int TMult::Position(const QString& Subscript) const {
-    const Entry* entry = Find(Subscript);
-    if (entry == nullptr) {
+    const qsizetype entry = Find(Subscript);
+    if (entry < 0) {
         return -1;
     }
-    Settle();
-    return static_cast<int>(entry->position);
-}
-
-const QString& TMult::Subscript(qsizetype Position) const {
-    if (Position < 0 || Position >= Size()) {
-        return NoText();
+    if (sorted_) {
+        Settle();
+        return static_cast<int>(positionOf_[entry]);
     }
-    Settle();
-    return entries_[Position]->subscript;
-}
-
-const QString& TMult::ValueAt(qsizetype Position) const {
-    if (Position < 0 || Position >= Size()) {
-        return NoText();
-    }
-    Settle();
-    return entries_[Position]->value.Str;
+    return static_cast<int>(entry);
 }
 
 void TMult::SetValueAt(qsizetype Position, const QString& value) {
-    if (Position >= 0 && Position < Size()) {
-        Settle();
-        entries_[Position]->value.Str = value;
+    if (Inside(Position)) {
+        entries_[EntryAt(Position)].value.Str = value;
     }
 }
 
@@ -180,17 +273,34 @@ QString TMult::Order(const QString& StartSubscript, int Direction) const {
         return QString();
     }
     if (p < Size() - 1 && Direction > 0) {
-        return entries_[p + 1]->subscript;
+        return entries_[EntryAt(p + 1)].subscript;
     }
     if (p > 0 && Direction < 0) {
-        return entries_[p - 1]->subscript;
+        return entries_[EntryAt(p - 1)].subscript;
     }
     return QString();
 }
 
 void TMult::Clear() {
-    entries_.clear();
-    index_.clear();
+    if (entries_.empty()) {
+        return;
+    }
+    // Capacity kept for the next fill of about this size, within a bound, so
+    // that one very long list does not weigh on every later call.
+    const std::size_t needed = IndexSizeFor(entries_.size());
+    if (index_.size() > KeptCapacityFactor * needed) {
+        std::vector<std::uint64_t>(needed).swap(index_);
+    } else {
+        std::fill(index_.begin(), index_.end(), 0);
+    }
+    if (entries_.capacity() > KeptCapacityFactor * entries_.size()) {
+        std::vector<Entry>().swap(entries_);
+        entries_.reserve(needed / 2);
+    } else {
+        entries_.clear();
+    }
+    order_.clear();
+    positionOf_.clear();
     settledCount_ = 0;
 }
 
@@ -199,11 +309,10 @@ void TMult::Assign(const TMult& Source) {
         return;
     }
     Clear();
-    Source.Settle();
-    index_.reserve(Source.Size());
     entries_.reserve(static_cast<std::size_t>(Source.Size()));
-    for (const auto& entry : Source.entries_) {
-        SetFMultiple(entry->subscript, entry->value.Str);
+    for (qsizetype p = 0; p < Source.Size(); ++p) {
+        const Entry& entry = Source.entries_[Source.EntryAt(p)];
+        SetFMultiple(entry.subscript, entry.value.Str);
     }
 }
 

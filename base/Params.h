@@ -2,7 +2,6 @@
 
 #include "linkor/base/Export.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,21 +20,17 @@ struct LINKOR_EXPORT TString {
 class TParamRecord;
 class TParams;
 
-// A subscript as a key that ignores letter case: hashed and compared through
-// case folding one character at a time, so a lookup makes no folded copy.
-struct LINKOR_EXPORT TSubscriptKey {
-    QString text;
-    friend bool operator==(const TSubscriptKey& a, const TSubscriptKey& b) {
-        return QString::compare(a.text, b.text, Qt::CaseInsensitive) == 0;
-    }
-};
-LINKOR_EXPORT size_t qHash(const TSubscriptKey& key, size_t seed = 0) noexcept;
-
 // A subscripted list value. Subscripts are unique without regard to letter
 // case. Entries keep their order of first addition, or stand sorted while
 // Sorted is on. A case-insensitive index finds a subscript without scanning.
 // While sorted, additions go to the end and are merged into place when the
 // order is next read, so filling a sorted list stays O(n log n).
+//
+// The entries stand by value in one array in order of addition, and the
+// index is an open-addressed table of their numbers; a sorted list reads
+// them through an order of its own. Clearing keeps both arrays' capacity, so
+// a call that fills a list of about the size of the last one allocates
+// nothing but the strings it stores.
 //
 // Plain objects, not QObjects: a call makes and drops them all the time, and
 // the only thing the owner chain is needed for is naming an entry in the
@@ -65,10 +60,15 @@ class LINKOR_EXPORT TMult {
 
     int Position(const QString& Subscript) const;
     // The subscript at a 0-based position; empty text outside the list.
-    const QString& Subscript(qsizetype Position) const;
+    // Inline, as the value's: a walk in list order asks for both per entry.
+    const QString& Subscript(qsizetype Position) const {
+        return Inside(Position) ? entries_[EntryAt(Position)].subscript : NoText();
+    }
     // The value at a 0-based position; empty text outside the list. Lets a
     // walk in list order read each entry without a lookup.
-    const QString& ValueAt(qsizetype Position) const;
+    const QString& ValueAt(qsizetype Position) const {
+        return Inside(Position) ? entries_[EntryAt(Position)].value.Str : NoText();
+    }
     // Replaces the value at a 0-based position inside the list.
     void SetValueAt(qsizetype Position, const QString& value);
     QString Order(const QString& StartSubscript, int Direction) const;
@@ -86,21 +86,37 @@ class LINKOR_EXPORT TMult {
     struct Entry {
         QString subscript;
         TString value;
-        qsizetype position = 0;  // valid once the order is settled
     };
 
-    // The entry of a subscript, or null.
-    Entry* Find(const QString& subscript) const;
+    // The number of the entry of a subscript, or -1.
+    qsizetype Find(const QString& subscript) const;
+    // The index slot of a subscript: the one holding its entry, or the empty
+    // one where it belongs.
+    std::size_t SlotOf(const QString& subscript, std::uint32_t hash) const;
+    void GrowIndex();
+    void RebuildIndex();
+    bool Inside(qsizetype position) const { return position >= 0 && position < Size(); }
+    // The number of the entry at a 0-based position of the list order.
+    qsizetype EntryAt(qsizetype position) const {
+        return sorted_ ? SettledEntryAt(position) : position;
+    }
+    qsizetype SettledEntryAt(qsizetype position) const;
+    static const QString& NoText();
     // Merges the entries added since the order was last read into place.
     void Settle() const;
     QString UndefinedSubscriptText(const QString& subscript) const;
 
     TParamRecord* owner_;
     QString name_;
-    // Mutable: reading the order of a sorted list settles it first.
-    mutable std::vector<std::unique_ptr<Entry>> entries_;
-    mutable qsizetype settledCount_ = 0;  // leading entries in their final order
-    QHash<TSubscriptKey, Entry*> index_;
+    std::vector<Entry> entries_;  // in order of first addition
+    // Open addressing with linear probing, at most half full: a slot holds
+    // the subscript's folded hash in its high half and its entry number + 1
+    // in its low half, 0 when empty.
+    std::vector<std::uint64_t> index_;
+    // While sorted: the entry numbers in list order and each entry's position.
+    mutable std::vector<std::uint32_t> order_;
+    mutable std::vector<std::uint32_t> positionOf_;
+    mutable qsizetype settledCount_ = 0;  // leading entries of order_ in their final order
     bool sorted_ = false;
 };
 

@@ -20,8 +20,8 @@ const QString NoAccessToOption = QStringLiteral("does not have access to option"
 const QString ContextCreated = QStringLiteral("1");
 // Results up to this many lines lend their strings to the next call's lines;
 // larger ones are freed before the call, so that two large results are never
-// alive together.
-constexpr qsizetype RecycledResultLines = 64;
+// alive together. The bound holds a megabyte of lines of a usual length.
+constexpr qsizetype RecycledResultLines = 16384;
 
 const QMetaMethod& CallFinishedSignal() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);

@@ -4,18 +4,23 @@
 # goal. Never part of the tests or CI: timings depend on the machine's load.
 #
 # LINKOR_BENCH_BUILD_DIR names the build tree (build-bench), LINKOR_BENCH_CPU
-# the CPU that single-connection figures are pinned to (the last one), and
+# the CPU that single-connection figures are pinned to (the last one the
+# caller may run on, so that a taskset around this script holds), and
 # LINKOR_BENCH_REPETITIONS how often the TLS timing is repeated (9; medians).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh
 bash scripts/install-packages.sh scripts/bench-packages.txt
 build=${LINKOR_BENCH_BUILD_DIR:-build-bench}
-cpu=${LINKOR_BENCH_CPU:-$(($(nproc) - 1))}
+# The last CPU of this process's mask, e.g. "0-3,8-11" gives 11.
+last_allowed_cpu() {
+    awk '/^Cpus_allowed_list:/ { n = split($2, parts, /[,-]/); print parts[n] }' /proc/self/status
+}
+cpu=${LINKOR_BENCH_CPU:-$(last_allowed_cpu)}
 repetitions=${LINKOR_BENCH_REPETITIONS:-9}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=ON >/dev/null
-cmake --build "$build" --target call_bench foundation_bench bench_server_throughput \
-    tls_call_bench qvn-sample-server
+cmake --build "$build" --target call_bench list_call_bench foundation_bench \
+    bench_server_throughput tls_call_bench qvn-sample-server
 results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -80,6 +85,42 @@ done
 python3 scripts/bench_table.py "$results"
 
 echo
+echo "A call with one list parameter beside the raw send of the same bytes (pinned to CPU $cpu)..."
+echo "| list entries | call per entry | raw / call (quartiles) | call / (folded QHash fill + raw) | goal |"
+for entries in 1000 10000 100000 1000000; do
+    per_round=$((100000 / entries))
+    per_round=$((per_round < 1 ? 1 : per_round))
+    rounds=$((entries >= 1000000 ? 5 : 15))
+    "${pinned[@]}" "$build/bench/client/list_call_bench" --entries="$entries" --rounds="$rounds" \
+        --per-round="$per_round" >"$results/list-$entries"
+    read -r ratio low high over_hash per_entry <"$results/list-$entries"
+    echo "| $entries | $per_entry ns | $ratio ($low-$high) | $over_hash | >= 0.5 of raw at 1k; <= 3 of hash+raw at 100k |"
+done
+python3 - "$results" <<'SLOPE'
+import math, pathlib, sys
+per_entry = {n: float((pathlib.Path(sys.argv[1]) / f"list-{n}").read_text().split()[4])
+             for n in (1000, 1000000)}
+slope = 1 + math.log(per_entry[1000000] / per_entry[1000]) / math.log(1000)
+print(f"| time slope of the list call, 1k to 1M entries | {slope:.3f} | | | <= 1.02 |")
+SLOPE
+
+echo
+echo "Replies of 64-byte lines, 1 KiB to 64 MiB, beside a raw read into a kept buffer (pinned to CPU $cpu)..."
+echo "| reply | form | raw / form (quartiles) | peak (x its bytes) | raw peak | goal |"
+for lines in 16 1024 4096 16384 262144 1048576; do
+    per_round=$((65536 / lines))
+    per_round=$((per_round < 1 ? 1 : per_round > 100 ? 100 : per_round))
+    rounds=$((lines >= 262144 ? 7 : 15))
+    raw_peak=$("${pinned[@]}" "$call_bench" --peak=raw --lines="$lines")
+    for form in strCall lstCall Call; do
+        read -r ratio low high _ _ < <("${pinned[@]}" "$call_bench" --paired-large="$form" \
+            --lines="$lines" --rounds="$rounds" --per-round="$per_round" --raw-kept=1)
+        peak=$("${pinned[@]}" "$call_bench" --peak="$form" --lines="$lines")
+        echo "| $((lines * 64 / 1024)) KiB | $form | $ratio ($low-$high) | $peak | $raw_peak | >= 0.8; peak <= 3.0 |"
+    done
+done
+
+echo
 echo "The demo server under 200 connections, beside redis-server in the same run..."
 "$build/bench/server/bench_server_throughput" --server "$build/server/qvn-sample-server"
 
@@ -89,10 +130,12 @@ echo "The small call over TLS beside the same call in clear (pinned to CPU $cpu)
     --benchmark_report_aggregates_only=true --benchmark_format=json >"$results/tls.json"
 python3 - "$results/tls.json" <<'TABLE'
 import json, sys
-runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-        if b.get("aggregate_name") == "median"}
-clear = next(v for k, v in runs.items() if "InClear" in k)
-tls = next(v for k, v in runs.items() if "OverTls" in k)
-print(f"| small call over TLS | {tls / 1000:.1f} us | in clear {clear / 1000:.1f} us "
-      f"| {tls / clear:.2f} | (no goal) |")
+scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+runs = {b["run_name"]: b["real_time"] * scale[b["time_unit"]]
+        for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+for what, name in (("small call", "SmallCall"), ("first call", "FirstCall")):
+    clear = next(v for k, v in runs.items() if name + "InClear" in k)
+    tls = next(v for k, v in runs.items() if name + "OverTls" in k)
+    print(f"| {what} over TLS | {tls / 1e6:.3f} ms | in clear {clear / 1e6:.3f} ms "
+          f"| {clear / tls:.2f} | (no goal) |")
 TABLE

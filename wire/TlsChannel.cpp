@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <atomic>
 #include <climits>
@@ -11,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "linkor/wire/ErrorTable.h"
 
@@ -21,15 +25,12 @@ namespace {
 using SocketLayer::Clock;
 using SocketLayer::Handle;
 
-struct ContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 
 struct Channel {
-    std::unique_ptr<SSL_CTX, ContextFree> context;
+    std::shared_ptr<SSL_CTX> context;
     std::unique_ptr<SSL, SslFree> ssl;
 };
 
@@ -156,9 +157,9 @@ QString LoadClientCertificate(SSL_CTX* context, const TlsSettings& settings) {
     return {};
 }
 
-QString MakeContext(Channel& channel, const TlsSettings& settings) {
-    channel.context.reset(SSL_CTX_new(TLS_client_method()));
-    SSL_CTX* context = channel.context.get();
+QString MakeContext(std::shared_ptr<SSL_CTX>& made, const TlsSettings& settings) {
+    made.reset(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX* context = made.get();
     if (!context) {
         return QStringLiteral("the TLS library could not start: %1")
             .arg(OpenSslText(ERR_get_error()));
@@ -176,6 +177,48 @@ QString MakeContext(Channel& channel, const TlsSettings& settings) {
         }
     }
     return LoadClientCertificate(context, settings);
+}
+
+// What a context is made from: the settings' files, each with the time it
+// was last changed, so that a file replaced on disk is read again.
+QString ContextKey(const TlsSettings& settings) {
+    QString key;
+    for (const QString& file : {settings.caFile, settings.clientCertificate, settings.clientKey}) {
+        const QFileInfo info(file);
+        key += file + u'\n' +
+               (file.isEmpty() ? QString()
+                               : QString::number(info.lastModified().toMSecsSinceEpoch()) + u'/' +
+                                     QString::number(info.size())) +
+               u'\n';
+    }
+    return key;
+}
+
+// Contexts made once for each distinct setting and kept: loading the
+// system's CAs takes tens of milliseconds, far more than the handshake. A
+// context that failed is not kept, so a corrected file is read next time.
+constexpr std::size_t MaxKeptContexts = 8;
+std::mutex contextsMutex;
+std::vector<std::pair<QString, std::shared_ptr<SSL_CTX>>> contexts;  // the newest last
+
+QString KeptContext(std::shared_ptr<SSL_CTX>& context, const TlsSettings& settings) {
+    const QString key = ContextKey(settings);
+    std::lock_guard lock(contextsMutex);
+    for (const auto& [kept, made] : contexts) {
+        if (kept == key) {
+            context = made;
+            return {};
+        }
+    }
+    if (QString problem = MakeContext(context, settings); !problem.isEmpty()) {
+        context.reset();
+        return problem;
+    }
+    if (contexts.size() == MaxKeptContexts) {
+        contexts.erase(contexts.begin());
+    }
+    contexts.emplace_back(key, context);
+    return {};
 }
 
 // Names the certificate must carry: an address literal is checked as an IP
@@ -242,7 +285,7 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
                     Clock::time_point deadline) {
     ERR_clear_error();
     auto channel = std::make_unique<Channel>();
-    if (QString problem = MakeContext(*channel, settings); !problem.isEmpty()) {
+    if (QString problem = KeptContext(channel->context, settings); !problem.isEmpty()) {
         return problem;
     }
     channel->ssl.reset(SSL_new(channel->context.get()));

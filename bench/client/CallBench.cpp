@@ -4,6 +4,9 @@
 // strCall, lstCall and Call beside a raw read into a growing buffer.
 //
 // Besides the benchmarks, plain modes run one measurement per process:
+//   --lines=N           the lines of the large reply (64 bytes each; 1M unless told)
+//   --raw-kept=1        the raw baseline of --paired-large reads into a buffer
+//                       kept between calls instead of a growing one
 //   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
 //                       memory it took as a multiple of the reply's bytes
 //                       (FORM: raw, strCall, lstCall, Call)
@@ -78,10 +81,13 @@ class RawClient {
         return total;
     }
 
-    // Sends the request and reads the whole reply into a growing buffer.
-    QByteArray BulkRead(const QByteArray& request) {
+    // Sends the request and reads the whole reply into a growing buffer,
+    // or into one kept between calls when the client was told to keep it.
+    qsizetype BulkRead(const QByteArray& request) {
         ::send(fd_, request.constData(), static_cast<size_t>(request.size()), 0);
-        QByteArray reply;
+        QByteArray fresh;
+        QByteArray& reply = keepBuffer ? kept_ : fresh;
+        reply.resize(0);  // keeps the capacity
         for (int round = 0; round < MaxReceivesPerReply; ++round) {
             const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
             if (n <= 0) {
@@ -92,11 +98,14 @@ class RawClient {
                 break;
             }
         }
-        return reply;
+        return reply.size();
     }
+
+    bool keepBuffer = false;
 
   private:
     int fd_ = -1;
+    QByteArray kept_;
     bool connected_ = false;
     char buffer_[32767];
 };
@@ -172,7 +181,9 @@ std::optional<Form> FormNamed(const std::string& name) {
 // One call of the given form; returns a size so that nothing is optimised away.
 class Caller {
   public:
-    Caller(Form form, int port) : form_(form) {
+    // `bulkLines`: the lines of the large reply.
+    Caller(Form form, int port, int bulkLines = BenchServer::BulkLines)
+        : form_(form), bulk_(BenchServer::BulkOf(bulkLines)), rawBulk_(RawRequest(bulk_)) {
         switch (form) {
             case Form::raw:
                 raw_.emplace(port);
@@ -184,18 +195,23 @@ class Caller {
                 component_.emplace(port);
         }
     }
+    // The raw form reads large replies into a buffer kept between calls.
+    void KeepRawBuffer() {
+        if (raw_) {
+            raw_->keepBuffer = true;
+        }
+    }
     bool Ready() const {
         return raw_ ? raw_->Connected() : session_ ? true : component_->Connected();
     }
-    qsizetype Small() { return Once(BenchServer::Echo, rawEcho_); }
-    qsizetype Large() { return Once(BenchServer::Bulk, rawBulk_); }
+    qsizetype Small() { return Once(BenchServer::Echo, rawEcho_, false); }
+    qsizetype Large() { return Once(bulk_, rawBulk_, true); }
 
   private:
-    qsizetype Once(const QString& procedure, const QByteArray& rawRequest) {
+    qsizetype Once(const QString& procedure, const QByteArray& rawRequest, bool large) {
         switch (form_) {
             case Form::raw:
-                return procedure == BenchServer::Bulk ? raw_->BulkRead(rawRequest).size()
-                                                      : raw_->PingPong(rawRequest);
+                return large ? raw_->BulkRead(rawRequest) : raw_->PingPong(rawRequest);
             case Form::tCall:
                 return session_->Call(procedure).size();
             case Form::strCall:
@@ -215,8 +231,9 @@ class Caller {
     }
 
     Form form_;
+    QString bulk_;
     QByteArray rawEcho_ = RawRequest(BenchServer::Echo);
-    QByteArray rawBulk_ = RawRequest(BenchServer::Bulk);
+    QByteArray rawBulk_;
     std::optional<RawClient> raw_;
     std::optional<ConnectedSession> session_;
     std::optional<SignedOnComponent> component_;
@@ -307,16 +324,17 @@ qsizetype PeakResidentBytes() {
     return caller.Large();
 }
 
-int MeasurePeak(Form form) {
+int MeasurePeak(Form form, int lines) {
     BenchServer server;
-    Caller caller(form, server.Port());
+    Caller caller(form, server.Port(), lines);
     if (!caller.Ready()) {
         std::fprintf(stderr, "cannot connect to the bench server\n");
         return 1;
     }
     const qsizetype before = ResidentBytes();
     benchmark::DoNotOptimize(MeasuredBulkCall(caller));
-    const double peak = double(PeakResidentBytes() - before) / double(BenchServer::BulkDataBytes);
+    const double peak = double(PeakResidentBytes() - before) /
+                        double(qsizetype(lines) * BenchServer::BulkLineBytes);
     std::printf("%.2f\n", peak);
     return 0;
 }
@@ -328,11 +346,14 @@ int MeasurePeak(Form form) {
 // form in microseconds. A drift in the machine's speed, which moves the
 // medians of separate runs by tens of percent here, falls on both halves of
 // a round alike.
-int MeasurePaired(Form form, bool large, int rounds, int perRound) {
+int MeasurePaired(Form form, bool large, int rounds, int perRound, int lines, bool keptBuffer) {
     BenchServer rawServer;
     BenchServer formServer;
-    Caller raw(Form::raw, rawServer.Port());
-    Caller caller(form, formServer.Port());
+    Caller raw(Form::raw, rawServer.Port(), lines);
+    if (keptBuffer) {
+        raw.KeepRawBuffer();
+    }
+    Caller caller(form, formServer.Port(), lines);
     if (!raw.Ready() || !caller.Ready()) {
         std::fprintf(stderr, "cannot connect to the bench servers\n");
         return 1;
@@ -398,12 +419,12 @@ std::optional<std::string> Option(int argc, char** argv, const char* name) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: call_bench [benchmark options]\n"
-                 "       call_bench --peak=raw|strCall|lstCall|Call\n"
+                 "       call_bench --peak=raw|strCall|lstCall|Call [--lines=N]\n"
                  "       call_bench --calls=raw|tCall|strCall|lstCall|Call --count=N\n"
                  "       call_bench --paired-small=tCall|strCall|lstCall|Call"
                  " [--rounds=N] [--per-round=K]\n"
                  "       call_bench --paired-large=strCall|lstCall|Call"
-                 " [--rounds=N] [--per-round=K]\n");
+                 " [--rounds=N] [--per-round=K] [--lines=N] [--raw-kept=1]\n");
     return 2;
 }
 
@@ -416,9 +437,14 @@ int main(int argc, char** argv) {
     QTemporaryDir registry;
     qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
 
+    const int lines =
+        std::stoi(Option(argc, argv, "--lines").value_or(std::to_string(BenchServer::BulkLines)));
+    if (lines < 1 || lines > BenchServer::BulkLines) {
+        return Usage();
+    }
     if (const auto peak = Option(argc, argv, "--peak")) {
         const auto form = FormNamed(*peak);
-        return form && *form != Form::tCall ? MeasurePeak(*form) : Usage();
+        return form && *form != Form::tCall && lines > 0 ? MeasurePeak(*form, lines) : Usage();
     }
     for (const char* size : {"--paired-small", "--paired-large"}) {
         if (const auto paired = Option(argc, argv, size)) {
@@ -429,7 +455,8 @@ int main(int argc, char** argv) {
             const bool bounded = rounds > 0 && rounds <= 10'000 && perRound > 0 &&
                                  perRound <= 100'000 && (!large || perRound <= 100);
             return form && *form != Form::raw && (!large || *form != Form::tCall) && bounded
-                       ? MeasurePaired(*form, large, rounds, perRound)
+                       ? MeasurePaired(*form, large, rounds, perRound, lines,
+                                       Option(argc, argv, "--raw-kept").has_value())
                        : Usage();
         }
     }

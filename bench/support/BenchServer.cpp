@@ -1,5 +1,8 @@
 #include "bench/support/BenchServer.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -34,6 +37,20 @@ bool SendAll(int client, const char* bytes, qsizetype size) {
 
 // The procedure or command name of a message: behind the version field in a
 // call, right after the header in a command.
+// The lines a bulk procedure asks for: BulkLines for the plain one, the
+// number after it for BulkOf's, 0 for any other procedure.
+int BulkLinesOf(const std::string& name) {
+    const std::string bulk = BenchServer::Bulk.toStdString();
+    if (name == bulk) {
+        return BenchServer::BulkLines;
+    }
+    if (name.size() <= bulk.size() + 1 || name.compare(0, bulk.size() + 1, bulk + ' ') != 0) {
+        return 0;
+    }
+    const int lines = std::atoi(name.c_str() + bulk.size() + 1);
+    return lines > 0 && lines <= BenchServer::BulkLines ? lines : 0;
+}
+
 std::string NameOf(const QByteArray& message) {
     constexpr qsizetype HeaderSize = 10;
     if (message.size() < HeaderSize + 2) {
@@ -126,8 +143,8 @@ void BenchServer::Play(int client) {
     const QByteArray echo = EchoReply();
     while (!stopping_ && ReadRequest(client)) {
         const std::string name = NameOf(request_);
-        if (name == Bulk.toStdString()) {
-            if (!SendBulk(client)) {
+        if (const int lines = BulkLinesOf(name); lines > 0) {
+            if (!SendBulk(client, lines)) {
                 return;
             }
             continue;
@@ -141,7 +158,7 @@ void BenchServer::Play(int client) {
 }
 
 bool BenchServer::ReadRequest(int client) {
-    constexpr qsizetype MaxRequestBytes = 1 << 20;
+    constexpr qsizetype MaxRequestBytes = qsizetype(1) << 26;  // a list of a million entries
     char buffer[65536];
     request_.clear();
     while (request_.size() < MaxRequestBytes) {
@@ -157,13 +174,14 @@ bool BenchServer::ReadRequest(int client) {
     return false;
 }
 
-bool BenchServer::SendBulk(int client) {
+bool BenchServer::SendBulk(int client, int lines) {
     const char segments[2] = {0, 0};
     if (!SendAll(client, segments, 2)) {
         return false;
     }
-    for (int sent = 0; sent < BulkLines; sent += BulkBlockLines) {
-        if (!SendAll(client, bulkBlock_.constData(), bulkBlock_.size())) {
+    for (int sent = 0; sent < lines; sent += BulkBlockLines) {
+        const int block = std::min(BulkBlockLines, lines - sent);
+        if (!SendAll(client, bulkBlock_.constData(), qsizetype(block) * BulkLineBytes)) {
             return false;
         }
     }

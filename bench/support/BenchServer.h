@@ -12,7 +12,8 @@
 // to: one connection at a time, blocking receives, no recording, so that what
 // is measured is the client. It answers the handshake, a silent sign-on, the
 // bulk procedure (a reply of BulkLines lines generated as it is sent, so the
-// server holds no copy of it) and echoes everything else with a short reply.
+// server holds no copy of it; BulkOf names one of fewer lines) and echoes
+// everything else with a short reply.
 class BenchServer {
   public:
     static inline const QString Echo = QStringLiteral("ZQR EXAMPLE ECHO STRING");
@@ -20,6 +21,9 @@ class BenchServer {
     static constexpr int BulkLines = 1 << 20;
     static constexpr int BulkLineBytes = 64;  // 63 letters and a line feed
     static constexpr qsizetype BulkDataBytes = qsizetype(BulkLines) * BulkLineBytes;
+
+    // The procedure of a bulk reply of `lines` lines (1 to BulkLines).
+    static QString BulkOf(int lines) { return Bulk + QStringLiteral(" %1").arg(lines); }
 
     BenchServer();
     ~BenchServer();
@@ -36,7 +40,7 @@ class BenchServer {
     void Play(int client);
     // Reads one message into request_; false when the client went away.
     bool ReadRequest(int client);
-    bool SendBulk(int client);
+    bool SendBulk(int client, int lines);
 
     int listener_ = -1;
     int wakeRead_ = -1;

@@ -69,13 +69,16 @@ bool SetUp(Fixture& f) {
     return f.clearClient && f.tlsClient;
 }
 
+void Echo1(TRPCLinkor& component) {
+    component.SetRemoteProcedure(ServerProcedure::ExampleEchoString);
+    component.Param()[0]->SetPType(TParamType::literal);
+    component.Param()[0]->SetValue(QStringLiteral("twelve bytes"));
+    benchmark::DoNotOptimize(component.strCall());
+}
+
 void Echo(benchmark::State& state, TRPCLinkor& component) {
-    const QString phrase = QStringLiteral("twelve bytes");
     for (auto _ : state) {
-        component.SetRemoteProcedure(ServerProcedure::ExampleEchoString);
-        component.Param()[0]->SetPType(TParamType::literal);
-        component.Param()[0]->SetValue(phrase);
-        benchmark::DoNotOptimize(component.strCall());
+        Echo1(component);
     }
 }
 
@@ -86,8 +89,39 @@ void BM_SmallCallOverTls(benchmark::State& state) {
     Echo(state, *fixture->tlsClient);
 }
 
+// A new connection each time: connect, handshake, sign-on, context, one
+// echo. The TLS one differs by the TLS handshake and whatever the client
+// prepares for it.
+void FirstCall(benchmark::State& state, int port, bool tls) {
+    if (tls) {
+        TlsSettings settings;
+        settings.enabled = true;
+        settings.caFile = fixture->certificates.path() + QStringLiteral("/ca.pem");
+        SetProcessTlsSettings(settings);
+    }
+    for (auto _ : state) {
+        QString error;
+        std::unique_ptr<TRPCLinkor> component = SignedOn(port, error);
+        if (!component) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        Echo1(*component);
+    }
+    SetProcessTlsSettings(std::nullopt);
+}
+
+void BM_FirstCallInClear(benchmark::State& state) {
+    FirstCall(state, fixture->clear.Port(), false);
+}
+void BM_FirstCallOverTls(benchmark::State& state) {
+    FirstCall(state, fixture->tls.Port(), true);
+}
+
 BENCHMARK(BM_SmallCallInClear)->MinTime(1.0);
 BENCHMARK(BM_SmallCallOverTls)->MinTime(1.0);
+BENCHMARK(BM_FirstCallInClear)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstCallOverTls)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "linkor/base/Exception.h"
@@ -344,6 +345,47 @@ TEST(TMult, SwitchingSortedOffKeepsTheOrderAndFindsEverySubscript) {
         EXPECT_EQ(mult.Position(mult.Subscript(i).toUpper()), i) << mult.Subscript(i).toStdString();
     }
     EXPECT_EQ(mult.GetFMultiple(QStringLiteral("B")), QStringLiteral("B"));
+}
+
+// A list reused after Clear, as a call's parameter is: a long fill, a short
+// one (the index may shrink), a long one again in other letter case, sorted
+// and then not; every subscript is found where it stands and nothing of an
+// earlier fill is.
+TEST(TMult, ClearedListsOfChangingSizeFindEverySubscript) {
+    TMult mult;
+    const auto fill = [&mult](int count, bool upper) {
+        for (int i = 0; i < count; ++i) {
+            const QString subscript = QStringLiteral("key%1").arg(i);
+            mult.SetFMultiple(upper ? subscript.toUpper() : subscript, QString::number(i));
+        }
+    };
+    struct Round {
+        int count;
+        bool upper;
+        bool sorted;
+    };
+    const Round rounds[] = {{5000, false, false}, {3, true, false},  {5000, true, true},
+                            {40, false, true},    {0, false, false}, {700, false, false}};
+    int previous = 0;
+    for (const Round& round : rounds) {
+        mult.Clear();
+        mult.SetSorted(round.sorted);
+        fill(round.count, round.upper);
+        mult.SetSorted(false);
+        ASSERT_EQ(mult.Size(), round.count);
+        for (int i = 0; i < std::max(round.count, previous); ++i) {
+            const QString asked = QStringLiteral("KEY%1").arg(i);
+            const int position = mult.Position(asked);
+            if (i >= round.count) {
+                ASSERT_EQ(position, -1) << asked.toStdString() << " left from an earlier fill";
+                continue;
+            }
+            ASSERT_GE(position, 0) << asked.toStdString();
+            EXPECT_EQ(mult.Subscript(position).compare(asked, Qt::CaseInsensitive), 0);
+            ASSERT_EQ(mult.GetFMultiple(asked.toLower()), QString::number(i));
+        }
+        previous = round.count;
+    }
 }
 
 TEST(TMult, AssignFromTextLinesNumbersThemFromZero) {
