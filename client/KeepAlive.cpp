@@ -33,7 +33,8 @@ void TRPCLinkor::SendPulse() {
         const QString& procedure;
         const QString& version;
         ~Restore() {
-            component.SetClearParameters(clearParameters);
+            // Put back as it was, without telling of a change to and fro.
+            component.FClearParameters = clearParameters;
             component.FParam->Assign(params);
             component.FRemoteProcedure = procedure;
             component.FRpcVersion = version;
@@ -41,7 +42,8 @@ void TRPCLinkor::SendPulse() {
     } restore{*this, keptClearParameters, keptParams, keptProcedure, keptVersion};
 
     FRemoteProcedure = ServerProcedure::ImHere;
-    SetClearParameters(true);
+    FClearParameters = true;
+    FParam->Clear();
     FRpcVersion = ServerProcedure::KeepAliveVersion;
     try {
         strCall();

@@ -339,6 +339,12 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
     OutputBuffer = std::move(lines);
 }
 
+QStringList TRPCLinkor::lstCall() {
+    QStringList lines;
+    lstCall(lines);
+    return lines;
+}
+
 void TRPCLinkor::Call() {
     // A call inside a call (from a handler) finds the spare list in use.
     if (!FClearResults || FResults.size() > RecycledResultLines || !FSpareResults.isEmpty()) {

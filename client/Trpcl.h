@@ -182,11 +182,14 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     const QString& FedoLogonName() const { return FFedoLogonName; }
     void SetFedoLogonName(const QString& value) { FFedoLogonName = value; }
 
-    // The four call forms.
-    virtual void Call();
+    // The four call forms, which scripts and QML reach by name too
+    // (QMetaObject::invokeMethod); lstCall's lines also come back as the
+    // result of its form without an argument.
+    Q_INVOKABLE virtual void Call();
     virtual void lstCall(QStringList& OutputBuffer);
-    virtual QString strCall();
-    virtual QString pchCall();
+    Q_INVOKABLE QStringList lstCall();
+    Q_INVOKABLE virtual QString strCall();
+    Q_INVOKABLE virtual QString pchCall();
 
     // The call without waiting: the procedure, version and parameters are
     // taken now, the request goes out in its turn, and the reply is read
@@ -200,10 +203,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     bool AsyncCallsPending() const;
     int AsyncCallsWaiting() const;
     // Asks the server for the application context; true when it agreed.
-    virtual bool CreateContext(const QString& strContext);
+    Q_INVOKABLE virtual bool CreateContext(const QString& strContext);
 
     // The keep-alive: SendPulse runs on the timer, paused during every call.
-    virtual void SendPulse();
+    Q_INVOKABLE virtual void SendPulse();
     int KeepAliveInterval() const { return FKeepAlive.Interval(); }
     void SetKeepAliveInterval(int milliseconds) { FKeepAlive.SetInterval(milliseconds); }
     bool KeepAliveActive() const { return FKeepAlive.IsActive(); }

@@ -62,14 +62,18 @@ TEST_F(TrpclMetaObject, EveryPropertyTellsOfItsChangeOnceAndNotWhenWrittenUnchan
     EXPECT_EQ(component.ShowErrorMsgs(), TShowErrorMsgs::semQuiet);
 }
 
-TEST_F(TrpclMetaObject, WritingConnectedByNameSignsOnAndTellsOfIt) {
+TEST_F(TrpclMetaObject, ByNameAloneItSignsOnCreatesTheContextAndCalls) {
     Conversation server({{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}},
                          {IntroMsg, {"Welcome"}},
                          {AvCode, {"42", "0", "0", ""}},
                          {GetUserInfo, UserDetails()},
                          {GetLinkorInfo, {"0"}},
                          {DivisionGet, {"0"}},
-                         {CreateContext, {"1"}}});
+                         {CreateContext, {"1"}},
+                         {CreateContext, {"1"}},
+                         {"APP PROC", {"one", "two"}},
+                         {"APP PROC", {"three", "four"}},
+                         {ImHere, {"1"}}});
     ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("good", "codes"));
     ASSERT_TRUE(component.setProperty("Server", QStringLiteral("127.0.0.1")));
     ASSERT_TRUE(component.setProperty("ListenerPort", server.Port()));
@@ -80,6 +84,21 @@ TEST_F(TrpclMetaObject, WritingConnectedByNameSignsOnAndTellsOfIt) {
     EXPECT_TRUE(component.property("Connected").toBool()) << qPrintable(component.RPCLError());
     ASSERT_EQ(connected.count(), 1);
     EXPECT_TRUE(connected.at(0).at(0).toBool());
+
+    // The context and the calls by name, their results as values.
+    bool created = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&component, "CreateContext", Q_RETURN_ARG(bool, created),
+                                          Q_ARG(QString, QStringLiteral("ZQR LINKOR EXAMPLE"))));
+    EXPECT_TRUE(created);
+    ASSERT_TRUE(component.setProperty("RemoteProcedure", QStringLiteral("APP PROC")));
+    QString text;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&component, "strCall", Q_RETURN_ARG(QString, text)));
+    EXPECT_EQ(text, QStringLiteral("one\r\ntwo"));
+    QStringList lines;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&component, "lstCall", Q_RETURN_ARG(QStringList, lines)));
+    EXPECT_EQ(lines, (QStringList{"three", "four"}));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&component, "SendPulse"));
+    EXPECT_TRUE(component.RPCLError().isEmpty()) << qPrintable(component.RPCLError());
 }
 
 }  // namespace
