@@ -7,8 +7,7 @@
 #include "linkor/server/ThreadContext.h"
 
 HashGate::HashGate(int capacity, int maxWaiting)
-    : capacity_(capacity > 0 ? capacity
-                             : qMax(1, QThreadPool::globalInstance()->maxThreadCount() / 2)),
+    : capacity_(capacity > 0 ? capacity : qMax(1, QThreadPool::globalInstance()->maxThreadCount())),
       maxWaiting_(qMax(0, maxWaiting)) {}
 
 HashGate::Ticket::~Ticket() {

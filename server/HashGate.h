@@ -12,8 +12,8 @@
 
 #include "linkor/server/Responder.h"
 
-// Bounds the slow hashing that client addresses may cause. At most half as
-// many attempts hash at once as the hashing pool has threads, each address
+// Bounds the slow hashing that client addresses may cause. At most as many
+// attempts hash at once as the hashing pool has threads, each address
 // only a few of them; the others wait in one bounded queue, and a freed place
 // goes to the waiting address with the fewest recent failures (its
 // standing), then the one that hashes least just now, then the one served
@@ -26,10 +26,8 @@ class HashGate {
     static constexpr int WaitingPerAddress = 4;
     static constexpr int DefaultMaxWaiting = 256;
 
-    // `capacity`: attempts hashing at once, 0 for half the threads of the
-    // hashing pool (each hash takes a processor and 19 MiB of memory
-    // traffic: more at once only slows every one of them, the newcomer's
-    // too); `maxWaiting`: attempts waiting in all.
+    // `capacity`: attempts hashing at once, 0 for one per thread of the
+    // hashing pool; `maxWaiting`: attempts waiting in all.
     explicit HashGate(int capacity = 0, int maxWaiting = DefaultMaxWaiting);
 
     // Held for as long as an attempt's hashing runs; the last copy gone
