@@ -8,6 +8,14 @@ qint64 AddressLockout::LockedFor(const QString& address, qint64 now) const {
     return it == entries_.constEnd() || it->lockedUntil <= now ? 0 : it->lockedUntil - now;
 }
 
+int AddressLockout::Failures(const QString& address, qint64 now) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = entries_.constFind(address);
+    return it == entries_.constEnd() || (it->windowEnds <= now && it->lockedUntil <= now)
+               ? 0
+               : it->failures;
+}
+
 void AddressLockout::RecordFailure(const QString& address, qint64 now, int lockAfter,
                                    qint64 windowSeconds) {
     QMutexLocker lock(&mutex_);

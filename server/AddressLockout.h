@@ -14,6 +14,9 @@ class AddressLockout {
     // Seconds until the address may try again; 0 when it may now.
     qint64 LockedFor(const QString& address, qint64 now) const;
 
+    // The failures counted against the address in its current window.
+    int Failures(const QString& address, qint64 now) const;
+
     // Counts a failure; `lockAfter` failures within `windowSeconds` of the
     // first lock the address for `windowSeconds`.
     void RecordFailure(const QString& address, qint64 now, int lockAfter, qint64 windowSeconds);

@@ -15,6 +15,7 @@ HashGate::Ticket::~Ticket() {
 }
 
 bool HashGate::Enter(const QString& address, Start start) {
+    const int standing = standing_ ? standing_(address) : 0;
     {
         QMutexLocker lock(&mutex_);
         Address& entry = addresses_[address];
@@ -26,7 +27,8 @@ bool HashGate::Enter(const QString& address, Start start) {
                 }
                 return false;
             }
-            entry.waiting.push_back({std::move(start), ThreadContext::Anchor(), ++count_});
+            entry.waiting.push_back(
+                {std::move(start), ThreadContext::Anchor(), ++count_, standing});
             ++waiting_;
             return true;
         }
@@ -49,7 +51,8 @@ QHash<QString, HashGate::Address>::iterator HashGate::NextInTurn() {
             continue;
         }
         const auto order = [](const Address& a) {
-            return std::tuple(a.running, a.lastStarted, a.waiting.front().queued);
+            const Waiting& first = a.waiting.front();
+            return std::tuple(first.standing, a.running, a.lastStarted, first.queued);
         };
         if (order(*it) < order(*best)) {
             best = it;

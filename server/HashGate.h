@@ -13,12 +13,13 @@
 #include "linkor/server/Responder.h"
 
 // Bounds the slow hashing that client addresses may cause. At most as many
-// attempts hash at once as the hashing pool has threads, and each address
+// attempts hash at once as the hashing pool has threads, each address
 // only a few of them; the others wait in one bounded queue, and a freed place
-// goes to the waiting address that hashes least just now, the one served
-// longest ago among equals. So addresses take turns: a flood of wrong codes
-// from many addresses queues behind itself, and a newcomer's sign-on waits
-// only for the next place to come free.
+// goes to the waiting address with the fewest recent failures (its
+// standing), then the one that hashes least just now, then the one served
+// longest ago. So addresses take turns, and a flood of wrong codes from many
+// addresses queues behind itself: a sign-on from an address without failures
+// waits only for the next place to come free.
 class HashGate {
   public:
     static constexpr int RunningPerAddress = 2;
@@ -44,6 +45,11 @@ class HashGate {
     };
     using TicketPtr = std::shared_ptr<Ticket>;
     using Start = std::function<void(const TicketPtr&)>;
+    // The failures counted against an address lately; fewer go first.
+    using Standing = std::function<int(const QString& address)>;
+
+    // Set before the first Enter; without it every address stands alike.
+    void SetStanding(Standing standing) { standing_ = std::move(standing); }
 
     // Runs `start` with a ticket now, or later on the calling thread when
     // the address's turn comes; false (and `start` is dropped) when the
@@ -69,6 +75,7 @@ class HashGate {
         Start start;
         QObject* anchor = nullptr;  // lives as long as the thread the attempt runs on
         quint64 queued = 0;         // when it joined the queue, in the gate's own count
+        int standing = 0;
     };
     struct Address {
         int running = 0;
@@ -80,6 +87,7 @@ class HashGate {
 
     const int capacity_;
     const int maxWaiting_;
+    Standing standing_;
     QMutex mutex_;
     QHash<QString, Address> addresses_;
     int running_ = 0;

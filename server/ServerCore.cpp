@@ -12,6 +12,12 @@ constexpr int DefaultMaxConnections = 1000;
 constexpr int DefaultPeerTimeoutMs = 10000;
 }  // namespace
 
+ServerCore::ServerCore(Store& store) : store_(store) {
+    // Sign-ons from addresses that have not been failing go first.
+    hashing_.SetStanding(
+        [this](const QString& address) { return lockout_.Failures(address, Now()); });
+}
+
 Store& ServerCore::GetStore() {
     Store* own = ThreadContext::CurrentStore();
     return own != nullptr ? *own : store_;

@@ -18,7 +18,7 @@ class Store;
 // connections.
 class ServerCore {
   public:
-    explicit ServerCore(Store& store) : store_(store) {}
+    explicit ServerCore(Store& store);
 
     // The store of the calling thread: a worker's own connection to the
     // database, or the one the server started with.

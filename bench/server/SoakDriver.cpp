@@ -417,9 +417,15 @@ void HashingFlood() {
     Pause(1000);
     Row row{"64 addresses guessing codes, good sign-ons beside", 0, 0, {}};
     std::vector<double> loaded;
+    std::vector<double> handshakes;
     for (int i = 0; i < 10; ++i) {
         const Clock::time_point start = Clock::now();
-        const bool ok = GoodSignOn(server->Port(), "127.0.6.2");
+        LoopbackClient client(server->Port(), "127.0.6.2", ReceiveLimitMs);
+        const bool accepted = client.Exchange(Handshake()) == QByteArray("accept");
+        handshakes.push_back(MsSince(start));
+        const bool ok =
+            accepted &&
+            client.Exchange(CodePair("DEMO1", "DEMOVER1!")).value_or("0").startsWith("101");
         loaded.push_back(MsSince(start));
         ++row.tried;
         row.survived += ok && loaded.back() < 3 * Median(quiet) ? 1 : 0;
@@ -429,6 +435,7 @@ void HashingFlood() {
         thread.join();
     }
     row.note = Format("good sign-on median %.0f ms", Median(loaded)) +
+               Format(" (its handshake %.0f ms)", Median(handshakes)) +
                Format(" (quiet %.0f ms; survives under 3x that)", Median(quiet)) +
                Format("; %.0f guesses answered", guesses.load());
     Report(row);

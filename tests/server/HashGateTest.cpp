@@ -82,6 +82,18 @@ TEST(HashGate, FreedPlacesGoToTheAddressesInTurnNotInArrivalOrder) {
     }
 }
 
+TEST(HashGate, AnAddressWithoutRecentFailuresGoesBeforeFailingOnes) {
+    HashGate gate(1);
+    gate.SetStanding([](const QString& address) { return address == "good" ? 0 : 5; });
+    Attempts attempts(gate);
+    for (const char* address : {"first", "A", "B", "good", "C"}) {
+        ASSERT_TRUE(attempts.Enter(address)) << address;
+    }
+    EXPECT_EQ(attempts.Finish("first"), "good") << "it came after A and B, but has no failures";
+    EXPECT_EQ(attempts.Finish("good"), "A") << "then the others in turn";
+    EXPECT_EQ(attempts.Finish("A"), "B");
+}
+
 TEST(HashGate, TheQueueIsBoundedOverAllAddresses) {
     HashGate gate(1, 2);
     Attempts attempts(gate);
