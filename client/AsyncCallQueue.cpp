@@ -4,6 +4,7 @@
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/AsyncExchange.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -29,6 +30,11 @@ AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {}
 
 AsyncCallQueue::~AsyncCallQueue() {
     *alive_ = false;
+    if (connector_) {
+        connector_->Abort();
+        connector_.reset();
+        component_.AbandonEventLoopConnect();
+    }
     exchange_.reset();
     if (running_ && running_->reply) {
         running_->reply->Detach();
@@ -79,10 +85,10 @@ bool AsyncCallQueue::OnTheWire() const {
 }
 
 void AsyncCallQueue::RunNextLater() {
-    if (running_ || starting_) {
+    if (running_ || starting_ || waiting_.empty()) {
         return;
     }
-    if (!exchange_ && waiting_.size() == 1 && component_.FConnected && !nextPosted_) {
+    if (waiting_.size() == 1 && component_.FConnected && !nextPosted_) {
         // Nothing runs and no connect is needed: the request goes out now.
         RunNext();
         return;
@@ -111,11 +117,27 @@ void AsyncCallQueue::RunNext() {
     }
     running_ = std::move(waiting_.front());
     waiting_.pop_front();
-    if (!Connect(*running_)) {
-        RunNextLater();
-        return;
+    if (!component_.FConnected || component_.FSocket == 0) {
+        if (component_.BeginEventLoopConnect()) {
+            StartConnect();
+            return;
+        }
+        if (!ConnectBlocking(*running_)) {
+            RunNextLater();
+            return;
+        }
     }
-    QByteArray message;
+    SendRunning();
+}
+
+void AsyncCallQueue::SendRunning() {
+    if (exchange_ && exchange_->Socket() != component_.FSocket) {
+        DropExchange();
+    }
+    if (!exchange_) {
+        MakeExchange();
+    }
+    QByteArray message = exchange_->TakeRequest();
     try {
         BuildParInto(message, running_->procedure, running_->version, running_->params.get(),
                      component_.FTransport->CountWidth());
@@ -126,8 +148,11 @@ void AsyncCallQueue::RunNext() {
         RunNextLater();
         return;
     }
-    exchange_ = std::make_unique<AsyncExchange>(*component_.FTransport, component_.FSocket,
-                                                std::move(message), running_->limit);
+    exchange_->Start(std::move(message), running_->limit);
+}
+
+void AsyncCallQueue::MakeExchange() {
+    exchange_ = std::make_unique<AsyncExchange>(*component_.FTransport, component_.FSocket);
     exchange_->OnDone([this](ReplyBytes data) { Done(std::move(data)); });
     exchange_->OnFailed([this](const ELinkorError& error) { Failed(error); });
     exchange_->OnProgress([this](qint64 bytes) {
@@ -135,13 +160,68 @@ void AsyncCallQueue::RunNext() {
             running_->reply->Progress(bytes);
         }
     });
-    exchange_->Start();
 }
 
-bool AsyncCallQueue::Connect(Item& item) {
-    if (component_.FConnected && component_.FSocket != 0) {
-        return true;
+void AsyncCallQueue::DropExchange() {
+    // It may be the one whose callback runs now.
+    if (exchange_) {
+        exchange_->Abort();
+        exchange_.release()->deleteLater();
     }
+}
+
+void AsyncCallQueue::StartConnect() {
+    starting_ = true;
+    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, component_.FServer,
+                                                component_.FListenerPort);
+    connector_->OnConnected([this](int socket) { Connected(socket); });
+    connector_->OnFailed([this](const ELinkorError& error) { ConnectFailed(error); });
+    connector_->Start();
+}
+
+void AsyncCallQueue::Connected(int socket) {
+    connector_.release()->deleteLater();
+    // The sign-on runs now, as a blocking connect's does: its windows are
+    // modal, since the user must answer them.
+    std::optional<ELinkorError> failure;
+    try {
+        component_.FinishEventLoopConnect(socket);
+    } catch (const ELinkorError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("connect"), 0, {});
+    }
+    starting_ = false;
+    if (abortAfterConnect_) {
+        abortAfterConnect_ = false;
+        failure = Cancelled(running_->procedure);
+    }
+    if (failure) {
+        Finish(std::move(*running_), ReplyBytes(), failure);
+        running_.reset();
+        RunNextLater();
+        return;
+    }
+    SendRunning();
+}
+
+void AsyncCallQueue::ConnectFailed(const ELinkorError& error) {
+    connector_.release()->deleteLater();
+    component_.AbandonEventLoopConnect();
+    starting_ = false;
+    Finish(std::move(*running_), ReplyBytes(), error);
+    running_.reset();
+    RunNextLater();
+}
+
+void AsyncCallQueue::EndConnect() {
+    connector_->Abort();
+    connector_.release()->deleteLater();
+    component_.AbandonEventLoopConnect();
+    starting_ = false;
+}
+
+bool AsyncCallQueue::ConnectBlocking(Item& item) {
     starting_ = true;
     std::optional<ELinkorError> failure;
     try {
@@ -175,7 +255,6 @@ void AsyncCallQueue::Done(ReplyBytes data) {
     }
     Item item = std::move(*running_);
     running_.reset();
-    exchange_.release()->deleteLater();
     Finish(std::move(item), std::move(data), failure);
     RunNextLater();
 }
@@ -183,8 +262,8 @@ void AsyncCallQueue::Done(ReplyBytes data) {
 void AsyncCallQueue::Failed(const ELinkorError& error) {
     Item item = std::move(*running_);
     running_.reset();
-    exchange_.release()->deleteLater();
     if (DropsTheConnection(error)) {
+        DropExchange();
         component_.SetConnected(false);
     }
     Finish(std::move(item), ReplyBytes(), error);
@@ -257,6 +336,15 @@ void AsyncCallQueue::FireOnRPCCall(const Item& item, const QString& text) {
 }
 
 void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
+    if (connector_ && running_ && running_->reply == reply) {
+        // Nothing of the session is left open: the next call connects anew.
+        EndConnect();
+        Item item = std::move(*running_);
+        running_.reset();
+        FailWaiting(item, true);
+        RunNextLater();
+        return;
+    }
     if (starting_ && running_ && running_->reply == reply) {
         // The connect runs its course (its windows are modal); the call
         // ends as soon as it returns.
@@ -278,6 +366,12 @@ void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
 }
 
 void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
+    if (connector_ && running_ && running_->reply == reply) {
+        EndConnect();
+        running_.reset();
+        RunNextLater();
+        return;
+    }
     if (starting_ && running_ && running_->reply == reply) {
         abortAfterConnect_ = true;
         return;
@@ -294,9 +388,9 @@ void AsyncCallQueue::EndCurrent(TRPCLinkorReply* reply, bool tell) {
     const bool outstanding = exchange_ && exchange_->OnTheWire();
     if (exchange_) {
         exchange_->Abort();
-        exchange_.release()->deleteLater();
     }
     if (outstanding) {
+        DropExchange();
         // The reply may still come: a connection whose next bytes could be
         // taken for another call's reply is closed instead.
         component_.SetConnected(false);

@@ -10,6 +10,7 @@
 #include "linkor/base/Params.h"
 #include "linkor/client/TRPCLinkorReply.h"
 
+class AsyncConnect;
 class AsyncExchange;
 class ELinkorError;
 class ReplyBytes;
@@ -51,8 +52,20 @@ class AsyncCallQueue {
 
     void RunNextLater();
     void RunNext();
-    // Connects when needed; false when the call failed instead.
-    bool Connect(Item& item);
+    // Sends the running call's request.
+    void SendRunning();
+    // Opens the session through the event loop; the sign-on follows.
+    void StartConnect();
+    void Connected(int socket);
+    void ConnectFailed(const ELinkorError& error);
+    // Gives up the connect in progress, closing what it had opened.
+    void EndConnect();
+    // Connects at once, where the event loop cannot carry the connect;
+    // false when the call failed instead.
+    bool ConnectBlocking(Item& item);
+    // One exchange per connection, made when the first call goes out on it.
+    void MakeExchange();
+    void DropExchange();
     void Done(ReplyBytes data);
     void Failed(const ELinkorError& error);
     // What a finished call leaves behind, as a blocking call would.
@@ -64,6 +77,7 @@ class AsyncCallQueue {
     TRPCLinkor& component_;
     std::deque<Item> waiting_;
     std::optional<Item> running_;
+    std::unique_ptr<AsyncConnect> connector_;
     std::unique_ptr<AsyncExchange> exchange_;
     bool starting_ = false;
     bool abortAfterConnect_ = false;

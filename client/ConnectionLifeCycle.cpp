@@ -76,15 +76,7 @@ void TRPCLinkor::Connect() {
         RouteFailure(MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
         return;
     }
-    if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
-        FFedoToken.clear();
-        FFedoSECID.clear();
-        FFedoADUPN.clear();
-        FFedoLogonName.clear();
-        FIPsecSecurity = 0;
-        FIPprotocol = 0;
-    }
-    FLastConnect = LastConnect{FServer, FListenerPort};
+    NoteConnectTarget();
     FConnecting = true;
 
     // A socket kept from a shared connection is only rejoined while another
@@ -115,6 +107,18 @@ void TRPCLinkor::Connect() {
     }
 }
 
+void TRPCLinkor::NoteConnectTarget() {
+    if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
+        FFedoToken.clear();
+        FFedoSECID.clear();
+        FFedoADUPN.clear();
+        FFedoLogonName.clear();
+        FIPsecSecurity = 0;
+        FIPprotocol = 0;
+    }
+    FLastConnect = LastConnect{FServer, FListenerPort};
+}
+
 void TRPCLinkor::OpenConnection() {
     const SigningOn guard;
     if (FDebugMode) {
@@ -132,6 +136,10 @@ void TRPCLinkor::OpenConnection() {
         // socket is closed already: there is nothing to sign on to.
         throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
     }
+    SignOnConnection(socket);
+}
+
+void TRPCLinkor::SignOnConnection(int socket) {
     FSocket = socket;
     CurrentComponentSignon().RunSignOn(*this);
     SharedConnections::Add(FSocket, *this);
@@ -141,6 +149,44 @@ void TRPCLinkor::OpenConnection() {
     }
     FKeepAlive.Start();
     CreateContext(QString());
+}
+
+bool TRPCLinkor::BeginEventLoopConnect() {
+    if (FConnected || FConnecting || FLoading || signingOn || FDebugMode) {
+        return false;
+    }
+    if (FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0) {
+        return false;
+    }
+    ReadSecureOptions(*this);
+    if (FUseSecureConnection != TSecure::secureNone) {
+        return false;
+    }
+    NoteConnectTarget();
+    FConnecting = true;
+    FSocket = 0;
+    // No other sign-on starts while this session is being opened.
+    signingOn = true;
+    return true;
+}
+
+void TRPCLinkor::FinishEventLoopConnect(int socket) {
+    const SigningOn guard;
+    try {
+        SignOnConnection(socket);
+        FConnecting = false;
+        SetConnectedState(true);
+    } catch (...) {
+        AbandonConnect(true);
+        throw;
+    }
+}
+
+void TRPCLinkor::AbandonEventLoopConnect() {
+    signingOn = false;
+    FConnecting = false;
+    FSocket = 0;
+    SetConnectedState(false);
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {

@@ -231,7 +231,22 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void SetConnectedState(bool value);
     void ReadMachineSettings();
     void Connect();
+    // Notes where a new connection goes; a new server forgets the last one's
+    // tokens and security.
+    void NoteConnectTarget();
     void OpenConnection();
+    // The part of a connect after the session is open: the sign-on and what
+    // follows it.
+    void SignOnConnection(int socket);
+    // A connect whose session the event loop opens, in three parts. Begin
+    // returns false when this connect must take the blocking road instead (a
+    // shared connection to rejoin, a tunnel or the debug notice first,
+    // another sign-on running); Finish signs on over the open session and
+    // raises what failed; Abandon ends one that failed or was given up
+    // before its session was open.
+    bool BeginEventLoopConnect();
+    void FinishEventLoopConnect(int socket);
+    void AbandonEventLoopConnect();
     void Disconnect();
     void AbandonConnect(bool openedHere);
     // After a sign-on that did not come from the shared context: publish the

@@ -116,6 +116,32 @@ Address ToAddress(const void* bytes, std::size_t size) {
     return Address{QByteArray(static_cast<const char*>(bytes), static_cast<qsizetype>(size))};
 }
 
+// The address as the dual-stack socket reaches it.
+Address DualStackTarget(const Address& address) {
+    const auto* family = reinterpret_cast<const sockaddr*>(address.bytes.constData());
+    if (family->sa_family != AF_INET) {
+        return address;
+    }
+    sockaddr_in v4{};
+    std::memcpy(&v4, address.bytes.constData(), sizeof(v4));
+    const sockaddr_in6 v6 = MappedAddress(v4);
+    return ToAddress(&v6, sizeof(v6));
+}
+
+// A connected socket's own address, and its small writes sent at once.
+bool ConnectedEnds(Handle socket, Address& local) {
+    sockaddr_storage storage{};
+    int length = sizeof(storage);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    local = ToAddress(&storage, static_cast<std::size_t>(length));
+    const DWORD on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    return true;
+}
+
 // WSAPoll on one socket; a failure leaves the table number behind.
 int PollOne(Handle socket, short events, int timeoutMs) {
     WSAPOLLFD entry{};
@@ -218,28 +244,11 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
                 return false;
             }
         }
-        Address target = addresses[i];
-        const auto* family = reinterpret_cast<const sockaddr*>(target.bytes.constData());
-        if (family->sa_family == AF_INET) {
-            sockaddr_in v4{};
-            std::memcpy(&v4, target.bytes.constData(), sizeof(v4));
-            const sockaddr_in6 v6 = MappedAddress(v4);
-            target = ToAddress(&v6, sizeof(v6));
-        }
+        const Address target = DualStackTarget(addresses[i]);
         error = ConnectOne(socket, target, deadline);
         if (error == 0) {
-            sockaddr_storage storage{};
-            int length = sizeof(storage);
-            if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-                FailFromWinsock();
-                return false;
-            }
-            local = ToAddress(&storage, static_cast<std::size_t>(length));
             remote = target;
-            const DWORD on = 1;
-            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
-                       sizeof(on));
-            return true;
+            return ConnectedEnds(socket, local);
         }
         if (Clock::now() >= deadline) {
             error = WSAETIMEDOUT;
@@ -248,6 +257,41 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
     }
     Fail(SocketErrorNumber(error));
     return false;
+}
+
+ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote) {
+    remote = DualStackTarget(address);
+    if (!SetBlocking(socket, false)) {
+        FailFromWinsock();
+        return ConnectProgress::Failed;
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(remote.bytes.constData());
+    if (::connect(socket, target, static_cast<int>(remote.bytes.size())) == 0) {
+        return ConnectProgress::Pending;  // told like any other, once writable
+    }
+    if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        return ConnectProgress::Pending;
+    }
+    FailFromWinsock();
+    return ConnectProgress::Failed;
+}
+
+bool CompleteConnect(Handle socket, Address& local) {
+    int error = 0;
+    int length = sizeof(error);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    if (error != 0) {
+        Fail(SocketErrorNumber(error));
+        return false;
+    }
+    if (!SetBlocking(socket, true)) {
+        FailFromWinsock();
+        return false;
+    }
+    return ConnectedEnds(socket, local);
 }
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
