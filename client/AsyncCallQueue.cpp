@@ -64,6 +64,18 @@ TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
     return reply;
 }
 
+TRPCLinkorReply* AsyncCallQueue::EnqueueConnect() {
+    Item item;
+    item.procedure = QStringLiteral("connect");
+    item.params = std::make_unique<TParams>();
+    item.connectOnly = true;
+    auto* reply = new TRPCLinkorReply(*this, item.procedure, &component_);
+    item.reply = reply;
+    waiting_.push_back(std::move(item));
+    RunNextLater();
+    return reply;
+}
+
 void AsyncCallQueue::EnqueuePulse() {
     for (const Item& item : waiting_) {
         if (item.pulse) {
@@ -88,7 +100,8 @@ void AsyncCallQueue::RunNextLater() {
     if (running_ || starting_ || waiting_.empty()) {
         return;
     }
-    if (waiting_.size() == 1 && component_.FConnected && !nextPosted_) {
+    if (waiting_.size() == 1 && component_.FConnected && !nextPosted_ &&
+        !waiting_.front().connectOnly) {
         // Nothing runs and no connect is needed: the request goes out now.
         RunNext();
         return;
@@ -131,6 +144,15 @@ void AsyncCallQueue::RunNext() {
 }
 
 void AsyncCallQueue::SendRunning() {
+    if (running_->connectOnly) {
+        Item item = std::move(*running_);
+        running_.reset();
+        if (item.reply) {
+            item.reply->Finish({}, {});
+        }
+        RunNextLater();
+        return;
+    }
     if (exchange_ && exchange_->Socket() != component_.FSocket) {
         DropExchange();
     }
@@ -278,8 +300,10 @@ void AsyncCallQueue::Finish(Item item, ReplyBytes data,
     }
     ReplyBytes forLines = data;
     const QString text = data.TakeText(codePage);
-    FireOnRPCCall(item, text);
-    emit component_.callFinished(text);
+    if (!item.connectOnly) {
+        FireOnRPCCall(item, text);
+        emit component_.callFinished(text);
+    }
     if (item.pulse) {
         if (failure) {
             emit component_.pulseError(failure->Message());

@@ -28,6 +28,8 @@ class AsyncCallQueue {
 
     // Takes the component's procedure, version and parameters as they are now.
     TRPCLinkorReply* Enqueue(std::chrono::milliseconds limit);
+    // A connect without a call, in its turn.
+    TRPCLinkorReply* EnqueueConnect();
     // A pulse after the calls waiting now; one at most waits at a time.
     void EnqueuePulse();
 
@@ -48,6 +50,7 @@ class AsyncCallQueue {
         std::unique_ptr<TParams> params;
         std::chrono::milliseconds limit{0};
         bool pulse = false;
+        bool connectOnly = false;
     };
 
     void RunNextLater();

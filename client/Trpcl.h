@@ -176,6 +176,11 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // failure goes to the reply's failed, to failed and to RPCLError, and is
     // never raised.
     TRPCLinkorReply* asyncCall(int timeLimitSeconds = 0);
+    // Connects without waiting, in its turn among the calls: the reply
+    // finishes, with no lines, once the component is connected (at once in
+    // the next turn when it is already); the sign-on's windows stay modal.
+    // A failure goes where an asyncCall's goes.
+    TRPCLinkorReply* asyncConnect();
     // Calls started and not yet finished, the running one included.
     bool AsyncCallsPending() const;
     int AsyncCallsWaiting() const;

@@ -235,6 +235,30 @@ TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection
     EXPECT_EQ(resolver.Asked(), 1);
 }
 
+TEST_F(AsyncConnectTest, AConnectWithoutACallFinishesOnceSignedOnAndAgainWhenConnected) {
+    ScriptedServer server;
+    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    QSignalSpy callFinishedSpy(&component, &TRPCLinkor::callFinished);
+
+    TRPCLinkorReply* connecting = component.asyncConnect();
+    EXPECT_FALSE(component.Connected());
+    ASSERT_TRUE(Ended(connecting));
+    EXPECT_TRUE(connecting->ErrorText().isEmpty()) << qPrintable(connecting->ErrorText());
+    EXPECT_TRUE(component.Connected());
+    const qsizetype signOnCalls = callFinishedSpy.count();
+
+    // Already connected: it still ends only after the caller has returned.
+    TRPCLinkorReply* again = component.asyncConnect();
+    EXPECT_FALSE(again->isFinished());
+    ASSERT_TRUE(Ended(again));
+    EXPECT_EQ(callFinishedSpy.count(), signOnCalls);
+    TRPCLinkorReply* call = Start();
+    ASSERT_TRUE(Ended(call));
+    EXPECT_EQ(call->Results(), QStringList{QStringLiteral("after")});
+}
+
 TEST_F(AsyncConnectTest, ARefusedServerFailsTheCallWithTheConnectsError) {
     int port = 0;
     {
