@@ -26,10 +26,20 @@ bool DropsTheConnection(const ELinkorError& error) {
 
 }  // namespace
 
-AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {}
+AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {
+    // A connection closed by any road takes its exchange along, before the
+    // socket's number can be given to anything else.
+    disconnected_ = QObject::connect(&component_, &TRPCLinkor::connectedChanged, &component_,
+                                     [this](bool connected) {
+                                         if (!connected) {
+                                             DropExchange();
+                                         }
+                                     });
+}
 
 AsyncCallQueue::~AsyncCallQueue() {
     *alive_ = false;
+    QObject::disconnect(disconnected_);
     if (connector_) {
         connector_->Abort();
         connector_.reset();

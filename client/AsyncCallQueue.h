@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <chrono>
@@ -80,6 +81,7 @@ class AsyncCallQueue {
     TRPCLinkor& component_;
     std::deque<Item> waiting_;
     std::optional<Item> running_;
+    QMetaObject::Connection disconnected_;
     std::unique_ptr<AsyncConnect> connector_;
     std::unique_ptr<AsyncExchange> exchange_;
     bool starting_ = false;

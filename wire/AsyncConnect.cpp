@@ -161,11 +161,11 @@ void AsyncConnect::Handshake(const SocketLayer::Address& local,
     step_ = Step::Handshake;
     handshake_ = std::make_unique<AsyncExchange>(session_, SocketLayer::ComponentHandle(socket_));
     handshake_->OnDone([this](ReplyBytes data) {
-        handshake_.release()->deleteLater();
+        DropHandshake();
         HandshakeDone(data.TakeText(AnsiCodePage::Active()));
     });
     handshake_->OnFailed([this](const ELinkorError& error) {
-        handshake_.release()->deleteLater();
+        DropHandshake();
         Fail(error);
     });
     handshake_->Start(BuildConnectCommand(localAddress, localName, session_.FCountWidth),
@@ -206,10 +206,7 @@ void AsyncConnect::Abort() {
         writable_->setEnabled(false);
         writable_.release()->deleteLater();
     }
-    if (handshake_) {
-        handshake_->Abort();
-        handshake_.release()->deleteLater();
-    }
+    DropHandshake();
     session_.xFlush = false;
     session_.givenUp_ = false;
     CallTiming::CallPending = false;
@@ -217,6 +214,15 @@ void AsyncConnect::Abort() {
     if (libraryStarted_) {
         SocketLayer::ReleaseLibrary();
         libraryStarted_ = false;
+    }
+}
+
+void AsyncConnect::DropHandshake() {
+    if (handshake_) {
+        // Its notifier stops watching the socket now; the exchange itself
+        // may be the caller, so it goes once this turn is over.
+        handshake_->Abort();
+        handshake_.release()->deleteLater();
     }
 }
 

@@ -57,6 +57,7 @@ class AsyncConnect : public QObject {
     void ConnectLimitPassed();
     void Handshake(const SocketLayer::Address& local, const SocketLayer::Address& remote);
     void HandshakeDone(const QString& reply);
+    void DropHandshake();
     void FailStep(const QString& action, int code);
     void Fail(const ELinkorError& error);
     void CloseSocket();

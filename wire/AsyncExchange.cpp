@@ -226,6 +226,9 @@ void AsyncExchange::TimeLimitPassed() {
 
 void AsyncExchange::Abort() {
     ++generation_;
+    // The socket may be closed next: a notifier must not watch it then.
+    notifier_.setEnabled(false);
+    clean_ = false;
     if (stage_ == Stage::Idle) {
         return;
     }

@@ -44,7 +44,8 @@ class AsyncExchange : public QObject {
     // The last request's bytes, once its reply is whole: their storage
     // serves the next request.
     QByteArray TakeRequest() { return stage_ == Stage::Idle ? std::move(message_) : QByteArray(); }
-    // Ends the exchange at once, without a word to anyone. A reply that was
+    // Ends the exchange at once, without a word to anyone, and stops
+    // watching the socket (also between requests, before it is closed). A reply that was
     // asked for may still come: the session gives the connection up, so that
     // nothing is ever read out of step; the owner drops it.
     void Abort();
