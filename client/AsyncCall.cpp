@@ -20,6 +20,14 @@ TRPCLinkorReply* TRPCLinkor::asyncCall(int timeLimitSeconds) {
     return FAsyncCalls->Enqueue(std::chrono::seconds(seconds));
 }
 
+TRPCLinkorReply* TRPCLinkor::asyncConnect() {
+    FRPCLError.clear();
+    if (!FAsyncCalls) {
+        FAsyncCalls = std::make_unique<AsyncCallQueue>(*this);
+    }
+    return FAsyncCalls->EnqueueConnect();
+}
+
 bool TRPCLinkor::AsyncCallsPending() const {
     return FAsyncCalls && FAsyncCalls->Busy();
 }

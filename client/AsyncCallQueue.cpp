@@ -4,6 +4,7 @@
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/AsyncExchange.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -25,10 +26,25 @@ bool DropsTheConnection(const ELinkorError& error) {
 
 }  // namespace
 
-AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {}
+AsyncCallQueue::AsyncCallQueue(TRPCLinkor& component) : component_(component) {
+    // A connection closed by any road takes its exchange along, before the
+    // socket's number can be given to anything else.
+    disconnected_ = QObject::connect(&component_, &TRPCLinkor::connectedChanged, &component_,
+                                     [this](bool connected) {
+                                         if (!connected) {
+                                             DropExchange();
+                                         }
+                                     });
+}
 
 AsyncCallQueue::~AsyncCallQueue() {
     *alive_ = false;
+    QObject::disconnect(disconnected_);
+    if (connector_) {
+        connector_->Abort();
+        connector_.reset();
+        component_.AbandonEventLoopConnect();
+    }
     exchange_.reset();
     if (running_ && running_->reply) {
         running_->reply->Detach();
@@ -58,6 +74,18 @@ TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
     return reply;
 }
 
+TRPCLinkorReply* AsyncCallQueue::EnqueueConnect() {
+    Item item;
+    item.procedure = QStringLiteral("connect");
+    item.params = std::make_unique<TParams>();
+    item.connectOnly = true;
+    auto* reply = new TRPCLinkorReply(*this, item.procedure, &component_);
+    item.reply = reply;
+    waiting_.push_back(std::move(item));
+    RunNextLater();
+    return reply;
+}
+
 void AsyncCallQueue::EnqueuePulse() {
     for (const Item& item : waiting_) {
         if (item.pulse) {
@@ -79,10 +107,11 @@ bool AsyncCallQueue::OnTheWire() const {
 }
 
 void AsyncCallQueue::RunNextLater() {
-    if (running_ || starting_) {
+    if (running_ || starting_ || waiting_.empty()) {
         return;
     }
-    if (!exchange_ && waiting_.size() == 1 && component_.FConnected && !nextPosted_) {
+    if (waiting_.size() == 1 && component_.FConnected && !nextPosted_ &&
+        !waiting_.front().connectOnly) {
         // Nothing runs and no connect is needed: the request goes out now.
         RunNext();
         return;
@@ -111,11 +140,36 @@ void AsyncCallQueue::RunNext() {
     }
     running_ = std::move(waiting_.front());
     waiting_.pop_front();
-    if (!Connect(*running_)) {
+    if (!component_.FConnected || component_.FSocket == 0) {
+        if (component_.BeginEventLoopConnect()) {
+            StartConnect();
+            return;
+        }
+        if (!ConnectBlocking(*running_)) {
+            RunNextLater();
+            return;
+        }
+    }
+    SendRunning();
+}
+
+void AsyncCallQueue::SendRunning() {
+    if (running_->connectOnly) {
+        Item item = std::move(*running_);
+        running_.reset();
+        if (item.reply) {
+            item.reply->Finish({}, {});
+        }
         RunNextLater();
         return;
     }
-    QByteArray message;
+    if (exchange_ && exchange_->Socket() != component_.FSocket) {
+        DropExchange();
+    }
+    if (!exchange_) {
+        MakeExchange();
+    }
+    QByteArray message = exchange_->TakeRequest();
     try {
         BuildParInto(message, running_->procedure, running_->version, running_->params.get(),
                      component_.FTransport->CountWidth());
@@ -126,8 +180,11 @@ void AsyncCallQueue::RunNext() {
         RunNextLater();
         return;
     }
-    exchange_ = std::make_unique<AsyncExchange>(*component_.FTransport, component_.FSocket,
-                                                std::move(message), running_->limit);
+    exchange_->Start(std::move(message), running_->limit);
+}
+
+void AsyncCallQueue::MakeExchange() {
+    exchange_ = std::make_unique<AsyncExchange>(*component_.FTransport, component_.FSocket);
     exchange_->OnDone([this](ReplyBytes data) { Done(std::move(data)); });
     exchange_->OnFailed([this](const ELinkorError& error) { Failed(error); });
     exchange_->OnProgress([this](qint64 bytes) {
@@ -135,13 +192,68 @@ void AsyncCallQueue::RunNext() {
             running_->reply->Progress(bytes);
         }
     });
-    exchange_->Start();
 }
 
-bool AsyncCallQueue::Connect(Item& item) {
-    if (component_.FConnected && component_.FSocket != 0) {
-        return true;
+void AsyncCallQueue::DropExchange() {
+    // It may be the one whose callback runs now.
+    if (exchange_) {
+        exchange_->Abort();
+        exchange_.release()->deleteLater();
     }
+}
+
+void AsyncCallQueue::StartConnect() {
+    starting_ = true;
+    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, component_.FServer,
+                                                component_.FListenerPort);
+    connector_->OnConnected([this](int socket) { Connected(socket); });
+    connector_->OnFailed([this](const ELinkorError& error) { ConnectFailed(error); });
+    connector_->Start();
+}
+
+void AsyncCallQueue::Connected(int socket) {
+    connector_.release()->deleteLater();
+    // The sign-on runs now, as a blocking connect's does: its windows are
+    // modal, since the user must answer them.
+    std::optional<ELinkorError> failure;
+    try {
+        component_.FinishEventLoopConnect(socket);
+    } catch (const ELinkorError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("connect"), 0, {});
+    }
+    starting_ = false;
+    if (abortAfterConnect_) {
+        abortAfterConnect_ = false;
+        failure = Cancelled(running_->procedure);
+    }
+    if (failure) {
+        Finish(std::move(*running_), ReplyBytes(), failure);
+        running_.reset();
+        RunNextLater();
+        return;
+    }
+    SendRunning();
+}
+
+void AsyncCallQueue::ConnectFailed(const ELinkorError& error) {
+    connector_.release()->deleteLater();
+    component_.AbandonEventLoopConnect();
+    starting_ = false;
+    Finish(std::move(*running_), ReplyBytes(), error);
+    running_.reset();
+    RunNextLater();
+}
+
+void AsyncCallQueue::EndConnect() {
+    connector_->Abort();
+    connector_.release()->deleteLater();
+    component_.AbandonEventLoopConnect();
+    starting_ = false;
+}
+
+bool AsyncCallQueue::ConnectBlocking(Item& item) {
     starting_ = true;
     std::optional<ELinkorError> failure;
     try {
@@ -175,7 +287,6 @@ void AsyncCallQueue::Done(ReplyBytes data) {
     }
     Item item = std::move(*running_);
     running_.reset();
-    exchange_.release()->deleteLater();
     Finish(std::move(item), std::move(data), failure);
     RunNextLater();
 }
@@ -183,8 +294,8 @@ void AsyncCallQueue::Done(ReplyBytes data) {
 void AsyncCallQueue::Failed(const ELinkorError& error) {
     Item item = std::move(*running_);
     running_.reset();
-    exchange_.release()->deleteLater();
     if (DropsTheConnection(error)) {
+        DropExchange();
         component_.SetConnected(false);
     }
     Finish(std::move(item), ReplyBytes(), error);
@@ -199,8 +310,10 @@ void AsyncCallQueue::Finish(Item item, ReplyBytes data,
     }
     ReplyBytes forLines = data;
     const QString text = data.TakeText(codePage);
-    FireOnRPCCall(item, text);
-    emit component_.callFinished(text);
+    if (!item.connectOnly) {
+        FireOnRPCCall(item, text);
+        emit component_.callFinished(text);
+    }
     if (item.pulse) {
         if (failure) {
             emit component_.pulseError(failure->Message());
@@ -257,6 +370,15 @@ void AsyncCallQueue::FireOnRPCCall(const Item& item, const QString& text) {
 }
 
 void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
+    if (connector_ && running_ && running_->reply == reply) {
+        // Nothing of the session is left open: the next call connects anew.
+        EndConnect();
+        Item item = std::move(*running_);
+        running_.reset();
+        FailWaiting(item, true);
+        RunNextLater();
+        return;
+    }
     if (starting_ && running_ && running_->reply == reply) {
         // The connect runs its course (its windows are modal); the call
         // ends as soon as it returns.
@@ -278,6 +400,12 @@ void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
 }
 
 void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
+    if (connector_ && running_ && running_->reply == reply) {
+        EndConnect();
+        running_.reset();
+        RunNextLater();
+        return;
+    }
     if (starting_ && running_ && running_->reply == reply) {
         abortAfterConnect_ = true;
         return;
@@ -294,9 +422,9 @@ void AsyncCallQueue::EndCurrent(TRPCLinkorReply* reply, bool tell) {
     const bool outstanding = exchange_ && exchange_->OnTheWire();
     if (exchange_) {
         exchange_->Abort();
-        exchange_.release()->deleteLater();
     }
     if (outstanding) {
+        DropExchange();
         // The reply may still come: a connection whose next bytes could be
         // taken for another call's reply is closed instead.
         component_.SetConnected(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "linkor/base/Params.h"
 #include "linkor/client/TRPCLinkorReply.h"
 
+class AsyncConnect;
 class AsyncExchange;
 class ELinkorError;
 class ReplyBytes;
@@ -27,6 +29,8 @@ class AsyncCallQueue {
 
     // Takes the component's procedure, version and parameters as they are now.
     TRPCLinkorReply* Enqueue(std::chrono::milliseconds limit);
+    // A connect without a call, in its turn.
+    TRPCLinkorReply* EnqueueConnect();
     // A pulse after the calls waiting now; one at most waits at a time.
     void EnqueuePulse();
 
@@ -47,12 +51,25 @@ class AsyncCallQueue {
         std::unique_ptr<TParams> params;
         std::chrono::milliseconds limit{0};
         bool pulse = false;
+        bool connectOnly = false;
     };
 
     void RunNextLater();
     void RunNext();
-    // Connects when needed; false when the call failed instead.
-    bool Connect(Item& item);
+    // Sends the running call's request.
+    void SendRunning();
+    // Opens the session through the event loop; the sign-on follows.
+    void StartConnect();
+    void Connected(int socket);
+    void ConnectFailed(const ELinkorError& error);
+    // Gives up the connect in progress, closing what it had opened.
+    void EndConnect();
+    // Connects at once, where the event loop cannot carry the connect;
+    // false when the call failed instead.
+    bool ConnectBlocking(Item& item);
+    // One exchange per connection, made when the first call goes out on it.
+    void MakeExchange();
+    void DropExchange();
     void Done(ReplyBytes data);
     void Failed(const ELinkorError& error);
     // What a finished call leaves behind, as a blocking call would.
@@ -64,6 +81,8 @@ class AsyncCallQueue {
     TRPCLinkor& component_;
     std::deque<Item> waiting_;
     std::optional<Item> running_;
+    QMetaObject::Connection disconnected_;
+    std::unique_ptr<AsyncConnect> connector_;
     std::unique_ptr<AsyncExchange> exchange_;
     bool starting_ = false;
     bool abortAfterConnect_ = false;

@@ -76,15 +76,7 @@ void TRPCLinkor::Connect() {
         RouteFailure(MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
         return;
     }
-    if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
-        FFedoToken.clear();
-        FFedoSECID.clear();
-        FFedoADUPN.clear();
-        FFedoLogonName.clear();
-        FIPsecSecurity = 0;
-        FIPprotocol = 0;
-    }
-    FLastConnect = LastConnect{FServer, FListenerPort};
+    NoteConnectTarget();
     FConnecting = true;
 
     // A socket kept from a shared connection is only rejoined while another
@@ -120,6 +112,18 @@ bool TRPCLinkor::EnsureConnected() {
     return FConnected || FConnecting || FFailuresRouted == routedBefore;
 }
 
+void TRPCLinkor::NoteConnectTarget() {
+    if (FLastConnect && (FServer != FLastConnect->server || FListenerPort != FLastConnect->port)) {
+        FFedoToken.clear();
+        FFedoSECID.clear();
+        FFedoADUPN.clear();
+        FFedoLogonName.clear();
+        FIPsecSecurity = 0;
+        FIPprotocol = 0;
+    }
+    FLastConnect = LastConnect{FServer, FListenerPort};
+}
+
 void TRPCLinkor::OpenConnection() {
     const SigningOn guard;
     if (FDebugMode) {
@@ -146,6 +150,10 @@ void TRPCLinkor::OpenConnection() {
         // socket is closed already: there is nothing to sign on to.
         throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
     }
+    SignOnConnection(socket);
+}
+
+void TRPCLinkor::SignOnConnection(int socket) {
     FSocket = socket;
     // The tunnel is this connection's from now on, shared with whoever rides on it.
     TunnelProgram::BindTo(FSocket);
@@ -157,6 +165,47 @@ void TRPCLinkor::OpenConnection() {
     }
     FKeepAlive.Start();
     CreateContext(QString());
+}
+
+bool TRPCLinkor::BeginEventLoopConnect() {
+    if (FConnected || FConnecting || FLoading || signingOn || FDebugMode) {
+        return false;
+    }
+    if (FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0) {
+        return false;
+    }
+    ReadSecureOptions(*this);
+    if (FUseSecureConnection != TSecure::secureNone) {
+        return false;
+    }
+    NoteConnectTarget();
+    FConnecting = true;
+    FSocket = 0;
+    // A plain connection is not encrypted, whatever the one before was.
+    FIPsecSecurity = 0;
+    FTransport->Tls = Tls();
+    // No other sign-on starts while this session is being opened.
+    signingOn = true;
+    return true;
+}
+
+void TRPCLinkor::FinishEventLoopConnect(int socket) {
+    const SigningOn guard;
+    try {
+        SignOnConnection(socket);
+        FConnecting = false;
+        SetConnectedState(true);
+    } catch (...) {
+        AbandonConnect(true);
+        throw;
+    }
+}
+
+void TRPCLinkor::AbandonEventLoopConnect() {
+    signingOn = false;
+    FConnecting = false;
+    FSocket = 0;
+    SetConnectedState(false);
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {

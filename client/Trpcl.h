@@ -199,6 +199,11 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // failure goes to the reply's failed, to failed and to RPCLError, and is
     // never raised.
     TRPCLinkorReply* asyncCall(int timeLimitSeconds = 0);
+    // Connects without waiting, in its turn among the calls: the reply
+    // finishes, with no lines, once the component is connected (at once in
+    // the next turn when it is already); the sign-on's windows stay modal.
+    // A failure goes where an asyncCall's goes.
+    TRPCLinkorReply* asyncConnect();
     // Calls started and not yet finished, the running one included.
     bool AsyncCallsPending() const;
     int AsyncCallsWaiting() const;
@@ -268,7 +273,22 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void SetConnectedState(bool value);
     void ReadMachineSettings();
     void Connect();
+    // Notes where a new connection goes; a new server forgets the last one's
+    // tokens and security.
+    void NoteConnectTarget();
     void OpenConnection();
+    // The part of a connect after the session is open: the sign-on and what
+    // follows it.
+    void SignOnConnection(int socket);
+    // A connect whose session the event loop opens, in three parts. Begin
+    // returns false when this connect must take the blocking road instead (a
+    // shared connection to rejoin, a tunnel or the debug notice first,
+    // another sign-on running); Finish signs on over the open session and
+    // raises what failed; Abandon ends one that failed or was given up
+    // before its session was open.
+    bool BeginEventLoopConnect();
+    void FinishEventLoopConnect(int socket);
+    void AbandonEventLoopConnect();
     void Disconnect();
     void AbandonConnect(bool openedHere);
     // After a sign-on that did not come from the shared context: publish the

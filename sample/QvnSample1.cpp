@@ -1,9 +1,11 @@
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "linkor/context/TContextorControl.h"
 #include "linkor/sample/SampleHelp.h"
 #include "linkor/sample/SamplePhrases.h"
+#include "linkor/sample/WindowSlot.h"
 #include "linkor/sample/fQvnSample1.h"
 #include "linkor/signon/QtSignonUserInterface.h"
 #include "linkor/token/LinkorRuntime.h"
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
         TForm1 Form1(ReadSamplePhrases(QCoreApplication::arguments()));
         Form1.SetSharedContext(sharedContext.get());
         TLinkorApplication::SetMainForm(&Form1);
+        const WindowSlot slot(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+        Form1.move(Form1.pos() + slot.Offset());
         Form1.show();
         return QCoreApplication::exec();
     } catch (const std::exception& error) {

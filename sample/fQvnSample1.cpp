@@ -2,15 +2,18 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/ChildProgram.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRFont.h"
+#include "linkor/wire/ErrorTable.h"
 
 namespace {
 
@@ -19,6 +22,12 @@ const QString SetVisitorProcedure = QStringLiteral("KMV SET VISITOR");
 const QString EchoProcedure = QStringLiteral("ZQR EXAMPLE ECHO STRING");
 const QString SignedOnToRemote = QStringLiteral("Signed  on to Remote Server");
 const QString RemoteConnectionFailed = QStringLiteral("Connection to Remote Server failed!");
+const QString FirstConnect =
+    QStringLiteral("First connect by clicking on one of the Connect buttons");
+
+QString ServerAndPort(const QString& server, int port) {
+    return QStringLiteral("%1, port %2").arg(server).arg(port);
+}
 
 // The text of a port box as a listener port.
 int PortNumber(const QString& text) {
@@ -73,6 +82,7 @@ TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent),
     move(196, 107);
 
     CreateControls();
+    CreateWaitControls();
     SetTabOrder();
     CreateComponent();
 
@@ -84,6 +94,18 @@ TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent),
             [this] { Guarded(&TForm1::btnDisconnectClick); });
     connect(btnStartProgram, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::btnStartProgramClick); });
+    // Enter in the phrase echoes it, as the button would.
+    connect(edtPhrase, &QLineEdit::returnPressed, this, [this] {
+        if (!Waiting()) {
+            Guarded(&TForm1::btnEchoClick);
+        }
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (waitingFor_) {
+            cancelled_ = true;
+            waitingFor_->abort();
+        }
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -183,38 +205,110 @@ QString TForm1::UsablePhrase(const SamplePhraseSetting& setting) {
 }
 
 void TForm1::DoConnection(const QString& keyPhrase) {
-    RPCL->SetServer(AuthServer->text());
-    RPCL->SetListenerPort(PortNumber(AuthPort->text()));
+    const QString server = AuthServer->text();
+    const int port = PortNumber(AuthPort->text());
     // The authenticating server signs the user on in the ordinary way; the
     // phrase of an earlier remote sign-on is not for it.
     RPCL->SetSecurityPhrase(QString());
     RPCL->SetContextor(sharedContext_);
-    RPCL->SetConnected(true);
-    if (!RPCL->Connected()) {
-        ShowMessage(QStringLiteral("Initial Sign-on Failed"));
-        return;
-    }
-    RPCL->SetRemoteProcedure(SetVisitorProcedure);
-    RPCL->Call();
-    // A server that gives no token may answer with no line at all.
-    const QString token = RPCL->Results().value(0);
+    ConnectTo(server, port, [this, keyPhrase](const QStringList&) {
+        if (!RPCL->Connected()) {
+            ShowMessage(QStringLiteral("Initial Sign-on Failed"));
+            return;
+        }
+        RPCL->SetRemoteProcedure(SetVisitorProcedure);
+        // A server that gives no token may answer with no line at all.
+        Await(RPCL->asyncCall(), QStringLiteral("Waiting for a visitor token"),
+              [this, keyPhrase](const QStringList& results) {
+                  AfterToken(keyPhrase, results.value(0));
+              });
+    });
+}
+
+void TForm1::AfterToken(const QString& keyPhrase, const QString& token) {
     RPCL->SetConnected(false);
     ShowMessage(QStringLiteral("Token: ") + token);
     if (token.isEmpty()) {
         return;
     }
-    RPCL->SetServer(RemoteServer->text());
-    RPCL->SetListenerPort(PortNumber(RemotePort->text()));
+    const QString server = RemoteServer->text();
+    const int port = PortNumber(RemotePort->text());
     RPCL->SetSecurityPhrase(keyPhrase + PieceDelimiter + token);
     // The shared context's token is the authenticating server's; the remote
     // server is not shown it.
     RPCL->SetContextor(nullptr);
-    RPCL->SetConnected(true);
-    if (RPCL->Connected()) {
-        SignedOnToRemoteServer();
-    } else {
-        ShowMessage(RemoteConnectionFailed);
+    ConnectTo(server, port, [this](const QStringList&) {
+        if (RPCL->Connected()) {
+            SignedOnToRemoteServer();
+        } else {
+            ShowMessage(RemoteConnectionFailed);
+        }
+    });
+}
+
+void TForm1::ConnectTo(const QString& server, int port, Then then) {
+    RPCL->SetServer(server);
+    RPCL->SetListenerPort(port);
+    Await(RPCL->asyncConnect(), QStringLiteral("Connecting to %1").arg(ServerAndPort(server, port)),
+          std::move(then), ServerAndPort(server, port));
+}
+
+void TForm1::Await(TRPCLinkorReply* reply, const QString& what, Then then, const QString& where) {
+    waitingFor_ = reply;
+    cancelled_ = false;
+    enabledBeforeWait_.clear();
+    for (QWidget* button :
+         {static_cast<QWidget*>(btnTCPIP), static_cast<QWidget*>(btnM2M),
+          static_cast<QWidget*>(btnHTTP), static_cast<QWidget*>(btnDisconnect),
+          static_cast<QWidget*>(btnEcho), static_cast<QWidget*>(btnStartProgram)}) {
+        enabledBeforeWait_.append({button, button->isEnabled()});
+        button->setEnabled(false);
     }
+    lblWaiting->setText(what);
+    lblWaiting->adjustSize();
+    lblWaiting->show();
+    busyIndicator->show();
+    btnCancel->show();
+    btnCancel->setEnabled(true);
+
+    connect(reply, &TRPCLinkorReply::finished, this,
+            [this, reply, then = std::move(then)](const QStringList& results) {
+                reply->deleteLater();
+                EndWaiting();
+                try {
+                    then(results);
+                } catch (const std::exception& error) {
+                    TLinkorApplication::HandleException(this, error);
+                }
+            });
+    connect(reply, &TRPCLinkorReply::failed, this,
+            [this, reply, where](const QString& errorText, int code) {
+                reply->deleteLater();
+                const bool byTheUser = cancelled_ && code == SocketCode::Interrupted;
+                EndWaiting();
+                if (byTheUser) {
+                    return;
+                }
+                QString text = errorText;
+                if (!where.isEmpty()) {
+                    text += QStringLiteral("\r\nServer was: ") + where;
+                }
+                TLinkorApplication::HandleException(this, Exception(text));
+            });
+}
+
+void TForm1::EndWaiting() {
+    waitingFor_.clear();
+    cancelled_ = false;
+    for (const auto& [button, enabled] : enabledBeforeWait_) {
+        if (button) {
+            button->setEnabled(enabled);
+        }
+    }
+    enabledBeforeWait_.clear();
+    lblWaiting->hide();
+    busyIndicator->hide();
+    btnCancel->hide();
 }
 
 void TForm1::SignedOnToRemoteServer() {
@@ -246,17 +340,18 @@ void TForm1::btnHTTPClick() {
     if (securityPhrase.isEmpty()) {
         return;
     }
-    RPCL->SetServer(RemoteServer->text());
-    RPCL->SetListenerPort(PortNumber(RemotePort->text()));
+    const QString server = RemoteServer->text();
+    const int port = PortNumber(RemotePort->text());
     RPCL->SetSecurityPhrase(securityPhrase);
     RPCL->SetContextor(nullptr);
-    RPCL->SetConnected(true);
-    if (!RPCL->Connected()) {
-        ShowMessage(RemoteConnectionFailed);
-        return;
-    }
-    SignedOnToRemoteServer();
-    btnHTTP->setEnabled(false);
+    ConnectTo(server, port, [this](const QStringList&) {
+        if (!RPCL->Connected()) {
+            ShowMessage(RemoteConnectionFailed);
+            return;
+        }
+        SignedOnToRemoteServer();
+        btnHTTP->setEnabled(false);
+    });
 }
 
 void TForm1::btnEchoClick() {
@@ -265,18 +360,20 @@ void TForm1::btnEchoClick() {
         return;
     }
     if (!RPCL->Connected()) {
-        ShowMessage(QStringLiteral("First connect by clicking on one of the Connect buttons"));
+        ShowMessage(FirstConnect);
         return;
     }
     RPCL->SetRemoteProcedure(EchoProcedure);
     TParamRecord* phrase = RPCL->Param()[0];
     phrase->SetPType(TParamType::literal);
     phrase->SetValue(edtPhrase->text());
-    RPCL->Call();
-    if (RPCL->Results().isEmpty()) {
-        throw EListError(QStringLiteral("List index out of bounds (0)"));
-    }
-    edtReturned->setText(RPCL->Results().constFirst());
+    Await(RPCL->asyncCall(), QStringLiteral("Waiting for the echo"),
+          [this](const QStringList& results) {
+              if (results.isEmpty()) {
+                  throw EListError(QStringLiteral("List index out of bounds (0)"));
+              }
+              edtReturned->setText(results.constFirst());
+          });
 }
 
 void TForm1::btnDisconnectClick() {
@@ -295,11 +392,33 @@ void TForm1::btnStartProgramClick() {
         return;
     }
     if (!RPCL->Connected()) {
-        ShowMessage(QStringLiteral("First connect by clicking on one of the Connect buttons"));
+        ShowMessage(FirstConnect);
         return;
     }
     QString error;
     if (!StartChildProgram(edtProgram->text(), RPCL, error)) {
+        lblProgramStarted->setText(QStringLiteral("Not started: ") + error);
+        lblProgramStarted->adjustSize();
         ShowMessage(error);
+        return;
     }
+    lblProgramStarted->setText(QStringLiteral("Started: ") + edtProgram->text().trimmed());
+    lblProgramStarted->adjustSize();
+}
+
+void TForm1::CreateWaitControls() {
+    // In the free band below the server boxes, hidden until something waits.
+    lblWaiting = MakeLabel(this, "lblWaiting", QString(), 94, 156);
+    busyIndicator = new QProgressBar(this);
+    busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+    // No known end: the bar moves to and fro.
+    busyIndicator->setRange(0, 0);
+    busyIndicator->setTextVisible(false);
+    busyIndicator->setGeometry(94, 174, 191, 16);
+    btnCancel =
+        MakeButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(307, 170, 88, 25), true);
+    lblWaiting->hide();
+    busyIndicator->hide();
+    btnCancel->hide();
+    lblProgramStarted = MakeLabel(this, "lblProgramStarted", QString(), 449, 286);
 }

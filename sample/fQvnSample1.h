@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "linkor/sample/SamplePhrases.h"
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class TContextorControl;
 class TRPCLinkor;
+class TRPCLinkorReply;
 
 // The sample's main window: visitor sign-on across an authenticating and a
 // remote server, and an echo through the remote server.
@@ -51,7 +56,17 @@ class TForm1 : public QWidget {
     QLabel* Label13;
     QLineEdit* edtProgram;
     QPushButton* btnStartProgram;
+    // What "Start" started, or why it could not.
+    QLabel* lblProgramStarted;
+    // Shown while a connect or a call waits: what it waits for, a busy
+    // indicator, and "Cancel", which ends the wait.
+    QLabel* lblWaiting;
+    QProgressBar* busyIndicator;
+    QPushButton* btnCancel;
     TRPCLinkor* RPCL;
+
+    // A connect or a call is on its way; the window goes on answering.
+    bool Waiting() const { return !waitingFor_.isNull(); }
 
     // Signs on to the authenticating server, takes a visitor token, and signs
     // on to the remote server with the key phrase and the token.
@@ -61,6 +76,7 @@ class TForm1 : public QWidget {
     void CreateControls();
     void CreateComponent();
     void SetTabOrder();
+    void CreateWaitControls();
     void btnTCPIPClick();
     void btnM2MClick();
     void btnHTTPClick();
@@ -72,10 +88,25 @@ class TForm1 : public QWidget {
     QString UsablePhrase(const SamplePhraseSetting& setting);
     void SignedOnToRemoteServer();
     void ShowMessage(const QString& text);
+    using Then = std::function<void(const QStringList& results)>;
+    // Shows that the window waits for `reply` until it ends; then runs
+    // `then` with its result lines. A failure goes to the error box, with
+    // `where` (the server and port a connect went to) when given; a wait the
+    // user cancelled ends without a word.
+    void Await(TRPCLinkorReply* reply, const QString& what, Then then,
+               const QString& where = QString());
+    void EndWaiting();
+    // Connects to `server` and `port` through the event loop, then runs `then`.
+    void ConnectTo(const QString& server, int port, Then then);
+    void AfterToken(const QString& keyPhrase, const QString& token);
     // Runs a button's action; a failure ends it and goes to the application's
     // error handler.
     void Guarded(void (TForm1::*action)());
 
     SamplePhrases phrases_;
     TContextorControl* sharedContext_ = nullptr;
+    QPointer<TRPCLinkorReply> waitingFor_;
+    // The buttons' states before the wait, given back after it.
+    QList<QPair<QPointer<QWidget>, bool>> enabledBeforeWait_;
+    bool cancelled_ = false;
 };

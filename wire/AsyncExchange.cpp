@@ -4,6 +4,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/TlsChannel.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
@@ -20,13 +21,10 @@ constexpr char ServerErrorMark = '\x18';
 
 }  // namespace
 
-AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket, QByteArray message,
-                             std::chrono::milliseconds limit)
-    : session_(session),
-      socket_(socket),
-      message_(std::move(message)),
-      limit_(limit),
-      notifier_(socket, QSocketNotifier::Read) {
+AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket)
+    : session_(session), socket_(socket), limit_(0), notifier_(socket, QSocketNotifier::Read) {
+    // Enabled from the first request on and left so between requests:
+    // each switch of a notifier costs the event loop a wake-up.
     notifier_.setEnabled(false);
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
     deadline_.setSingleShot(true);
@@ -38,43 +36,43 @@ AsyncExchange::~AsyncExchange() {
     Abort();
 }
 
-void AsyncExchange::Start() {
+void AsyncExchange::Start(QByteArray message, std::chrono::milliseconds limit) {
     if (stage_ != Stage::Idle) {
         return;
     }
-    // Outcomes known at once still come from the event loop, after the
-    // caller has connected to them.
-    stage_ = Stage::Starting;
-    QTimer::singleShot(0, this, [this] { Begin(); });
-}
-
-void AsyncExchange::Begin() {
-    if (stage_ != Stage::Starting) {
-        return;  // aborted before it began
-    }
-    stage_ = Stage::Idle;
+    message_ = std::move(message);
+    limit_ = limit;
+    attempt_ = 0;
+    ++generation_;
+    starting_ = true;
     if (session_.givenUp_) {
         FailStep(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
-        return;
-    }
-    if (session_.xFlush) {
+    } else if (session_.xFlush) {
         StartDrain();
-        return;
+    } else {
+        Send();
     }
-    Send();
+    starting_ = false;
 }
 
 void AsyncExchange::StartDrain() {
     stage_ = Stage::Drain;
     deadline_.start(DrainLimit);
-    notifier_.setEnabled(true);
+    if (!notifier_.isEnabled()) {
+        notifier_.setEnabled(true);
+    }
     Readable();
 }
 
 bool AsyncExchange::Send() {
     // As a blocking call does: what is left of an abandoned reply, and bytes
-    // sent unasked, are not this call's reply.
-    SocketLayer::DiscardPending(socket_);
+    // sent unasked, are not this call's reply. A TLS channel may hold such
+    // bytes where the notifier cannot see them.
+    if (!clean_ || blockingExchangesSeen_ != CallTiming::BlockingExchanges ||
+        TlsChannel::Active(SocketLayer::FromComponentHandle(socket_))) {
+        SocketLayer::DiscardPending(socket_);
+    }
+    clean_ = false;
     ++attempt_;
     CallTiming::CallTimeLimit = int(std::chrono::ceil<std::chrono::seconds>(limit_).count());
     CallTiming::CallPending = true;
@@ -84,17 +82,26 @@ bool AsyncExchange::Send() {
         return false;
     }
     stage_ = Stage::Reply;
-    reader_ = std::make_unique<ReplyReader>();
+    reader_.emplace();
     received_ = 0;
     if (!session_.replyBlock_.isDetached()) {
         session_.replyBlock_ = QByteArray(ReceiveBufferSize, Qt::Uninitialized);
     }
     deadline_.start(limit_);
-    notifier_.setEnabled(true);
+    if (!notifier_.isEnabled()) {
+        notifier_.setEnabled(true);
+    }
     return true;
 }
 
 void AsyncExchange::Readable() {
+    if (stage_ == Stage::Idle) {
+        // Bytes nobody asked for, or the peer's close: the next request
+        // reads them away first; until then, nothing to watch.
+        notifier_.setEnabled(false);
+        clean_ = false;
+        return;
+    }
     if (!ReadAvailable()) {
         return;
     }
@@ -146,7 +153,6 @@ bool AsyncExchange::DrainReceived(qsizetype n) {
     }
     session_.xFlush = false;
     deadline_.stop();
-    notifier_.setEnabled(false);
     return Send();
 }
 
@@ -190,6 +196,9 @@ bool AsyncExchange::ReplyComplete() {
     ReplyBytes data = reader_->TakeData();
     reader_.reset();
     Stop();
+    // A reply ends with the last byte of a receive: nothing of it is left.
+    clean_ = true;
+    blockingExchangesSeen_ = CallTiming::BlockingExchanges;
     if (!data.IsEmpty() && data.First() == ServerErrorMark) {
         const QByteArray report = data.Joined();
         FailStep(codePage.Decode(report.constData() + 1, report.size() - 1),
@@ -216,6 +225,10 @@ void AsyncExchange::TimeLimitPassed() {
 }
 
 void AsyncExchange::Abort() {
+    ++generation_;
+    // The socket may be closed next: a notifier must not watch it then.
+    notifier_.setEnabled(false);
+    clean_ = false;
     if (stage_ == Stage::Idle) {
         return;
     }
@@ -235,6 +248,20 @@ void AsyncExchange::FailStep(const QString& action, int code) {
 
 void AsyncExchange::Fail(const ELinkorError& error) {
     Stop();
+    if (!starting_) {
+        Report(error);
+        return;
+    }
+    // The caller of Start has not returned yet; it hears of the failure
+    // from the event loop, as of every other outcome.
+    QTimer::singleShot(0, this, [this, error, generation = generation_] {
+        if (generation == generation_) {
+            Report(error);
+        }
+    });
+}
+
+void AsyncExchange::Report(const ELinkorError& error) {
     if (failed_) {
         failed_(error);
     }
@@ -242,6 +269,5 @@ void AsyncExchange::Fail(const ELinkorError& error) {
 
 void AsyncExchange::Stop() {
     stage_ = Stage::Idle;
-    notifier_.setEnabled(false);
     deadline_.stop();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ReplyBytes.h"
@@ -19,24 +20,32 @@ class TZQRWinsock;
 // the socket has bytes, fed into the reply reader; nothing here waits. The
 // rules are those of the blocking exchange: a given-up reply is read away
 // first, "U411" sends the request again, a report of the server fails.
-// A callback is the last thing a step does, so it may delete the exchange.
+// One exchange serves a connection for its life, one request at a time:
+// the notifier and the timer are made once. A callback is the last thing a
+// step does, so it may start the next request or delete the exchange.
 class AsyncExchange : public QObject {
   public:
     using Done = std::function<void(ReplyBytes data)>;
     using Failed = std::function<void(const ELinkorError& error)>;
     using Progress = std::function<void(qint64 bytesReceived)>;
 
-    AsyncExchange(TZQRWinsock& session, int socket, QByteArray message,
-                  std::chrono::milliseconds limit);
+    AsyncExchange(TZQRWinsock& session, int socket);
     ~AsyncExchange() override;
 
     void OnDone(Done done) { done_ = std::move(done); }
     void OnFailed(Failed failed) { failed_ = std::move(failed); }
     void OnProgress(Progress progress) { progress_ = std::move(progress); }
 
-    // Starts the exchange; every outcome comes later, from the event loop.
-    void Start();
-    // Ends the exchange at once, without a word to anyone. A reply that was
+    int Socket() const { return socket_; }
+
+    // Sends the request at once (after reading away a given-up reply); every
+    // outcome comes later, from the event loop, also a send that failed.
+    void Start(QByteArray message, std::chrono::milliseconds limit);
+    // The last request's bytes, once its reply is whole: their storage
+    // serves the next request.
+    QByteArray TakeRequest() { return stage_ == Stage::Idle ? std::move(message_) : QByteArray(); }
+    // Ends the exchange at once, without a word to anyone, and stops
+    // watching the socket (also between requests, before it is closed). A reply that was
     // asked for may still come: the session gives the connection up, so that
     // nothing is ever read out of step; the owner drops it.
     void Abort();
@@ -45,9 +54,8 @@ class AsyncExchange : public QObject {
     bool OnTheWire() const { return stage_ == Stage::Drain || stage_ == Stage::Reply; }
 
   private:
-    enum class Stage { Idle, Starting, Drain, Reply };
+    enum class Stage { Idle, Drain, Reply };
 
-    void Begin();
     void StartDrain();
     // Sends the request; false when that failed (and was reported).
     bool Send();
@@ -63,6 +71,7 @@ class AsyncExchange : public QObject {
     // The session's own error for a failing step (code 0: the socket's).
     void FailStep(const QString& action, int code);
     void Stop();
+    void Report(const ELinkorError& error);
 
     TZQRWinsock& session_;
     int socket_;
@@ -70,11 +79,21 @@ class AsyncExchange : public QObject {
     std::chrono::milliseconds limit_;
     Stage stage_ = Stage::Idle;
     int attempt_ = 0;
-    std::unique_ptr<ReplyReader> reader_;
+    std::optional<ReplyReader> reader_;
     qint64 received_ = 0;
     QSocketNotifier notifier_;
     QTimer deadline_;
     Done done_;
     Failed failed_;
     Progress progress_;
+    // Set while Start runs: a failure found then is reported from the event
+    // loop, after the caller has returned.
+    bool starting_ = false;
+    // The last reply was read to its end, nothing has shown on the socket
+    // since, and no waiting exchange has used it: nothing stale waits there.
+    bool clean_ = false;
+    unsigned blockingExchangesSeen_ = 0;
+    // Counts requests and aborts, so that a posted failure is dropped when
+    // its request has ended since.
+    unsigned generation_ = 0;
 };

@@ -62,6 +62,15 @@ bool AllowMappedAddresses(Handle socket);
 bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
              Address& local, Address& remote);
 
+// A connect that the caller waits for on its own: StartConnect begins it
+// on the socket, which stops blocking meanwhile (an IPv4 address is reached
+// in its IPv4-mapped form, `remote`); once the socket can be written, or its
+// wait has failed, CompleteConnect tells whether it connected and makes the
+// socket blocking again.
+enum class ConnectProgress { Pending, Failed };
+ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote);
+bool CompleteConnect(Handle socket, Address& local);
+
 // Writes all bytes with one send call (the kernel may still split them).
 bool SendAll(Handle socket, const QByteArray& bytes);
 

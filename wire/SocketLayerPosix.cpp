@@ -104,6 +104,20 @@ int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline
     return error;
 }
 
+// A connected socket's own address, and its small writes sent at once.
+bool ConnectedEnds(Handle socket, Address& local) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        FailFromErrno();
+        return false;
+    }
+    local = ToAddress(&storage, length);
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    return true;
+}
+
 }  // namespace
 
 int LastSocketError() {
@@ -198,17 +212,8 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
         const Address target = AsDualStackTarget(addresses[i]);
         error = ConnectOne(socket, target, deadline);
         if (error == 0) {
-            sockaddr_storage storage{};
-            socklen_t length = sizeof(storage);
-            if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-                FailFromErrno();
-                return false;
-            }
-            local = ToAddress(&storage, length);
             remote = target;
-            const int on = 1;
-            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-            return true;
+            return ConnectedEnds(socket, local);
         }
         if (Clock::now() >= deadline) {
             error = ETIMEDOUT;
@@ -217,6 +222,41 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
     }
     Fail(SocketErrorNumber(error));
     return false;
+}
+
+ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote) {
+    remote = AsDualStackTarget(address);
+    if (!SetBlocking(socket, false)) {
+        FailFromErrno();
+        return ConnectProgress::Failed;
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(remote.bytes.constData());
+    if (::connect(socket, target, static_cast<socklen_t>(remote.bytes.size())) == 0) {
+        return ConnectProgress::Pending;  // told like any other, once writable
+    }
+    if (errno == EINPROGRESS || errno == EINTR) {
+        return ConnectProgress::Pending;
+    }
+    FailFromErrno();
+    return ConnectProgress::Failed;
+}
+
+bool CompleteConnect(Handle socket, Address& local) {
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        FailFromErrno();
+        return false;
+    }
+    if (error != 0) {
+        Fail(SocketErrorNumber(error));
+        return false;
+    }
+    if (!SetBlocking(socket, true)) {
+        FailFromErrno();
+        return false;
+    }
+    return ConnectedEnds(socket, local);
 }
 
 bool SendAll(Handle socket, const QByteArray& bytes) {

@@ -102,6 +102,20 @@ int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline
     return error;
 }
 
+// A connected socket's own address, and its small writes sent at once.
+bool ConnectedEnds(Handle socket, Address& local) {
+    sockaddr_storage storage{};
+    int length = sizeof(storage);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    local = ToAddress(&storage, static_cast<std::size_t>(length));
+    const DWORD on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    return true;
+}
+
 // WSAPoll on one socket; a failure leaves the table number behind.
 int PollOne(Handle socket, short events, int timeoutMs) {
     WSAPOLLFD entry{};
@@ -207,18 +221,8 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
         const Address target = AsDualStackTarget(addresses[i]);
         error = ConnectOne(socket, target, deadline);
         if (error == 0) {
-            sockaddr_storage storage{};
-            int length = sizeof(storage);
-            if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-                FailFromWinsock();
-                return false;
-            }
-            local = ToAddress(&storage, static_cast<std::size_t>(length));
             remote = target;
-            const DWORD on = 1;
-            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
-                       sizeof(on));
-            return true;
+            return ConnectedEnds(socket, local);
         }
         if (Clock::now() >= deadline) {
             error = WSAETIMEDOUT;
@@ -227,6 +231,41 @@ bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono:
     }
     Fail(SocketErrorNumber(error));
     return false;
+}
+
+ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote) {
+    remote = AsDualStackTarget(address);
+    if (!SetBlocking(socket, false)) {
+        FailFromWinsock();
+        return ConnectProgress::Failed;
+    }
+    const auto* target = reinterpret_cast<const sockaddr*>(remote.bytes.constData());
+    if (::connect(socket, target, static_cast<int>(remote.bytes.size())) == 0) {
+        return ConnectProgress::Pending;  // told like any other, once writable
+    }
+    if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        return ConnectProgress::Pending;
+    }
+    FailFromWinsock();
+    return ConnectProgress::Failed;
+}
+
+bool CompleteConnect(Handle socket, Address& local) {
+    int error = 0;
+    int length = sizeof(error);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+        FailFromWinsock();
+        return false;
+    }
+    if (error != 0) {
+        Fail(SocketErrorNumber(error));
+        return false;
+    }
+    if (!SetBlocking(socket, true)) {
+        FailFromWinsock();
+        return false;
+    }
+    return ConnectedEnds(socket, local);
 }
 
 bool SendAll(Handle socket, const QByteArray& bytes) {

@@ -16,15 +16,14 @@
 int CallTiming::CallTimeLimit = 0;
 std::chrono::steady_clock::time_point CallTiming::CallStartTime;
 bool CallTiming::CallPending = false;
+unsigned CallTiming::BlockingExchanges = 0;
 
 namespace {
 
 constexpr qsizetype ReceiveBufferSize = 32767;
 // A message larger than this is not kept for the next call's to reuse.
 constexpr qsizetype KeptRequestBytes = 64 * 1024;
-constexpr int HandshakeTimeLimit = 30;
 constexpr int MaxSendAttempts = 4;
-constexpr auto ConnectByNameLimit = std::chrono::seconds(5);
 // How long anything waits on a connection whose reply was given up.
 constexpr int StalledWaitSeconds = 1;
 constexpr int MaxDrainReceives = 1 << 16;
@@ -61,7 +60,7 @@ void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int List
     }
     const QString problem = TlsChannel::StartClient(
         hSocket, settings, settings.peerName.isEmpty() ? Server : settings.peerName,
-        std::chrono::steady_clock::now() + std::chrono::seconds(HandshakeTimeLimit));
+        std::chrono::steady_clock::now() + std::chrono::seconds(SessionLimits::HandshakeSeconds));
     if (problem.isEmpty()) {
         return;
     }
@@ -142,7 +141,8 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
     }
     SocketLayer::Address local;
     SocketLayer::Address remote;
-    if (!SocketLayer::Connect(socket.handle, server.addresses, ConnectByNameLimit, local, remote)) {
+    if (!SocketLayer::Connect(socket.handle, server.addresses, SessionLimits::Connect, local,
+                              remote)) {
         NetError(QStringLiteral("WSAConnectByName"), 0);
     }
     StartTlsWhenAsked(socket.handle, Server, ListenerPort);
@@ -159,7 +159,7 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
     }
 
     hSocket = SocketLayer::ComponentHandle(socket.handle);
-    CallTiming::CallTimeLimit = HandshakeTimeLimit;
+    CallTiming::CallTimeLimit = SessionLimits::HandshakeSeconds;
     const QString reply =
         TracedNetCall(hSocket, BuildConnectCommand(localAddress, localName, FCountWidth),
                       SessionCommand::Connect)
@@ -257,6 +257,7 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
 }
 
 ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
+    ++CallTiming::BlockingExchanges;
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }

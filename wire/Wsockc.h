@@ -18,7 +18,18 @@ struct CallTiming {
     static int CallTimeLimit;  // seconds; 0 means no limit
     static std::chrono::steady_clock::time_point CallStartTime;
     static bool CallPending;
+    // Counts the exchanges that waited, on any session: an exchange driven
+    // by the event loop knows by it that another has used its socket since.
+    static unsigned BlockingExchanges;
 };
+
+// How long opening a session may take, whichever way it is opened.
+namespace SessionLimits {
+// The TCP connect, for all of a name's addresses together.
+inline constexpr auto Connect = std::chrono::seconds(5);
+// The TLS handshake, and the session's own handshake after it.
+inline constexpr int HandshakeSeconds = 30;
+}  // namespace SessionLimits
 
 // The client's end of one TCP connection to the server's listener: the
 // handshake, one request and one reply per call, and the good-bye.
@@ -74,6 +85,7 @@ class TZQRWinsock {
     // The exchange driven by the event loop keeps this session's reply state
     // as the blocking one does.
     friend class AsyncExchange;
+    friend class AsyncConnect;
 
     // Encrypts the connection when the TLS settings ask for it; raises
     // ELinkorError 20009 saying why a handshake failed.

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,12 +80,19 @@ class SampleFlow : public testing::Test {
     }
 
     void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Presses a button whose connects and calls run through the event loop,
+    // and lets the loop turn until the window waits no more.
+    static void PressAndWait(TForm1& window, QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.Waiting(); }, 20'000));
+    }
+    void PressAndWait(QPushButton* button) { PressAndWait(form, button); }
 
     void EchoAndDisconnect() {
         TypeInto(form, QStringLiteral("edtPhrase"), QStringLiteral("Hello from the sample"));
         {
             ModalScript none;
-            Press(form.btnEcho);
+            PressAndWait(form.btnEcho);
             Press(form.btnDisconnect);
         }
         EXPECT_EQ(form.edtReturned->text(), QStringLiteral("Hello from the sample"));
@@ -121,7 +129,7 @@ TEST_P(VisitorFlow, SignsOnTwiceEchoesAndDisconnects) {
         ModalScript script;
         SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
         AnswerMessages(script, messages, 2);
-        Press(form.*(GetParam().button));
+        PressAndWait(form.*(GetParam().button));
         // The remote sign-on needs no window: the security phrase does it.
         EXPECT_EQ(script.Seen().count(SignonWindow), 1);
     }
@@ -148,7 +156,7 @@ TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
     {
         ModalScript script;
         AnswerMessages(script, messages);
-        Press(form.btnHTTP);
+        PressAndWait(form.btnHTTP);
     }
     EXPECT_EQ(messages, QStringList{SignedOn});
     EXPECT_EQ(StatesOf(form), AfterHttpSignOn);
@@ -163,7 +171,7 @@ TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     {
         ModalScript script;
         AnswerMessages(script, messages);
-        Press(form.btnHTTP);
+        PressAndWait(form.btnHTTP);
     }
     ASSERT_TRUE(form.btnStartProgram->isEnabled());
     QTemporaryDir directory;
@@ -195,15 +203,47 @@ TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     EXPECT_GT(handed.at(2).size(), 10);
     EXPECT_TRUE(handed.at(3).startsWith(QStringLiteral("d=")));
 
+    EXPECT_TRUE(form.lblProgramStarted->text().startsWith(QStringLiteral("Started: /bin/sh")))
+        << form.lblProgramStarted->text().toStdString();
+
+    // A program that cannot be started is named with the reason.
+    TypeInto(form, QStringLiteral("edtProgram"), QStringLiteral("/nonexistent/program"));
+    {
+        ModalScript script;
+        AnswerMessages(script, messages);
+        Press(form.btnStartProgram);
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.at(1).contains(QStringLiteral("/nonexistent/program")))
+        << messages.at(1).toStdString();
+    EXPECT_TRUE(form.lblProgramStarted->text().startsWith(QStringLiteral("Not started: ")))
+        << form.lblProgramStarted->text().toStdString();
+
     Press(form.btnDisconnect);
     EXPECT_FALSE(form.btnStartProgram->isEnabled());
+}
+
+TEST_F(SampleFlow, EnterInThePhraseEchoesIt) {
+    {
+        ModalScript script;
+        AnswerMessages(script, messages);
+        PressAndWait(form.btnHTTP);
+    }
+    TypeInto(form, QStringLiteral("edtPhrase"), QStringLiteral("Sent with Enter"));
+    {
+        ModalScript none;
+        QTest::keyClick(form.edtPhrase, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form.Waiting(); }, 20'000));
+    }
+    EXPECT_EQ(form.edtReturned->text(), QStringLiteral("Sent with Enter"));
+    form.RPCL->SetConnected(false);
 }
 
 TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {
     {
         ModalScript script;
         AnswerMessages(script, messages);
-        Press(form.btnHTTP);
+        PressAndWait(form.btnHTTP);
     }
     {
         ModalScript none;
@@ -221,7 +261,7 @@ TEST_F(SampleFlow, SecondRoundAfterDisconnectSignsOnAgain) {
             AnswerMessageBox(dialog, QMessageBox::Ok);
         });
         AnswerMessages(script, messages);
-        Press(form.btnTCPIP);
+        PressAndWait(form.btnTCPIP);
     }
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_EQ(messages.at(1), SignedOn);
@@ -246,7 +286,7 @@ TEST_F(SampleFlow, UserWithDivisionsChoosesOneBeforeTheToken) {
             ClickButton(dialog, QStringLiteral("btnOK"));
         });
         AnswerMessages(script, messages, 2);
-        Press(form.btnTCPIP);
+        PressAndWait(form.btnTCPIP);
     }
     EXPECT_EQ(entries, QStringList({"(45) CLINIC", "(500) MAIN CAMPUS", "(612) ANNEX"}));
     ASSERT_EQ(messages.size(), 2);
@@ -262,7 +302,7 @@ TEST_F(SampleFlow, EmptyTokenStopsAfterSayingSo) {
         ModalScript script;
         SignOn(script, QStringLiteral("REMOTE1"), QStringLiteral("REMOTEV1!"));
         AnswerMessages(script, messages);
-        Press(form.btnTCPIP);
+        PressAndWait(form.btnTCPIP);
     }
     EXPECT_EQ(messages, QStringList{QStringLiteral("Token: ")});
     EXPECT_FALSE(form.RPCL->Connected());
@@ -283,7 +323,7 @@ TEST_F(SampleFlow, RefusedVisitorReachesTheErrorHandler) {
         script.Expect(SignonWindow,
                       [](QDialog& dialog) { ClickButton(dialog, QStringLiteral("btnCancel")); });
         AnswerMessages(script, messages);
-        Press(wrongPhrase.btnTCPIP);
+        PressAndWait(wrongPhrase, wrongPhrase.btnTCPIP);
     }
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Token: ")));
@@ -309,7 +349,7 @@ TEST_F(SampleFlow, WithTheSharedContextTheNextSampleSignsOnWithoutItsWindow) {
         ModalScript script;
         SignOn(script, QStringLiteral("DEMO1"), QStringLiteral("DEMOVER1!"));
         AnswerMessages(script, messages, 2);
-        Press(form.btnTCPIP);
+        PressAndWait(form.btnTCPIP);
     }
     const IContextItem* name = contextor->CurrentContext().Present(CCOWItem::CoName);
     ASSERT_NE(name, nullptr) << "the first sign-on handed the user over";
@@ -330,7 +370,7 @@ TEST_F(SampleFlow, WithTheSharedContextTheNextSampleSignsOnWithoutItsWindow) {
     {
         ModalScript script;
         AnswerMessages(script, secondMessages, 2);
-        Press(second.btnTCPIP);
+        PressAndWait(second, second.btnTCPIP);
         EXPECT_EQ(script.Seen().count(SignonWindow), 0);
     }
     ASSERT_EQ(secondMessages.size(), 2) << secondMessages.join('\n').toStdString();

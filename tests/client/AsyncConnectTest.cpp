@@ -1,0 +1,292 @@
+// The connect of an asynchronous call, carried by the event loop: given up
+// while the name is resolved, while the TCP connect waits on a server that
+// does not take it, and while the handshake waits, it leaves the component
+// able to connect and call again; a refused server fails without a wait.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "linkor/client/TRPCLinkorReply.h"
+#include "linkor/client/Trpcl.h"
+#include "linkor/wire/AsyncConnect.h"
+#include "linkor/wire/ErrorTable.h"
+#include "tests/signon/Conversation.h"
+#include "tests/support/RegistrySandbox.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/ScriptedSignonUserInterface.h"
+
+namespace {
+
+constexpr int WaitMs = 10'000;
+const QString AppProc = QStringLiteral("APP PROC");
+
+ScriptedServer& SignOn(ScriptedServer& server) {
+    server.AcceptHandshake();
+    for (const Exchange& exchange : SilentSignOn()) {
+        server.ExpectRequest().Reply(exchange.security, {},
+                                     Conversation::ReplyData(exchange.lines));
+    }
+    return server;
+}
+
+QByteArray Answer(const QString& line) {
+    return ScriptedServer::EncodeReply({}, {}, line.toLatin1());
+}
+
+// A loopback listener whose queue of finished connects is full: the kernel
+// drops further connection requests, so a connect to it waits.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ok_ = listener_ >= 0 &&
+              ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+              ::listen(listener_, 0) == 0 &&
+              ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        port_ = ntohs(address.sin_port);
+        // The one connect the queue holds.
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        ok_ = ok_ && filler_ >= 0 &&
+              ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~FullListener() {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    bool Ok() const { return ok_; }
+    int Port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+// A resolver that answers from the system's table on the next turn, or,
+// while told to stall, keeps the question unanswered.
+class TestResolver {
+  public:
+    TestResolver() {
+        AsyncConnect::InstallResolver(
+            [this](const QByteArray& host, int port, AsyncConnect::Answer answer) {
+                ++asked_;
+                if (stall_) {
+                    kept_ = std::move(answer);
+                    return;
+                }
+                SocketLayer::Resolution resolution;
+                const bool found = SocketLayer::Resolve(host, port, resolution);
+                const int error = found ? 0 : SocketLayer::LastSocketError();
+                QTimer::singleShot(
+                    0, [answer, found, resolution, error] { answer(found, resolution, error); });
+            });
+    }
+    ~TestResolver() { AsyncConnect::InstallResolver({}); }
+    TestResolver(const TestResolver&) = delete;
+    TestResolver& operator=(const TestResolver&) = delete;
+
+    void Stall(bool stall) { stall_ = stall; }
+    int Asked() const { return asked_; }
+    // Answers the kept question late, as a slow name server would.
+    void AnswerLate() {
+        if (kept_) {
+            kept_(false, {}, SocketCode::HostNotFound);
+        }
+    }
+
+  private:
+    bool stall_ = false;
+    int asked_ = 0;
+    AsyncConnect::Answer kept_;
+};
+
+class AsyncConnectTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        component.SetServer(QStringLiteral("127.0.0.1"));
+        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    }
+    TRPCLinkorReply* Start() {
+        component.SetRemoteProcedure(AppProc);
+        return component.asyncCall();
+    }
+    static bool Ended(const TRPCLinkorReply* reply) {
+        return QTest::qWaitFor([reply] { return reply->isFinished(); }, WaitMs);
+    }
+
+    RegistrySandbox registry;
+    ScriptedSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TestResolver resolver;
+    TRPCLinkor component;
+};
+
+enum class Stall { Resolve, Connect, Handshake };
+
+struct StallCase {
+    const char* name;
+    Stall step;
+};
+
+class AbortAConnectAtEveryStep : public AsyncConnectTest,
+                                 public testing::WithParamInterface<StallCase> {};
+
+TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
+    const Stall step = GetParam().step;
+    ScriptedServer server;
+    if (step == Stall::Handshake) {
+        server.ExpectRequest().Stall().NextConnection();
+    }
+    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    server.Start();
+    FullListener full;
+    ASSERT_TRUE(full.Ok());
+    component.SetListenerPort(step == Stall::Connect ? full.Port() : server.Port());
+    resolver.Stall(step == Stall::Resolve);
+
+    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
+    TRPCLinkorReply* stalled = Start();
+    // The call returned at once: nothing was opened yet.
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(stalled->isFinished());
+    switch (step) {
+        case Stall::Resolve:
+            ASSERT_TRUE(QTest::qWaitFor([this] { return resolver.Asked() == 1; }, WaitMs));
+            break;
+        case Stall::Connect:
+            ASSERT_TRUE(QTest::qWaitFor([this] { return component.IsConnecting(); }, WaitMs));
+            break;
+        case Stall::Handshake:
+            // The connect goes on only while the event loop turns.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&server] { return server.Requests().size() == 1; }, WaitMs));
+            break;
+    }
+    // The event loop turns while the connect waits.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    EXPECT_FALSE(stalled->isFinished());
+
+    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
+    stalled->abort();
+    ASSERT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(connectedSpy.count(), 0);
+    if (step == Stall::Handshake) {
+        EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+    }
+    // A late answer to the given-up question changes nothing.
+    resolver.AnswerLate();
+
+    resolver.Stall(false);
+    component.SetListenerPort(server.Port());
+    TRPCLinkorReply* again = Start();
+    ASSERT_TRUE(Ended(again));
+    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
+    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(connectedSpy.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AbortAConnectAtEveryStep,
+                         testing::Values(StallCase{"Resolve", Stall::Resolve},
+                                         StallCase{"Connect", Stall::Connect},
+                                         StallCase{"Handshake", Stall::Handshake}),
+                         [](const testing::TestParamInfo<StallCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
+    ScriptedServer server;
+    SignOn(server);
+    for (int i = 0; i < 3; ++i) {
+        server.ExpectRequest().Send(Answer(QStringLiteral("answer %1").arg(i)));
+    }
+    server.Start();
+    component.SetListenerPort(server.Port());
+
+    QStringList order;
+    TRPCLinkorReply* last = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        last = Start();
+        QObject::connect(last, &TRPCLinkorReply::finished, last,
+                         [&order](const QStringList& lines) { order.append(lines.value(0)); });
+    }
+    ASSERT_TRUE(Ended(last));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("answer 0"), QStringLiteral("answer 1"),
+                                  QStringLiteral("answer 2")}));
+    EXPECT_EQ(resolver.Asked(), 1);
+}
+
+TEST_F(AsyncConnectTest, AConnectWithoutACallFinishesOnceSignedOnAndAgainWhenConnected) {
+    ScriptedServer server;
+    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    QSignalSpy callFinishedSpy(&component, &TRPCLinkor::callFinished);
+
+    TRPCLinkorReply* connecting = component.asyncConnect();
+    EXPECT_FALSE(component.Connected());
+    ASSERT_TRUE(Ended(connecting));
+    EXPECT_TRUE(connecting->ErrorText().isEmpty()) << qPrintable(connecting->ErrorText());
+    EXPECT_TRUE(component.Connected());
+    const qsizetype signOnCalls = callFinishedSpy.count();
+
+    // Already connected: it still ends only after the caller has returned.
+    TRPCLinkorReply* again = component.asyncConnect();
+    EXPECT_FALSE(again->isFinished());
+    ASSERT_TRUE(Ended(again));
+    EXPECT_EQ(callFinishedSpy.count(), signOnCalls);
+    TRPCLinkorReply* call = Start();
+    ASSERT_TRUE(Ended(call));
+    EXPECT_EQ(call->Results(), QStringList{QStringLiteral("after")});
+}
+
+TEST_F(AsyncConnectTest, ARefusedServerFailsTheCallWithTheConnectsError) {
+    int port = 0;
+    {
+        // A port that was just free: nothing listens there now.
+        ScriptedServer gone;
+        port = gone.Port();
+    }
+    component.SetListenerPort(port);
+    TRPCLinkorReply* reply = Start();
+    EXPECT_FALSE(reply->isFinished());
+    ASSERT_TRUE(Ended(reply));
+    EXPECT_EQ(reply->ErrorCode(), SocketCode::ConnectionRefused);
+    EXPECT_TRUE(reply->ErrorText().contains(QStringLiteral("WSAConnectByName")))
+        << qPrintable(reply->ErrorText());
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+}
+
+TEST_F(AsyncConnectTest, AnUnknownNameFailsTheCallWithTheResolversError) {
+    resolver.Stall(true);
+    TRPCLinkorReply* reply = Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return resolver.Asked() == 1; }, WaitMs));
+    resolver.AnswerLate();
+    ASSERT_TRUE(Ended(reply));
+    EXPECT_EQ(reply->ErrorCode(), SocketCode::HostNotFound);
+    EXPECT_TRUE(reply->ErrorText().contains(QStringLiteral("getaddrinfo (Server)")))
+        << qPrintable(reply->ErrorText());
+    EXPECT_FALSE(component.IsConnecting());
+}
+
+}  // namespace
