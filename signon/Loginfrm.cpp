@@ -17,6 +17,7 @@
 #include "linkor/signon/SignonWindowLogic.h"
 #include "linkor/signon/SignonWindowLook.h"
 #include "linkor/util/AccessibleText.h"
+#include "linkor/util/FocusFrame.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
@@ -144,6 +145,7 @@ TfrmSignon::TfrmSignon(SignonWindowLogic& logic, QWidget* owner)
     setTabOrder(btnOk, btnCancel);
     setTabOrder(btnCancel, cbxChangeVerifyCode);
     setTabOrder(cbxChangeVerifyCode, introText);
+    FrameTheFocus(*this);
     accessCode->setFocus();
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmSignon::btnOkClick);

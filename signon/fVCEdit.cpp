@@ -177,10 +177,11 @@ bool RunVCEditWindow(TVCEdit& change) {
     const QPointer<QWidget> foreground = ForegroundWindow();
     TfrmVCEdit form(change);
     // Over the window that asked for the change, so that the eye stays put;
-    // alone it opens at its designed place.
+    // alone it opens at its designed place. A place is that of the window's
+    // frame, which is not known before it is shown: take the front window's.
     if (const QWidget* front = FrontWindow()) {
-        form.move(front->frameGeometry().center() -
-                  QPoint(form.frameGeometry().width() / 2, form.frameGeometry().height() / 2));
+        const QPoint frameEdges = front->geometry().topLeft() - front->pos();
+        form.move(front->geometry().center() - form.rect().center() - frameEdges);
     }
     form.raise();
     form.activateWindow();

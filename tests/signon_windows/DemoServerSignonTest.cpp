@@ -194,6 +194,34 @@ TEST_F(SignonWindowOnDemoServer, ForcedChangeThatIsCancelledEndsTheSignOn) {
         << qPrintable(component.LogIn()->ErrorText());
 }
 
+TEST_F(SignonWindowOnDemoServer, TheVerifyCodeWindowOpensCentredOverTheSignonWindow) {
+    ShownBox warning, cancelled;
+    QPointer<QDialog> signon;
+    QPoint signonCentre, changeCentre;
+    script
+        .Expect(SignonWindow,
+                [&](QDialog& dialog) {
+                    // Away from the screen's centre, where both would open alone.
+                    dialog.move(30, 40);
+                    signon = &dialog;
+                    SignonWith(QStringLiteral("EXPIRED1"), QStringLiteral("OLDVER1!"))(dialog);
+                })
+        .Expect(MessageBoxName, AcknowledgeBox(warning))
+        .Expect(VerifyCodeWindow,
+                [&](QDialog& dialog) {
+                    ASSERT_TRUE(signon);
+                    signonCentre = signon->geometry().center();
+                    changeCentre = dialog.geometry().center();
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                })
+        .Expect(MessageBoxName, AcknowledgeBox(cancelled));
+
+    ASSERT_TRUE(Connect(component));
+    EXPECT_EQ(changeCentre, signonCentre)
+        << "verify-code window centred at " << changeCentre.x() << "," << changeCentre.y()
+        << ", sign-on window at " << signonCentre.x() << "," << signonCentre.y();
+}
+
 TEST_F(SignonWindowOnDemoServer, OptionalChangeLeavesTheSignOnAcceptedWhateverItsEnd) {
     const struct {
         const char* name;
