@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,6 +67,16 @@ TZQRFontDialog::TZQRFontDialog(QWidget* parent)
 
     auto* colorLabel = new QLabel(tr("&Color:"), this);
     colorLabel->setBuddy(cbxColor);
+    // The chooser's three lists have no label of their own (their labels
+    // name the edit fields above them); in order: face, style, size.
+    const QList<QListView*> lists = fontChooser->findChildren<QListView*>();
+    if (lists.size() == 3) {
+        DescribeControls({
+            {lists.at(0), tr("Font"), tr("The font faces of this machine")},
+            {lists.at(1), tr("Font style"), tr("The styles of the chosen face")},
+            {lists.at(2), tr("Size"), tr("The sizes of the chosen face")},
+        });
+    }
     DescribeControls({
         {cbxColor, tr("Color"), tr("The colour of the text")},
         {btnOK, tr("OK"), tr("Takes the chosen font")},

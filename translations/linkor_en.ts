@@ -234,6 +234,26 @@
         <source>Custom</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The font faces of this machine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The styles of the chosen face</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sizes of the chosen face</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TfPlinkPassword</name>
