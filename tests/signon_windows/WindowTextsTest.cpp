@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "linkor/signon/VCEdit.h"
 #include "linkor/signon/fVCEdit.h"
 #include "linkor/signon/frmSignonMessage.h"
+#include "linkor/util/LinkorTranslation.h"
 #include "linkor/util/fRPCLErrMsg.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
 
@@ -244,6 +246,30 @@ TEST_F(WindowMaking, AReleasedTranslationChangesTheCaptionsItTranslatesOnly) {
     TfrmSignon form(logic);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Mervo Sign-on"));
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Access Code:"));
+}
+
+TEST_F(WindowMaking, ADeploymentsTranslationIsFoundForTheUsersLanguage) {
+    QTemporaryDir empty, deployed;
+    ASSERT_TRUE(empty.isValid() && deployed.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LINKOR_TEST_TRANSLATION),
+                            deployed.filePath(QStringLiteral("linkor_de.qm"))));
+    const QStringList directories{empty.path(), deployed.path()};
+    const struct {
+        const char* locale;
+        const char* caption;
+    } cases[] = {
+        {"de_DE", "Mervo-Anmeldung"},
+        {"de_AT", "Mervo-Anmeldung"},
+        {"fr_FR", "Mervo Sign-on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::unique_ptr<QTranslator> installed(
+            InstallLinkorTranslation(QLocale(QString::fromLatin1(c.locale)), directories));
+        TfrmSignon form(logic);
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(installed != nullptr, QLatin1String(c.caption) != QLatin1String("Mervo Sign-on"));
+    }
 }
 
 }  // namespace
