@@ -256,11 +256,13 @@ TEST_F(WindowMaking, ADeploymentsTranslationIsFoundForTheUsersLanguage) {
     const QStringList directories{empty.path(), deployed.path()};
     const struct {
         const char* locale;
+        bool found;
         const char* caption;
     } cases[] = {
-        {"de_DE", "Mervo-Anmeldung"},
-        {"de_AT", "Mervo-Anmeldung"},
-        {"fr_FR", "Mervo Sign-on"},
+        {"de_DE", true, "Mervo-Anmeldung"},
+        // A country without its own file takes its language's.
+        {"de_AT", true, "Mervo-Anmeldung"},
+        {"fr_FR", false, "Mervo Sign-on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -268,7 +270,7 @@ TEST_F(WindowMaking, ADeploymentsTranslationIsFoundForTheUsersLanguage) {
             InstallLinkorTranslation(QLocale(QString::fromLatin1(c.locale)), directories));
         TfrmSignon form(logic);
         EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(installed != nullptr, QLatin1String(c.caption) != QLatin1String("Mervo Sign-on"));
+        EXPECT_EQ(installed != nullptr, c.found);
     }
 }
 
