@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en">
 <context>
+    <name>DivisionChoice</name>
+    <message>
+        <source>A Division was not selected!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a division from the list and click OK.  A division must be selected in order to continue with your signon.  To abort process click on Cancel but signon will NOT be completed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QMessageBox</name>
     <message>
         <source>Error</source>
@@ -24,6 +35,17 @@
     <name>QtSignonUserInterface</name>
     <message>
         <source>Sign-on Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SignonWindowLogic</name>
+    <message>
+        <source>You must change your VERIFY CODE at this time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No verify code was typed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -125,6 +147,41 @@
     </message>
     <message>
         <source>Do you want to use the standard Windows Window Background Color?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TVCEdit</name>
+    <message>
+        <source>The new code is the same as the current one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The confirmation code does not match.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The confirmation code does not match.  Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your VERIFY CODE has been changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You chose to cancel the change.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your VERIFY code was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter a new verify code and then confirm it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter your current verify code first.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -191,9 +191,10 @@ QSet<QString> SourceTexts() {
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
-            context = xml.readElementText();
+            context = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
-            texts.insert(context + QLatin1Char('\t') + xml.readElementText());
+            texts.insert(context + QLatin1Char('\t') +
+                         xml.readElementText(QXmlStreamReader::IncludeChildElements));
         }
     }
     EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
