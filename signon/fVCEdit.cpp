@@ -177,11 +177,10 @@ bool RunVCEditWindow(TVCEdit& change) {
     const QPointer<QWidget> foreground = ForegroundWindow();
     TfrmVCEdit form(change);
     // Over the window that asked for the change, so that the eye stays put;
-    // alone it opens at its designed place. A place is that of the window's
-    // frame, which is not known before it is shown: take the front window's.
+    // alone it opens at its designed place. Placed by its inside (not its
+    // frame, which is not known before it is shown), as the centres are.
     if (const QWidget* front = FrontWindow()) {
-        const QPoint frameEdges = front->geometry().topLeft() - front->pos();
-        form.move(front->geometry().center() - form.rect().center() - frameEdges);
+        form.setGeometry(QRect(front->geometry().center() - form.rect().center(), form.size()));
     }
     form.raise();
     form.activateWindow();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "linkor/signon/Loginfrm.h"
 #include "linkor/signon/RpcSLogin.h"
@@ -197,7 +198,7 @@ TEST_F(SignonWindowOnDemoServer, ForcedChangeThatIsCancelledEndsTheSignOn) {
 TEST_F(SignonWindowOnDemoServer, TheVerifyCodeWindowOpensCentredOverTheSignonWindow) {
     ShownBox warning, cancelled;
     QPointer<QDialog> signon;
-    QPoint signonCentre, changeCentre;
+    QPoint signonCentre, changeCentre, frameEdges;
     script
         .Expect(SignonWindow,
                 [&](QDialog& dialog) {
@@ -212,14 +213,19 @@ TEST_F(SignonWindowOnDemoServer, TheVerifyCodeWindowOpensCentredOverTheSignonWin
                     ASSERT_TRUE(signon);
                     signonCentre = signon->geometry().center();
                     changeCentre = dialog.geometry().center();
+                    frameEdges = dialog.geometry().topLeft() - dialog.frameGeometry().topLeft();
                     QTest::keyClick(&dialog, Qt::Key_Escape);
                 })
         .Expect(MessageBoxName, AcknowledgeBox(cancelled));
 
     ASSERT_TRUE(Connect(component));
-    EXPECT_EQ(changeCentre, signonCentre)
+    // Within the width of its frame: a window placed before it is shown has
+    // no frame yet, and a platform may then put the frame or the inside there.
+    const QPoint off = changeCentre - signonCentre;
+    EXPECT_TRUE(std::abs(off.x()) <= frameEdges.x() && std::abs(off.y()) <= frameEdges.y())
         << "verify-code window centred at " << changeCentre.x() << "," << changeCentre.y()
-        << ", sign-on window at " << signonCentre.x() << "," << signonCentre.y();
+        << ", sign-on window at " << signonCentre.x() << "," << signonCentre.y() << ", frame edges "
+        << frameEdges.x() << "," << frameEdges.y();
 }
 
 TEST_F(SignonWindowOnDemoServer, OptionalChangeLeavesTheSignOnAcceptedWhateverItsEnd) {
