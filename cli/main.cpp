@@ -22,6 +22,7 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/token/HttpsTokenSource.h"
+#include "linkor/util/LinkorTranslation.h"
 #include "linkor/wire/TlsSettings.h"
 
 namespace {
@@ -109,6 +110,7 @@ void ReportSignOnRoad(Terminal& terminal, const TRPCLinkor& component) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    InstallLinkorTranslation(QLocale(), LinkorTranslationDirectories());
     const QString codes = TakeCodes();
     const QString sshPassword = TakeSecretVariable(SSHPasswordVariable);
     CliOptions options;

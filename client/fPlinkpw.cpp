@@ -4,20 +4,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "linkor/util/AccessibleText.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRFont.h"
 
 TfPlinkPassword::TfPlinkPassword(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("fPlinkPassword"));
-    setWindowTitle(QStringLiteral("Enter Plink Password"));
+    setWindowTitle(tr("Enter Plink Password"));
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 9));
     setFixedSize(267, 98);
 
-    lblPrompt = new QLabel(QStringLiteral("Enter your Plink Password - or enter it on the "), this);
+    lblPrompt = new QLabel(tr("Enter your Plink Password - or enter it on the "), this);
     lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     lblPrompt->setGeometry(8, 8, 251, 16);
 
-    lblCommandLine = new QLabel(QStringLiteral("Command Line as  SSHpw=password"), this);
+    lblCommandLine = new QLabel(tr("Command Line as  SSHpw=password"), this);
     lblCommandLine->setObjectName(QStringLiteral("lblCommandLine"));
     lblCommandLine->setGeometry(8, 24, 251, 16);
 
@@ -27,11 +28,16 @@ TfPlinkPassword::TfPlinkPassword(QWidget* owner) : QDialog(owner) {
     edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk = new QPushButton(tr("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(96, 68, 75, 25);
     btnOk->setDefault(true);
 
+    DescribeControls({
+        {edtPassword, tr("Plink Password"),
+         tr("The password of the SSH connection, shown as stars")},
+        {btnOk, tr("OK"), tr("Connects with the password")},
+    });
     setTabOrder(edtPassword, btnOk);
     edtPassword->setFocus();
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -83,6 +83,30 @@ TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent),
 
     CreateControls();
     CreateWaitControls();
+    // What a screen reader reads: the edit fields have no label of their own.
+    const struct {
+        QWidget* control;
+        QString name;
+        QString description;
+    } described[] = {
+        {AuthServer, tr("Authenticating Server IP"), tr("The address of the sign-on server")},
+        {AuthPort, tr("Authenticating Server Port"), tr("The port of the sign-on server")},
+        {RemoteServer, tr("Remote Server IP"), tr("The address of the server to call")},
+        {RemotePort, tr("Remote Server Port"), tr("The port of the server to call")},
+        {edtPhrase, tr("Phrase to Echo"), tr("The text the server sends back")},
+        {btnEcho, tr("Echo"), tr("Sends the phrase to the server")},
+        {edtReturned, tr("Echoed"), tr("The text the server sent back")},
+        {btnTCPIP, tr("TCP/IP Connect"), tr("Connects over TCP/IP with a sign-on")},
+        {btnM2M, tr("M2M Connect"), tr("Connects with the key phrase, without a sign-on")},
+        {btnDisconnect, tr("Disconnect"), tr("Closes the connection")},
+        {btnHTTP, tr("HTTP Connect"), tr("Connects to the remote server with the security phrase")},
+        {edtProgram, tr("Program to Start"), tr("A program to start on this connection")},
+        {btnStartProgram, tr("Start"), tr("Starts the program")},
+    };
+    for (const auto& d : described) {
+        d.control->setAccessibleName(d.name);
+        d.control->setAccessibleDescription(d.description);
+    }
     SetTabOrder();
     CreateComponent();
 

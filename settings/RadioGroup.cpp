@@ -13,6 +13,8 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
     const int rows = static_cast<int>((items.size() + columns - 1) / std::max(columns, 1));
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items.at(i), this);
+        // A screen reader names the choice and then what it chooses.
+        button->setAccessibleDescription(caption);
         group_->addButton(button, i);
         layout->addWidget(button, i % std::max(rows, 1), i / std::max(rows, 1));
         buttons_.append(button);

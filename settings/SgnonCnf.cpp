@@ -1,6 +1,7 @@
 #include "linkor/settings/SgnonCnf.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QWidget>
 #include <memory>
 
@@ -15,12 +16,17 @@
 
 namespace {
 
-const QString DefaultFontQuestion =
-    QStringLiteral("Do you want to use the Default Font face and size?");
-const QString ResetQuestion =
-    QStringLiteral("Are you sure you want to reset all settings to their defaults?");
-const QString BackgroundQuestion =
-    QStringLiteral("Do you want to use the standard Windows Window Background Color?");
+// The dialog's questions, translated when asked.
+const char* const DefaultFontQuestion =
+    QT_TRANSLATE_NOOP("TSignonConfiguration", "Do you want to use the Default Font face and size?");
+const char* const ResetQuestion = QT_TRANSLATE_NOOP(
+    "TSignonConfiguration", "Are you sure you want to reset all settings to their defaults?");
+const char* const BackgroundQuestion = QT_TRANSLATE_NOOP(
+    "TSignonConfiguration", "Do you want to use the standard Windows Window Background Color?");
+
+QString Translated(const char* question) {
+    return QCoreApplication::translate("TSignonConfiguration", question);
+}
 
 const QString SignonPosValue = QStringLiteral("SignonPos");
 const QString SignonSizValue = QStringLiteral("SignonSiz");
@@ -347,7 +353,7 @@ void TSignonConfiguration::SaveSettings() {
 }
 
 void TSignonConfiguration::ResetToDefaults() {
-    if (ShowMessageBox(dialog_, QMessageBox::Warning, QString(), ResetQuestion,
+    if (ShowMessageBox(dialog_, QMessageBox::Warning, QString(), Translated(ResetQuestion),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
@@ -380,7 +386,7 @@ void TSignonConfiguration::SelectIntroBackColor() {
     QWidget* foreground = ForegroundWindow();
     const int choice = dialog_ ? dialog_->rgrIntroBackClr->ItemIndex() : 0;
     if (choice == 1) {
-        if (AskSignonQuestion(BackgroundQuestion, dialog_)) {
+        if (AskSignonQuestion(Translated(BackgroundQuestion), dialog_)) {
             FIntroBackColor = clWindow;
         } else {
             ForceApplicationForeground();
@@ -404,7 +410,7 @@ void TSignonConfiguration::SelectIntroFont() {
     QWidget* foreground = ForegroundWindow();
     const TFont working = CurrentSignonValues().Font();
     TFont chosen;
-    if (AskSignonQuestion(DefaultFontQuestion, dialog_)) {
+    if (AskSignonQuestion(Translated(DefaultFontQuestion), dialog_)) {
         chosen = DefaultSignonValues().Font();
     } else {
         TZQRFontDialog fonts(dialog_);

@@ -5,8 +5,11 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "linkor/util/AccessibleText.h"
 
 namespace {
 
@@ -15,23 +18,25 @@ struct NamedColor {
     TColor color;
 };
 
-constexpr NamedColor StandardColors[] = {{"Window Text", clWindowText},
-                                         {"Black", 0x000000},
-                                         {"Maroon", 0x000080},
-                                         {"Green", 0x008000},
-                                         {"Olive", 0x008080},
-                                         {"Navy", 0x800000},
-                                         {"Purple", 0x800080},
-                                         {"Teal", 0x808000},
-                                         {"Gray", 0x808080},
-                                         {"Silver", 0xC0C0C0},
-                                         {"Red", 0x0000FF},
-                                         {"Lime", 0x00FF00},
-                                         {"Yellow", 0x00FFFF},
-                                         {"Blue", 0xFF0000},
-                                         {"Fuchsia", 0xFF00FF},
-                                         {"Aqua", 0xFFFF00},
-                                         {"White", 0xFFFFFF}};
+// The names are translated when listed.
+constexpr NamedColor StandardColors[] = {
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Window Text"), clWindowText},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Black"), 0x000000},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Maroon"), 0x000080},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Green"), 0x008000},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Olive"), 0x008080},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Navy"), 0x800000},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Purple"), 0x800080},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Teal"), 0x808000},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Gray"), 0x808080},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Silver"), 0xC0C0C0},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Red"), 0x0000FF},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Lime"), 0x00FF00},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Yellow"), 0x00FFFF},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Blue"), 0xFF0000},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Fuchsia"), 0xFF00FF},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "Aqua"), 0xFFFF00},
+    {QT_TRANSLATE_NOOP("TZQRFontDialog", "White"), 0xFFFFFF}};
 
 QString FaceOf(const QFont& font) {
     return font.families().isEmpty() ? font.family() : font.families().constFirst();
@@ -43,16 +48,16 @@ TZQRFontDialog::TZQRFontDialog(QWidget* parent)
     : QDialog(parent),
       fontChooser(new QFontDialog(this)),
       cbxColor(new QComboBox(this)),
-      btnOK(new QPushButton(QStringLiteral("OK"), this)),
-      btnCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      btnOK(new QPushButton(tr("OK"), this)),
+      btnCancel(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("FontDialog1"));
-    setWindowTitle(QStringLiteral("Font"));
+    setWindowTitle(tr("Font"));
     fontChooser->setObjectName(QStringLiteral("fontChooser"));
     fontChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fontChooser->setWindowFlags(Qt::Widget);
     cbxColor->setObjectName(QStringLiteral("cbxColor"));
     for (const NamedColor& named : StandardColors) {
-        cbxColor->addItem(QString::fromLatin1(named.name), named.color);
+        cbxColor->addItem(tr(named.name), named.color);
     }
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -60,8 +65,23 @@ TZQRFontDialog::TZQRFontDialog(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* colorLabel = new QLabel(QStringLiteral("&Color:"), this);
+    auto* colorLabel = new QLabel(tr("&Color:"), this);
     colorLabel->setBuddy(cbxColor);
+    // The chooser's three lists have no label of their own (their labels
+    // name the edit fields above them); in order: face, style, size.
+    const QList<QListView*> lists = fontChooser->findChildren<QListView*>();
+    if (lists.size() == 3) {
+        DescribeControls({
+            {lists.at(0), tr("Font"), tr("The font faces of this machine")},
+            {lists.at(1), tr("Font style"), tr("The styles of the chosen face")},
+            {lists.at(2), tr("Size"), tr("The sizes of the chosen face")},
+        });
+    }
+    DescribeControls({
+        {cbxColor, tr("Color"), tr("The colour of the text")},
+        {btnOK, tr("OK"), tr("Takes the chosen font")},
+        {btnCancel, tr("Cancel"), tr("Keeps the font as it was")},
+    });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(colorLabel);
     bottom->addWidget(cbxColor);
@@ -76,7 +96,7 @@ TZQRFontDialog::TZQRFontDialog(QWidget* parent)
 void TZQRFontDialog::SelectColor(TColor color) {
     int index = cbxColor->findData(color);
     if (index < 0) {
-        cbxColor->addItem(QStringLiteral("Custom"), color);
+        cbxColor->addItem(tr("Custom"), color);
         index = cbxColor->count() - 1;
     }
     cbxColor->setCurrentIndex(index);

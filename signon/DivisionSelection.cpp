@@ -1,5 +1,6 @@
 #include "linkor/signon/DivisionSelection.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "linkor/base/MFunStr.h"
@@ -14,8 +15,10 @@ namespace {
 int divisionCount = 0;
 
 const QString DefaultMark = QStringLiteral("1");
-const QString NotSelected = QStringLiteral("A Division was not selected!");
-const QString DivisionHelp = QStringLiteral(
+// Translated when shown.
+const char* const NotSelected = QT_TRANSLATE_NOOP("DivisionChoice", "A Division was not selected!");
+const char* const DivisionHelp = QT_TRANSLATE_NOOP(
+    "DivisionChoice",
     "Select a division from the list and click OK.  A division must be selected in order to "
     "continue with your signon.  To abort process click on Cancel but signon will NOT be "
     "completed.");
@@ -75,7 +78,7 @@ DivisionChoice::DivisionChoice(const QStringList& divisionLines, int count, Sign
 
 bool DivisionChoice::Ok(int selectedIndex) {
     if (selectedIndex < 0 || selectedIndex >= entries_.size()) {
-        ui_.ShowMessage(NotSelected);
+        ui_.ShowMessage(QCoreApplication::translate("DivisionChoice", NotSelected));
         return false;
     }
     chosen_ = entries_.at(selectedIndex);
@@ -87,7 +90,7 @@ void DivisionChoice::Cancel() {
 }
 
 void DivisionChoice::Help() {
-    ui_.ShowMessage(DivisionHelp);
+    ui_.ShowMessage(QCoreApplication::translate("DivisionChoice", DivisionHelp));
 }
 
 QString DivisionChoice::DisplayEntry(const QString& divisionLine) {

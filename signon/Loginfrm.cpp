@@ -16,6 +16,8 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/SignonWindowLogic.h"
 #include "linkor/signon/SignonWindowLook.h"
+#include "linkor/util/AccessibleText.h"
+#include "linkor/util/FocusFrame.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
@@ -119,7 +121,7 @@ QPixmap SignonPicture() {
 TfrmSignon::TfrmSignon(SignonWindowLogic& logic, QWidget* owner)
     : QDialog(owner), logic_(logic), ownComponent_(new TRPCLinkor(this)) {
     setObjectName(QStringLiteral("frmSignon"));
-    setWindowTitle(QStringLiteral("Mervo Sign-on"));
+    setWindowTitle(tr("Mervo Sign-on"));
     setFont(NamedFont(SansSerif, 16));
     resize(DesignedWidth, DesignedHeight);
 
@@ -134,6 +136,7 @@ TfrmSignon::TfrmSignon(SignonWindowLogic& logic, QWidget* owner)
     MakeIntroPanel();
     MakeStatusPanel();
     MakeCodePanel();
+    DescribeControls();
     // Panel1 reaches a little into Panel7's empty top edge; the viewer stays whole.
     Panel1->raise();
 
@@ -142,6 +145,7 @@ TfrmSignon::TfrmSignon(SignonWindowLogic& logic, QWidget* owner)
     setTabOrder(btnOk, btnCancel);
     setTabOrder(btnCancel, cbxChangeVerifyCode);
     setTabOrder(cbxChangeVerifyCode, introText);
+    FrameTheFocus(*this);
     accessCode->setFocus();
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmSignon::btnOkClick);
@@ -196,10 +200,10 @@ void TfrmSignon::MakeStatusPanel() {
 
     const QFont caption = NamedFont(SansSerif, 15);
     const QFont value = NamedFont(SansSerif, 15, true);
-    Label3 = MakeLabel(Panel7, "Label3", QStringLiteral("Server:"), {8, 122}, caption);
-    Label4 = MakeLabel(Panel7, "Label4", QStringLiteral("Volume:"), {279, 122}, caption);
-    Label5 = MakeLabel(Panel7, "Label5", QStringLiteral("UCI:"), {437, 124}, caption);
-    Label6 = MakeLabel(Panel7, "Label6", QStringLiteral("Port:"), {564, 122}, caption);
+    Label3 = MakeLabel(Panel7, "Label3", tr("Server:"), {8, 122}, caption);
+    Label4 = MakeLabel(Panel7, "Label4", tr("Volume:"), {279, 122}, caption);
+    Label5 = MakeLabel(Panel7, "Label5", tr("UCI:"), {437, 124}, caption);
+    Label6 = MakeLabel(Panel7, "Label6", tr("Port:"), {564, 122}, caption);
     lblServer = MakeLabel(Panel7, "lblServer", logic_.ServerLabel(), {55, 122}, value);
     lblVolume = MakeLabel(Panel7, "lblVolume", logic_.VolumeLabel(), {333, 122}, value);
     lblUCI = MakeLabel(Panel7, "lblUCI", logic_.UciLabel(), {466, 122}, value);
@@ -223,8 +227,8 @@ void TfrmSignon::MakeCodePanel() {
         MakeFrame(Panel7, "Panel8", QFrame::NoFrame,
                   QRect(DesignedWidth - Panel8Width, 0, Panel8Width, Panel7Height - Bevel1Height));
     const QFont bold = NamedFont(SansSerif, 13, true);
-    Label1 = MakeLabel(Panel8, "Label1", QStringLiteral("Access Code:"), {24, 16}, bold);
-    Label2 = MakeLabel(Panel8, "Label2", QStringLiteral("Verify Code:"), {35, 56}, bold);
+    Label1 = MakeLabel(Panel8, "Label1", tr("Access Code:"), {24, 16}, bold);
+    Label2 = MakeLabel(Panel8, "Label2", tr("Verify Code:"), {35, 56}, bold);
     // Right-aligned: both end just before their field.
     for (QLabel* label : {Label1, Label2}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -235,18 +239,35 @@ void TfrmSignon::MakeCodePanel() {
     Label1->setBuddy(accessCode);
     Label2->setBuddy(verifyCode);
 
-    btnOk = MakeButton(Panel8, "btnOk", QStringLiteral("&OK"), QStyle::SP_DialogOkButton,
-                       QRect(252, 16, 85, 26));
+    btnOk =
+        MakeButton(Panel8, "btnOk", tr("&OK"), QStyle::SP_DialogOkButton, QRect(252, 16, 85, 26));
     btnOk->setDefault(true);
-    btnCancel = MakeButton(Panel8, "btnCancel", QStringLiteral("&Cancel"),
-                           QStyle::SP_DialogCancelButton, QRect(252, 56, 85, 26));
+    btnCancel = MakeButton(Panel8, "btnCancel", tr("&Cancel"), QStyle::SP_DialogCancelButton,
+                           QRect(252, 56, 85, 26));
     btnCancel->setAutoDefault(false);
 
-    cbxChangeVerifyCode = new QCheckBox(QStringLiteral("Change Verify Code"), Panel8);
+    cbxChangeVerifyCode = new QCheckBox(tr("Change Verify Code"), Panel8);
     cbxChangeVerifyCode->setObjectName(QStringLiteral("cbxChangeVerifyCode"));
     cbxChangeVerifyCode->setFont(NamedFont(QStringLiteral("Microsoft Sans Serif"), 13, true));
     cbxChangeVerifyCode->setGeometry(128, 90, 161, 17);
     cbxChangeVerifyCode->setChecked(false);
+}
+
+void TfrmSignon::DescribeControls() {
+    ::DescribeControls({
+        {introText, tr("Introduction"), tr("The server's introduction text")},
+        {Image1, tr("Sign-on picture"), tr("A padlock")},
+        {lblServer, tr("Server"), tr("The server of the connection")},
+        {lblVolume, tr("Volume"), tr("The volume of the connection")},
+        {lblUCI, tr("UCI"), tr("The UCI of the connection")},
+        {lblPort, tr("Port"), tr("The port of the connection")},
+        {accessCode, tr("Access Code"), tr("Your access code, shown as stars")},
+        {verifyCode, tr("Verify Code"), tr("Your verify code, shown as stars")},
+        {btnOk, tr("OK"), tr("Signs on with the codes")},
+        {btnCancel, tr("Cancel"), tr("Closes the window without signing on")},
+        {cbxChangeVerifyCode, tr("Change Verify Code"),
+         tr("Asks for a new verify code after signing on")},
+    });
 }
 
 void TfrmSignon::FormCreate() {

@@ -69,6 +69,8 @@ class TfrmSignon : public QDialog {
     void MakeIntroPanel();
     void MakeStatusPanel();
     void MakeCodePanel();
+    // What a screen reader reads for each control.
+    void DescribeControls();
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -1,5 +1,6 @@
 #include "linkor/signon/QtSignonUserInterface.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "linkor/client/fPlinkpw.h"
@@ -42,7 +43,8 @@ void QtSignonUserInterface::ShowSignonNotification(SignonNotification& notificat
 void QtSignonUserInterface::ShowPostSignonMessage(const QStringList& lines) {
     // The server's word to the user who just signed on, in one box before the
     // sign-on goes on.
-    ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Sign-on Message"),
+    ShowMessageBox(nullptr, QMessageBox::Information,
+                   QCoreApplication::translate("QtSignonUserInterface", "Sign-on Message"),
                    lines.join(QLatin1Char('\n')), QMessageBox::Ok);
 }
 

@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "linkor/signon/DivisionSelection.h"
+#include "linkor/util/AccessibleText.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/ZQRFont.h"
 
@@ -29,12 +30,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 TSelDivForm::TSelDivForm(DivisionChoice& choice, QWidget* owner) : QDialog(owner), choice_(choice) {
     setObjectName(QStringLiteral("SelDivForm"));
-    setWindowTitle(QStringLiteral("Select Division"));
+    setWindowTitle(tr("Select Division"));
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 8, true));
     setFixedSize(360, 173);
     move(368, 193);
 
-    DivLabel1 = new QLabel(QStringLiteral("Must Select Division To Continue Signon!"), this);
+    DivLabel1 = new QLabel(tr("Must Select Division To Continue Signon!"), this);
     DivLabel1->setObjectName(QStringLiteral("DivLabel1"));
     DivLabel1->setFont(SystemBoldFont());
     DivLabel1->setGeometry(8, 4, 268, 16);
@@ -45,13 +46,20 @@ TSelDivForm::TSelDivForm(DivisionChoice& choice, QWidget* owner) : QDialog(owner
     DivListBox->setGeometry(7, 24, 346, 105);
     DivListBox->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), QRect(7, 136, 80, 30));
+    btnOK = MakeButton(this, "btnOK", tr("&OK"), QRect(7, 136, 80, 30));
     btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btnOK->setDefault(true);
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"), QRect(139, 136, 80, 30));
+    btnCancel = MakeButton(this, "btnCancel", tr("&Cancel"), QRect(139, 136, 80, 30));
     btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btnHelp = MakeButton(this, "btnHelp", QStringLiteral("&Help"), QRect(273, 136, 80, 30));
+    btnHelp = MakeButton(this, "btnHelp", tr("&Help"), QRect(273, 136, 80, 30));
     btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+
+    DescribeControls({
+        {DivListBox, tr("Divisions"), tr("The divisions you may sign on to; choose one")},
+        {btnOK, tr("OK"), tr("Signs on to the chosen division")},
+        {btnCancel, tr("Cancel"), tr("Ends the sign-on without a division")},
+        {btnHelp, tr("Help"), tr("Shows the help on divisions")},
+    });
 
     setTabOrder(DivListBox, btnOK);
     setTabOrder(btnOK, btnCancel);

@@ -1,5 +1,7 @@
 #include "linkor/signon/SignonWindowLogic.h"
 
+#include <QCoreApplication>
+
 #include "linkor/base/Exception.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
@@ -15,8 +17,9 @@ namespace {
 
 const QString Yes = QStringLiteral("1");
 const QString No = QStringLiteral("0");
-const QString MustChangeVerifyCode =
-    QStringLiteral("You must change your VERIFY CODE at this time.");
+// Translated when shown.
+const char* const MustChangeVerifyCode =
+    QT_TRANSLATE_NOOP("SignonWindowLogic", "You must change your VERIFY CODE at this time.");
 constexpr int FirstMessageLine = 6;
 
 bool IsBlank(QChar c) {
@@ -96,7 +99,8 @@ SignonOkAnswer SignonWindowLogic::Ok(const QString& accessCode, const QString& v
         if (answer.verifyCode.isEmpty()) {
             const QStringList fields = SplitDelimitedText(answer.accessCode);
             if (fields.size() < 2) {
-                throw Exception(QStringLiteral("No verify code was typed."));
+                throw Exception(
+                    QCoreApplication::translate("SignonWindowLogic", "No verify code was typed."));
             }
             answer.accessCode = fields.at(0);
             answer.verifyCode = fields.at(1);
@@ -108,7 +112,7 @@ SignonOkAnswer SignonWindowLogic::Ok(const QString& accessCode, const QString& v
             ui_.ShowErrorText(Line(component_, 3));
             answer.close = true;
         } else if (Line(component_, 2) == Yes) {
-            ui_.ShowWarning(MustChangeVerifyCode);
+            ui_.ShowWarning(QCoreApplication::translate("SignonWindowLogic", MustChangeVerifyCode));
             if (ChangeVerifyCodeFromWindow(answer.verifyCode)) {
                 tag_ = 1;
             }

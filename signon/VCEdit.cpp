@@ -50,8 +50,9 @@ bool TVCEdit::ChangeVC() {
 }
 
 void TVCEdit::ReportVerifyCodeNotChanged(const QString& reason) {
-    CurrentSignonUserInterface().ShowMessage(QStringLiteral("Your VERIFY code was not changed.\r") +
-                                             reason + QLatin1Char('\r'));
+    // The line breaks stay out of the texts a translator sees.
+    CurrentSignonUserInterface().ShowMessage(tr("Your VERIFY code was not changed.") +
+                                             QLatin1Char('\r') + reason + QLatin1Char('\r'));
 }
 
 VerifyCodeOkAnswer TVCEdit::Ok(const VerifyCodeFields& fields) {
@@ -60,7 +61,7 @@ VerifyCodeOkAnswer TVCEdit::Ok(const VerifyCodeFields& fields) {
                      fields.confirmCode.toUpper()};
     VerifyCodeFields& typed = answer.fields;
     if (typed.oldCode == typed.newCode) {
-        ReportVerifyCodeNotChanged(QStringLiteral("The new code is the same as the current one."));
+        ReportVerifyCodeNotChanged(tr("The new code is the same as the current one."));
         typed.newCode.clear();
         typed.confirmCode.clear();
         answer.focus = VerifyCodeFocus::NewCode;
@@ -70,12 +71,11 @@ VerifyCodeOkAnswer TVCEdit::Ok(const VerifyCodeFields& fields) {
         if (++FConfirmFailCnt > AllowedConfirmMismatches) {
             typed.newCode.clear();
             typed.confirmCode.clear();
-            ReportVerifyCodeNotChanged(QStringLiteral("The confirmation code does not match."));
+            ReportVerifyCodeNotChanged(tr("The confirmation code does not match."));
             answer.focus = VerifyCodeFocus::NewCode;
         } else {
             typed.confirmCode.clear();
-            ReportVerifyCodeNotChanged(
-                QStringLiteral("The confirmation code does not match.  Try again."));
+            ReportVerifyCodeNotChanged(tr("The confirmation code does not match.  Try again."));
             answer.focus = VerifyCodeFocus::ConfirmCode;
         }
         return answer;
@@ -88,8 +88,7 @@ VerifyCodeOkAnswer TVCEdit::Ok(const VerifyCodeFields& fields) {
                                   {Encipher(typed.oldCode) + caret + Encipher(typed.newCode) +
                                    caret + Encipher(typed.confirmCode)});
     if (Line(*FRPCLinkor, 0) == Changed) {
-        CurrentSignonUserInterface().ShowMessage(
-            QStringLiteral("Your VERIFY CODE has been changed"));
+        CurrentSignonUserInterface().ShowMessage(tr("Your VERIFY CODE has been changed"));
         answer.changed = true;
         return answer;
     }
@@ -102,7 +101,7 @@ VerifyCodeOkAnswer TVCEdit::Ok(const VerifyCodeFields& fields) {
 }
 
 QString TVCEdit::Cancel(const QString& oldCode) {
-    ReportVerifyCodeNotChanged(QStringLiteral("You chose to cancel the change."));
+    ReportVerifyCodeNotChanged(tr("You chose to cancel the change."));
     return oldCode.toUpper();
 }
 
@@ -115,9 +114,9 @@ void TVCEdit::Help() {
         if (!FRPCLinkor->Results().isEmpty()) {
             FHelp = FRPCLinkor->Results().at(0);
         }
-        FHelp = QStringLiteral("Enter a new verify code and then confirm it.\r\r") + FHelp;
+        FHelp = tr("Enter a new verify code and then confirm it.") + QStringLiteral("\r\r") + FHelp;
         if (FOldVC.isEmpty()) {
-            FHelp = QStringLiteral("Enter your current verify code first.\r\n") + FHelp;
+            FHelp = tr("Enter your current verify code first.") + QStringLiteral("\r\n") + FHelp;
         }
     }
     CurrentSignonUserInterface().ShowMessage(FHelp);

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "linkor/signon/VCEdit.h"
+#include "linkor/util/AccessibleText.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
@@ -54,7 +55,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdit(change) {
     setObjectName(QStringLiteral("frmVCEdit"));
-    setWindowTitle(QStringLiteral("Change Mervo Verify Code"));
+    setWindowTitle(tr("Change Mervo Verify Code"));
     setFont(NamedFont(SansSerif, 11));
     setFixedSize(406, 126);
     move(197, 197);
@@ -62,19 +63,27 @@ TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdi
     edtOldVC = MakeCodeField(this, "edtOldVC", QRect(184, 12, 110, 24));
     edtNewVC = MakeCodeField(this, "edtNewVC", QRect(184, 48, 110, 24));
     edtConfirmVC = MakeCodeField(this, "edtConfirmVC", QRect(184, 83, 110, 24));
-    lblOldVC = MakeLabel(this, "lblOldVC", QStringLiteral("&Old verify code:"),
-                         QRect(8, 12, 110, 16), edtOldVC);
-    lblNewVC = MakeLabel(this, "lblNewVC", QStringLiteral("&New verify code:"),
-                         QRect(7, 48, 116, 16), edtNewVC);
-    lblConfirmVC = MakeLabel(this, "lblConfirmVC", QStringLiteral("Con&firm new verify code:"),
+    lblOldVC =
+        MakeLabel(this, "lblOldVC", tr("&Old verify code:"), QRect(8, 12, 110, 16), edtOldVC);
+    lblNewVC =
+        MakeLabel(this, "lblNewVC", tr("&New verify code:"), QRect(7, 48, 116, 16), edtNewVC);
+    lblConfirmVC = MakeLabel(this, "lblConfirmVC", tr("Con&firm new verify code:"),
                              QRect(8, 84, 169, 16), edtConfirmVC);
 
-    btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton,
-                       QRect(298, 7, 85, 26));
-    btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"),
-                           QStyle::SP_DialogCancelButton, QRect(298, 48, 85, 26));
-    btnHelp = MakeButton(this, "btnHelp", QStringLiteral("&Help"), QStyle::SP_DialogHelpButton,
+    btnOK = MakeButton(this, "btnOK", tr("&OK"), QStyle::SP_DialogOkButton, QRect(298, 7, 85, 26));
+    btnCancel = MakeButton(this, "btnCancel", tr("&Cancel"), QStyle::SP_DialogCancelButton,
+                           QRect(298, 48, 85, 26));
+    btnHelp = MakeButton(this, "btnHelp", tr("&Help"), QStyle::SP_DialogHelpButton,
                          QRect(298, 84, 85, 26));
+
+    DescribeControls({
+        {edtOldVC, tr("Old Verify Code"), tr("Your present verify code, shown as stars")},
+        {edtNewVC, tr("New Verify Code"), tr("The verify code you want, shown as stars")},
+        {edtConfirmVC, tr("Confirm New Verify Code"), tr("The new verify code once more")},
+        {btnOK, tr("OK"), tr("Changes the verify code")},
+        {btnCancel, tr("Cancel"), tr("Keeps the present verify code")},
+        {btnHelp, tr("Help"), tr("Shows the help on verify codes")},
+    });
 
     setTabOrder(edtOldVC, edtNewVC);
     setTabOrder(edtNewVC, edtConfirmVC);
@@ -167,6 +176,12 @@ bool TfrmVCEdit::eventFilter(QObject* watched, QEvent* event) {
 bool RunVCEditWindow(TVCEdit& change) {
     const QPointer<QWidget> foreground = ForegroundWindow();
     TfrmVCEdit form(change);
+    // Over the window that asked for the change, so that the eye stays put;
+    // alone it opens at its designed place. Placed by its inside (not its
+    // frame, which is not known before it is shown), as the centres are.
+    if (const QWidget* front = FrontWindow()) {
+        form.setGeometry(QRect(front->geometry().center() - form.rect().center(), form.size()));
+    }
     form.raise();
     form.activateWindow();
     const bool changed = ExecModal(form) == QDialog::Accepted;

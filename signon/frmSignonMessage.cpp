@@ -10,6 +10,7 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/SignonWindowLook.h"
+#include "linkor/util/AccessibleText.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/util/WindowMenu.h"
@@ -30,7 +31,7 @@ constexpr int Panel1BottomGap = 5;
 TfrmSignonMsg::TfrmSignonMsg(SignonNotification& notification, QWidget* owner)
     : QDialog(owner), notification_(notification), ownComponent_(new TRPCLinkor(this)) {
     setObjectName(QStringLiteral("frmSignonMsg"));
-    setWindowTitle(QStringLiteral("System Use Notification"));
+    setWindowTitle(tr("System Use Notification"));
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 11));
     resize(DesignedWidth, DesignedHeight);
 
@@ -70,7 +71,7 @@ TfrmSignonMsg::TfrmSignonMsg(SignonNotification& notification, QWidget* owner)
     lblConnection->setObjectName(QStringLiteral("lblConnection"));
     lblConnection->move(16, 56);
 
-    BitBtn1 = new QPushButton(QStringLiteral("&OK"), Panel2);
+    BitBtn1 = new QPushButton(tr("&OK"), Panel2);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn1->setFont(NamedFont(QStringLiteral("MS Sans Serif"), 13));
@@ -79,6 +80,11 @@ TfrmSignonMsg::TfrmSignonMsg(SignonNotification& notification, QWidget* owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmSignonMsg::BitBtn1Click);
 
     Panel2->setGeometry(0, DesignedHeight - Panel2Height, DesignedWidth, Panel2Height);
+    DescribeControls({
+        {mmoMsg, tr("Notification"), tr("The server's notice to everyone who signs on")},
+        {lblConnection, tr("Connection"), tr("The server and port of the connection")},
+        {BitBtn1, tr("OK"), tr("Goes on with the sign-on")},
+    });
     FormCreate();
 }
 

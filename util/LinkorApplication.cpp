@@ -9,6 +9,7 @@
 
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
+#include "linkor/util/LinkorTranslation.h"
 #include "linkor/util/WidgetWaitCursor.h"
 #include "linkor/util/fRPCLErrMsg.h"
 
@@ -35,6 +36,7 @@ class EUnknownException : public Exception {
 
 TLinkorApplication::TLinkorApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallWidgetWaitCursorHooks();
+    InstallLinkorTranslation(QLocale(), LinkorTranslationDirectories());
 }
 
 bool TLinkorApplication::notify(QObject* receiver, QEvent* event) {

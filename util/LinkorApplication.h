@@ -14,7 +14,9 @@ using TExceptionEvent = std::function<void(QObject* Sender, const std::exception
 
 // The application-wide object of the windows layer: the exception handler that
 // every exception escaping an event handler reaches, the help file name, the
-// main window and message processing. Create it in place of QApplication; the
+// main window and message processing; it installs the windows' translation
+// for the user's language when the deployment has one (LinkorTranslation.h).
+// Create it in place of QApplication; the
 // handler and the help file name work with any QApplication, but only this
 // class routes escaping exceptions to the handler.
 class LINKOR_WIDGETS_EXPORT TLinkorApplication : public QApplication {

@@ -7,6 +7,8 @@ target_sources(linkor_widgets_objects PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LinkorApplication.h ${CMAKE_CURRENT_LIST_DIR}/LinkorApplication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WidgetWaitCursor.h ${CMAKE_CURRENT_LIST_DIR}/WidgetWaitCursor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowMenu.h ${CMAKE_CURRENT_LIST_DIR}/WindowMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AccessibleText.h ${CMAKE_CURRENT_LIST_DIR}/AccessibleText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FocusFrame.h ${CMAKE_CURRENT_LIST_DIR}/FocusFrame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ForegroundHelper.h ${CMAKE_CURRENT_LIST_DIR}/ForegroundHelper.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fRPCLErrMsg.h ${CMAKE_CURRENT_LIST_DIR}/fRPCLErrMsg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZQRLinkDetect.h ${CMAKE_CURRENT_LIST_DIR}/ZQRLinkDetect.cpp

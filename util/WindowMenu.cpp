@@ -1,6 +1,7 @@
 #include "linkor/util/WindowMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QWidget>
 
 QAction* AppendWindowMenuEntry(QWidget& window, int id, const QString& text,
@@ -19,6 +20,8 @@ QAction* AppendWindowMenuEntry(QWidget& window, int id, const QString& text,
 }
 
 void AppendSignonWindowMenu(QWidget& window, const std::function<void(int id)>& onCommand) {
-    AppendWindowMenuEntry(window, WindowMenuProperties, WindowMenuPropertiesText, onCommand);
-    AppendWindowMenuEntry(window, WindowMenuAbout, WindowMenuAboutText, onCommand);
+    AppendWindowMenuEntry(window, WindowMenuProperties,
+                          QCoreApplication::translate("WindowMenu", "&Properties..."), onCommand);
+    AppendWindowMenuEntry(window, WindowMenuAbout,
+                          QCoreApplication::translate("WindowMenu", "&About RPCLinkor"), onCommand);
 }

@@ -9,8 +9,6 @@ class QWidget;
 // The two commands that the sign-on windows add to their window menu.
 inline constexpr int WindowMenuProperties = 1;
 inline constexpr int WindowMenuAbout = 2;
-inline const QString WindowMenuPropertiesText = QStringLiteral("&Properties...");
-inline const QString WindowMenuAboutText = QStringLiteral("&About RPCLinkor");
 
 // Adds an entry with the command identifier id to the window's own menu.
 // Window managers on Linux keep the title-bar menu to themselves, so the entry

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "linkor/util/AccessibleText.h"
 #include "linkor/util/ForegroundHelper.h"
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ModalSeam.h"
@@ -15,10 +16,10 @@ void ShowErrorText(const QString& text) {
 
 TfrmErrMsg::TfrmErrMsg(QWidget* owner)
     : QDialog(owner),
-      Button1(new QPushButton(QStringLiteral("OK"), this)),
+      Button1(new QPushButton(tr("OK"), this)),
       mmoErrorMessage(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("frmErrMsg"));
-    setWindowTitle(QStringLiteral("Error Encountered"));
+    setWindowTitle(tr("Error Encountered"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 7));
     resize(278, 126);
@@ -35,6 +36,10 @@ TfrmErrMsg::TfrmErrMsg(QWidget* owner)
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
+    DescribeControls({
+        {mmoErrorMessage, tr("Message"), tr("What happened")},
+        {Button1, tr("OK"), tr("Closes the window")},
+    });
     Button1->setFocus();
 }
 
@@ -51,8 +56,8 @@ void TfrmErrMsg::AddLine(const QString& line) {
 
 void ShowAboutWindow(const QString& versionText) {
     TfrmErrMsg about;
-    about.setWindowTitle(QStringLiteral("About RPCLinkor"));
-    about.AddLine(QStringLiteral("RPCLinkor Version is ") + versionText);
+    about.setWindowTitle(TfrmErrMsg::tr("About RPCLinkor"));
+    about.AddLine(TfrmErrMsg::tr("RPCLinkor Version is ") + versionText);
     ForceApplicationForeground();
     ExecModal(about);
 }

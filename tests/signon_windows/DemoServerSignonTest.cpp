@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "linkor/signon/Loginfrm.h"
 #include "linkor/signon/RpcSLogin.h"
@@ -192,6 +193,39 @@ TEST_F(SignonWindowOnDemoServer, ForcedChangeThatIsCancelledEndsTheSignOn) {
     // Not a cancelled sign-on: the user answered the demand for a new code.
     EXPECT_TRUE(component.LogIn()->ErrorText().isEmpty())
         << qPrintable(component.LogIn()->ErrorText());
+}
+
+TEST_F(SignonWindowOnDemoServer, TheVerifyCodeWindowOpensCentredOverTheSignonWindow) {
+    ShownBox warning, cancelled;
+    QPointer<QDialog> signon;
+    QPoint signonCentre, changeCentre, frameEdges;
+    script
+        .Expect(SignonWindow,
+                [&](QDialog& dialog) {
+                    // Away from the screen's centre, where both would open alone.
+                    dialog.move(30, 40);
+                    signon = &dialog;
+                    SignonWith(QStringLiteral("EXPIRED1"), QStringLiteral("OLDVER1!"))(dialog);
+                })
+        .Expect(MessageBoxName, AcknowledgeBox(warning))
+        .Expect(VerifyCodeWindow,
+                [&](QDialog& dialog) {
+                    ASSERT_TRUE(signon);
+                    signonCentre = signon->geometry().center();
+                    changeCentre = dialog.geometry().center();
+                    frameEdges = dialog.geometry().topLeft() - dialog.frameGeometry().topLeft();
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                })
+        .Expect(MessageBoxName, AcknowledgeBox(cancelled));
+
+    ASSERT_TRUE(Connect(component));
+    // Within the width of its frame: a window placed before it is shown has
+    // no frame yet, and a platform may then put the frame or the inside there.
+    const QPoint off = changeCentre - signonCentre;
+    EXPECT_TRUE(std::abs(off.x()) <= frameEdges.x() && std::abs(off.y()) <= frameEdges.y())
+        << "verify-code window centred at " << changeCentre.x() << "," << changeCentre.y()
+        << ", sign-on window at " << signonCentre.x() << "," << signonCentre.y() << ", frame edges "
+        << frameEdges.x() << "," << frameEdges.y();
 }
 
 TEST_F(SignonWindowOnDemoServer, OptionalChangeLeavesTheSignOnAcceptedWhateverItsEnd) {
