@@ -8,8 +8,10 @@
 namespace {
 
 // Small replies take one block of their own size; larger ones go into blocks
-// of this size, each allocated once.
-constexpr qsizetype BlockSize = qsizetype(1) << 20;
+// of this size, each allocated once. Decoding frees each block once its lines
+// are made, so the smaller the blocks, the less of the bytes is alive beside
+// the lines.
+constexpr qsizetype BlockSize = qsizetype(256) << 10;
 
 // A reply in one block below this many bytes is split in one pass, byte by
 // byte: the searches that go quickly through long blocks cost more than they
