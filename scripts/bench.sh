@@ -139,3 +139,10 @@ for what, name in (("small call", "SmallCall"), ("first call", "FirstCall")):
     print(f"| {what} over TLS | {tls / 1e6:.3f} ms | in clear {clear / 1e6:.3f} ms "
           f"| {clear / tls:.2f} | (no goal) |")
 TABLE
+
+echo
+echo "The first call over TLS beside a raw TLS client sending the same requests (pinned to CPU $cpu)..."
+echo "| first call over TLS | raw / component (quartiles) | raw ms | component ms | goal |"
+read -r ratio low high raw_ms component_ms < <("${pinned[@]}" "$build/bench/tls/tls_call_bench" \
+    --paired-first --rounds=21)
+echo "| connect, handshake, sign-on, context, echo, good-bye | $ratio ($low-$high) | $raw_ms | $component_ms | >= 0.95 |"

@@ -8,8 +8,10 @@
 namespace {
 
 // Small replies take one block of their own size; larger ones go into blocks
-// of this size, each allocated once.
-constexpr qsizetype BlockSize = qsizetype(1) << 20;
+// of this size, each allocated once. Decoding frees each block once its lines
+// are made, so the smaller the blocks, the less of the bytes is alive beside
+// the lines.
+constexpr qsizetype BlockSize = qsizetype(256) << 10;
 
 // A reply in one block below this many bytes is split in one pass, byte by
 // byte: the searches that go quickly through long blocks cost more than they
@@ -68,6 +70,56 @@ class ReplyBytes::LineMaker {
     QStringList* reusable_;
     qsizetype next_ = 0;
 };
+
+namespace {
+
+// The lines of a long reply are written one after the other into blocks of
+// text, each line followed by the zero that ends every string's text, so
+// that a block is one allocation for many lines. A line holds a reference to
+// its block as a copy of a string does: a line that shares its block is
+// copied before it is written to, so no line ever sees another change, and
+// a block goes with the last of its lines. A line kept alone keeps at most
+// one block.
+class SharedLineBlocks {
+  public:
+    explicit SharedLineBlocks(const AnsiCodePage& codePage) : codePage_(codePage) {}
+    QString Make(const char* bytes, qsizetype size) {
+        if (size == 0) {
+            return QString();
+        }
+        if (size >= BlockChars) {
+            return codePage_.Decode(bytes, size);
+        }
+        if (used_ + size + 1 > BlockChars) {
+            NewBlock();
+        }
+        char16_t* const at = block_.data() + used_;
+        codePage_.DecodeInto(bytes, size, reinterpret_cast<QChar*>(at));
+        at[size] = u'\0';
+        used_ += size + 1;
+        QStringPrivate line(block_);
+        line.ptr = at;
+        line.size = size;
+        return QString(std::move(line));
+    }
+
+  private:
+    // Small enough to come from the heap rather than mapped pages of its own.
+    static constexpr qsizetype BlockChars = 8192;
+
+    void NewBlock() {
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
+        Q_CHECK_PTR(data);
+        block_ = QStringPrivate(header, data, 0);
+        used_ = 0;
+    }
+
+    const AnsiCodePage& codePage_;
+    QStringPrivate block_;
+    qsizetype used_ = BlockChars;
+};
+
+}  // namespace
 
 void ReplyBytes::Append(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
@@ -261,6 +313,12 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
     if (tail_.empty() && headSize_ < ShortBlock && TakeShortLines(lines, maker)) {
         return;
     }
+    // The lines share blocks, so the earlier strings are no use to them:
+    // freed first, their memory is what the blocks take.
+    if (reusable != nullptr) {
+        reusable->clear();
+    }
+    SharedLineBlocks blocks(codePage);
     lines.reserve(lines.size() + CountLines());
     QString pending;  // the start of a line that runs on into the next block
     bool skipLf = false;
@@ -277,14 +335,14 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
             const char* const lineEnd = finder.Find(at);
             if (lineEnd == end) {
                 if (pending.isEmpty() && i + 1 == BlockCount()) {
-                    lines.append(maker.Make(at, end - at));
+                    lines.append(blocks.Make(at, end - at));
                 } else {
                     pending += codePage.Decode(at, end - at);
                 }
                 break;
             }
             if (pending.isEmpty()) {
-                lines.append(maker.Make(at, lineEnd - at));
+                lines.append(blocks.Make(at, lineEnd - at));
             } else {
                 lines.append(pending + codePage.Decode(at, lineEnd - at));
                 pending.clear();

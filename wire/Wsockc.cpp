@@ -311,8 +311,13 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             }
         }
         CallTiming::CallPending = false;
-        SecuritySegment = codePage.Decode(reader.SecuritySegment());
-        ApplicationSegment = codePage.Decode(reader.ApplicationSegment());
+        // Mostly both empty, as they were after the last call: nothing to assign.
+        if (!reader.SecuritySegment().isEmpty() || !SecuritySegment.isNull()) {
+            SecuritySegment = codePage.Decode(reader.SecuritySegment());
+        }
+        if (!reader.ApplicationSegment().isEmpty() || !ApplicationSegment.isNull()) {
+            ApplicationSegment = codePage.Decode(reader.ApplicationSegment());
+        }
         if (reader.ApplicationSegment() != IncompleteRead) {
             ReplyBytes data = reader.TakeData();
             if (!data.IsEmpty() && data.First() == ServerErrorMark) {

@@ -1,14 +1,28 @@
 // A small echo call through TRPCLinkor::strCall over TLS beside the same call
 // in clear, in the same run, each against its own demo server on loopback.
+//
+// Besides the benchmarks, --paired-first [--rounds=N] times first calls over
+// TLS (connect, handshake, sign-on, context, one echo, good-bye) in rounds
+// that alternate the component with a raw TLS client sending the same
+// request bytes, recorded from the component's own first call; it prints the
+// median of the rounds' ratios (raw time over the component's), its
+// quartiles, and the median times of each in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DemoServerProcess.h"
+#include "RawTlsClient.h"
+#include "RecordingProxy.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -123,17 +137,126 @@ BENCHMARK(BM_SmallCallOverTls)->MinTime(1.0);
 BENCHMARK(BM_FirstCallInClear)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstCallOverTls)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The component's first call against the clear server, recorded request by request.
+std::vector<QByteArray> RecordFirstCall(QString& error) {
+    RecordingProxy proxy(fixture->clear.Port());
+    if (!proxy.Listening()) {
+        error = QStringLiteral("the recording proxy cannot listen");
+        return {};
+    }
+    {
+        std::unique_ptr<TRPCLinkor> component = SignedOn(proxy.Port(), error);
+        if (!component) {
+            return {};
+        }
+        Echo1(*component);
+    }
+    return proxy.Requests();
+}
+
+int PairedFirstCalls(int rounds) {
+    QString error;
+    const std::vector<QByteArray> requests = RecordFirstCall(error);
+    if (requests.empty()) {
+        std::fprintf(stderr, "tls_call_bench: cannot record a first call: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::fprintf(stderr, "tls_call_bench: the first call is %zu requests\n", requests.size());
+    const QString caFile = fixture->certificates.path() + QStringLiteral("/ca.pem");
+    RawTlsClient raw(caFile);
+    TlsSettings settings;
+    settings.enabled = true;
+    settings.caFile = caFile;
+    SetProcessTlsSettings(settings);
+    const int port = fixture->tls.Port();
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const auto timeRaw = [&] {
+        const Clock::time_point start = Clock::now();
+        return raw.Run(port, requests) ? milliseconds(start) : -1.0;
+    };
+    const auto timeComponent = [&] {
+        const Clock::time_point start = Clock::now();
+        QString failed;
+        std::unique_ptr<TRPCLinkor> component = SignedOn(port, failed);
+        if (!component) {
+            return -1.0;
+        }
+        Echo1(*component);
+        component.reset();
+        return milliseconds(start);
+    };
+    std::vector<double> ratios;
+    std::vector<double> rawTimes;
+    std::vector<double> componentTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const bool rawFirst = round % 2 == 0;
+        const double first = rawFirst ? timeRaw() : timeComponent();
+        const double second = rawFirst ? timeComponent() : timeRaw();
+        const double rawTime = rawFirst ? first : second;
+        const double componentTime = rawFirst ? second : first;
+        if (rawTime < 0 || componentTime < 0) {
+            std::fprintf(stderr, "tls_call_bench: a first call failed: %s\n",
+                         qPrintable(raw.Error()));
+            return 1;
+        }
+        rawTimes.push_back(rawTime);
+        componentTimes.push_back(componentTime);
+        ratios.push_back(rawTime / componentTime);
+    }
+    SetProcessTlsSettings(std::nullopt);
+    const auto quantile = [](std::vector<double> values, double q) {
+        std::sort(values.begin(), values.end());
+        return values[static_cast<std::size_t>(q * double(values.size() - 1))];
+    };
+    std::printf("%.4f %.4f %.4f %.3f %.3f\n", quantile(ratios, 0.5), quantile(ratios, 0.25),
+                quantile(ratios, 0.75), quantile(rawTimes, 0.5), quantile(componentTimes, 0.5));
+    return 0;
+}
+
+// The value of --name=value, or 0 when the option is absent or not a number.
+int IntegerOption(int argc, char** argv, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
+            return std::atoi(argv[i] + length + 1);
+        }
+    }
+    return 0;
+}
+
+bool HasFlag(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const bool pairedFirst = HasFlag(argc, argv, "--paired-first");
+    if (!pairedFirst) {
+        benchmark::Initialize(&argc, argv);
+    }
     auto f = std::make_unique<Fixture>();
     if (!SetUp(*f)) {
         std::fprintf(stderr, "tls_call_bench: %s\n", qPrintable(f->error));
         return 1;
     }
     fixture = f.get();
+    if (pairedFirst) {
+        const int rounds = IntegerOption(argc, argv, "--rounds");
+        const int result = PairedFirstCalls(rounds > 0 && rounds <= 1000 ? rounds : 21);
+        f->clearClient.reset();
+        f->tlsClient.reset();
+        return result;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     f->clearClient.reset();

@@ -167,6 +167,46 @@ TEST_F(ReplyBytesTest, LinesReuseTheStringsOfAnEarlierList) {
     }
 }
 
+// The lines of a long reply share blocks of text, yet each behaves as a
+// string of its own: its text ends with a zero, writing to one changes no
+// other, and one kept after the rest are gone is whole and can grow.
+TEST_F(ReplyBytesTest, LinesThatShareABlockStayIndependent) {
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i) {
+        bytes += QByteArray(i % 70, char('a' + i % 26)) + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+    ReplyBytes data;
+    data.Append(bytes);
+    QStringList lines = data.TakeLines(page);
+    const QStringList expected = ReferenceLines(page.Decode(bytes));
+    ASSERT_EQ(lines, expected);
+    for (const QString& line : lines) {
+        ASSERT_EQ(line.utf16()[line.size()], u'\0') << "line " << line.toStdString();
+    }
+
+    lines[10].append(QStringLiteral("grown"));
+    lines[11][0] = u'Z';
+    lines[12].prepend(QStringLiteral("front "));
+    EXPECT_EQ(lines[10], expected[10] + QStringLiteral("grown"));
+    EXPECT_EQ(lines[11], QStringLiteral("Z") + expected[11].mid(1));
+    EXPECT_EQ(lines[12], QStringLiteral("front ") + expected[12]);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i < 10 || i > 12) {
+            ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+        }
+    }
+
+    // The last holder of a block may write into it; no line it shared with
+    // is left to see that.
+    QString survivor = lines[500];
+    QString neighbour = lines[501];
+    lines.clear();
+    survivor.prepend(QStringLiteral("<"));
+    survivor.append(QString(200, u'>'));
+    EXPECT_EQ(survivor, QStringLiteral("<") + expected[500] + QString(200, u'>'));
+    EXPECT_EQ(neighbour, expected[501]);
+}
+
 TEST_F(ReplyBytesTest, EndByteIsDroppedFromTheLastBlock) {
     ReplyBytes data = Arrived("ab\r\ncd\x04", 3, 2);
     data.ChopLast();
