@@ -1,7 +1,5 @@
 #include "linkor/cli/WaitNotice.h"
 
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,21 +9,6 @@
 namespace {
 
 constexpr auto NoticeDelay = std::chrono::seconds(1);
-constexpr int InterruptedExit = 130;
-
-// What the interrupt handler puts back; set before the handler is installed.
-termios terminalSettings{};
-volatile sig_atomic_t terminalSaved = 0;
-struct sigaction previousInterrupt {};
-
-extern "C" void EndTheWait(int) {
-    if (terminalSaved != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminalSettings);
-    }
-    const char newline = '\n';
-    (void)!::write(STDERR_FILENO, &newline, 1);
-    _exit(InterruptedExit);
-}
 
 }  // namespace
 
@@ -55,11 +38,8 @@ void WaitNotice::Begin() {
     if (waiting_) {
         return;
     }
-    terminalSaved = tcgetattr(STDIN_FILENO, &terminalSettings) == 0 ? 1 : 0;
-    struct sigaction interrupt {};
-    interrupt.sa_handler = EndTheWait;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, &previousInterrupt);
+    restore_ = std::make_unique<EndingSignals::RestoreOnEnd>(STDIN_FILENO,
+                                                             EndingSignals::Which::Interrupt);
     {
         const std::lock_guard lock(mutex_);
         line_ = QStringLiteral("waiting for %1 ... (Ctrl-C to stop)\n").arg(where_()).toLocal8Bit();
@@ -78,7 +58,7 @@ void WaitNotice::End() {
         waiting_ = false;
     }
     changed_.notify_all();
-    sigaction(SIGINT, &previousInterrupt, nullptr);
+    restore_.reset();
 }
 
 void WaitNotice::Watch() {
