@@ -5,8 +5,9 @@
 
 namespace {
 
-// The component keeps no call time limit below this.
-constexpr int ShortestTimeLimit = 30;
+// Each call of linkor takes its own limit; the component's stored setting,
+// which the sign-on's calls use, keeps its own lower bound of 30 s.
+constexpr int ShortestCallTimeLimit = 1;
 constexpr int LongestTimeLimit = 86400;
 
 // The host of --server: an IPv6 address without the brackets it may be
@@ -77,19 +78,10 @@ const std::vector<CliOption>& CliOptionTable() {
          [](CliOptions& options, const QString& value) { options.division = value; }},
         {{"time-limit"},
          "S",
-         "time limit of one call in seconds (at least 30)",
+         "time limit of each call in seconds, 1 to 86400 (the sign-on keeps at least 30)",
          [](CliOptions& options, const QString& value) {
-             bool ok = false;
-             const int seconds = value.toInt(&ok);
-             if (ok && seconds < ShortestTimeLimit) {
-                 throw UsageError(QStringLiteral("--time-limit must be at least %1, not %2: the "
-                                                 "call component never waits less than %1 "
-                                                 "seconds for a reply.")
-                                      .arg(ShortestTimeLimit)
-                                      .arg(seconds));
-             }
              options.timeLimit = WholeNumber(QStringLiteral("--time-limit"), value,
-                                             ShortestTimeLimit, LongestTimeLimit);
+                                             ShortestCallTimeLimit, LongestTimeLimit);
          }},
         {{"change-verify-code"},
          {},

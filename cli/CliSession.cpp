@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #ifdef _WIN32
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "linkor/cli/CallReport.h"
 #include "linkor/cli/ConnectFailure.h"
+#include "linkor/cli/EndingSignals.h"
 #include "linkor/cli/ParamLimit.h"
 #include "linkor/cli/ParamSyntax.h"
 #include "linkor/cli/ProcedureNameHint.h"
@@ -21,6 +24,7 @@
 #endif
 #include "linkor/cli/TerminalText.h"
 #include "linkor/client/SharedContext.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/context/TContextorControl.h"
 #include "linkor/signon/RpcSLogin.h"
@@ -31,6 +35,8 @@
 namespace {
 
 constexpr qsizetype InputChunk = 65536;
+// A call that takes longer says what it waits for.
+constexpr auto NoticeDelay = std::chrono::seconds(1);
 constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
 
 QString MessageOf(const std::exception& error) {
@@ -236,14 +242,17 @@ int CliSession::Send(const QString& procedure) {
     component_->Param().Assign(staged_);
     component_->SetRemoteProcedure(procedure);
     component_->SetRpcVersion(options_.rpcVersion);
-    QStringList lines;
-    try {
-        component_->lstCall(lines);
-    } catch (const ELinkorError& error) {
-        const QString text =
-            component_->RPCLError().isEmpty() ? error.Message() : component_->RPCLError();
-        report_.Failed(procedure, text,
-                       error.Code() != 0 ? std::optional<int>(error.Code()) : std::nullopt);
+    const std::unique_ptr<TRPCLinkorReply> reply(
+        component_->asyncCall(options_.timeLimit.value_or(0)));
+    const bool interrupted = AwaitReply(*reply);
+    if (!reply->ErrorText().isEmpty()) {
+        const QString& text = reply->ErrorText();
+        report_.Failed(
+            procedure, text,
+            reply->ErrorCode() != 0 ? std::optional<int>(reply->ErrorCode()) : std::nullopt);
+        if (interrupted) {
+            return EndingSignals::InterruptedExit;
+        }
         if (options_.context.isEmpty() &&
             text.contains(QStringLiteral("context"), Qt::CaseInsensitive)) {
             Hint(
@@ -256,12 +265,47 @@ int CliSession::Send(const QString& procedure) {
             component_->SetConnected(false);
         }
         return ExitCode::CallFailed;
-    } catch (const std::exception& error) {
-        report_.Failed(procedure, MessageOf(error), std::nullopt);
-        return ExitCode::CallFailed;
     }
-    report_.Succeeded(procedure, lines);
+    report_.Succeeded(procedure, reply->Results());
     return ExitCode::Success;
+}
+
+bool CliSession::AwaitReply(TRPCLinkorReply& reply) {
+    bool interrupted = false;
+    QEventLoop loop;
+    connect(&reply, &TRPCLinkorReply::finished, &loop, &QEventLoop::quit);
+    connect(&reply, &TRPCLinkorReply::failed, &loop, &QEventLoop::quit);
+    // Ctrl-C cancels this call alone; the shell's prompt comes back.
+    const EndingSignals::InterruptToEventLoop ctrlC([&reply, &interrupted] {
+        interrupted = true;
+        reply.abort();
+    });
+    QTimer notice;
+    notice.setSingleShot(true);
+    connect(&notice, &QTimer::timeout, this, [this] {
+        const QString line =
+            QStringLiteral("waiting for %1 ... (Ctrl-C to stop)\n")
+                .arg(ServerAddress(component_->Server(), component_->ListenerPort()));
+        std::fputs(qPrintable(line), stderr);
+    });
+    if (isatty(STDERR_FILENO) != 0) {
+        notice.start(NoticeDelay);
+    }
+    // Lines typed meanwhile wait for the prompt.
+    const bool reading = input_ && input_->isEnabled();
+    if (reading) {
+        input_->setEnabled(false);
+    }
+    if (!reply.isFinished()) {
+        loop.exec();
+    }
+    if (reading) {
+        input_->setEnabled(true);
+    }
+    if (interrupted) {
+        std::fputs("\n", stderr);
+    }
+    return interrupted;
 }
 
 int CliSession::RunCall() {
@@ -373,9 +417,12 @@ void CliSession::RunLine(const QString& line) {
     try {
         words = SplitShellWords(trimmed);
         StageParams(words.mid(1));
-        if (Send(words.first()) != ExitCode::Success) {
+        const int sent = Send(words.first());
+        if (sent != ExitCode::Success) {
             shellExitCode_ = ExitCode::CallFailed;
-            if (!trimmed.startsWith(QLatin1Char('"')) && !trimmed.startsWith(QLatin1Char('\''))) {
+            // The user stopped it: the procedure's name is not in question.
+            if (sent != EndingSignals::InterruptedExit && !trimmed.startsWith(QLatin1Char('"')) &&
+                !trimmed.startsWith(QLatin1Char('\''))) {
                 Hint(ProcedureNameHint(words));
             }
         }

@@ -13,6 +13,7 @@ class QSocketNotifier;
 class TContextorControl;
 class TerminalShell;
 class TRPCLinkor;
+class TRPCLinkorReply;
 
 // One run of the linkor command: a signed-on connection, then one call or a
 // shell's calls. Results go to standard output, failures to standard error.
@@ -43,6 +44,9 @@ class CliSession : public QObject {
     // The parameters into staged_, each checked against what the wire carries.
     void StageParams(const QStringList& params);
     int Send(const QString& procedure);
+    // Turns the event loop until the call has ended; true when Ctrl-C
+    // cancelled it.
+    bool AwaitReply(TRPCLinkorReply& reply);
     int SignOnFailure();
     void PulseFailed();
     void ReadInput();

@@ -197,7 +197,8 @@ shell  signs on once, then makes one call per line of standard input: the
        On a terminal it edits lines (arrows, Ctrl-R), keeps a history in
        $XDG_STATE_HOME/linkor/history (never a line holding codes), knows
        help, quit and exit, and completes those and the procedures used
-       before with Tab; Ctrl-C ends it with exit code 130.
+       before with Tab. Ctrl-C while a call waits cancels that call and
+       returns to the prompt; Ctrl-C at the prompt ends it with exit code 130.
 
 Options (--name VALUE or --name=VALUE):
 )HELP") + options +
@@ -251,7 +252,8 @@ Exit codes:
   3  the connection could not be made
   4  sign-on not completed
   5  a call failed (shell: at least one call failed)
-  130  ended by Ctrl-C (while waiting for the server, or at the shell prompt)
+  130  ended by Ctrl-C (while waiting for the server, or at the shell prompt;
+       in the shell, Ctrl-C during a call only cancels that call)
 
 Examples:
   # against the demo server that scripts/demo.sh starts:

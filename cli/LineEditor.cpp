@@ -1,8 +1,6 @@
 #include "linkor/cli/LineEditor.h"
 
 #include <editline/readline.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,36 +9,19 @@
 
 namespace {
 
-constexpr int InterruptedExit = 130;
 constexpr int HistoryEntries = 1000;
 
 LineEditor* current = nullptr;
 
-// The terminal as it was before line editing changed it, put back when
-// Ctrl-C ends the shell.
-termios typedSettings{};
-volatile sig_atomic_t typedSettingsSaved = 0;
-struct sigaction previousInterrupt {};
-
-extern "C" void EndTheShell(int) {
-    if (typedSettingsSaved != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &typedSettings);
-    }
-    const char newline = '\n';
-    (void)!::write(STDERR_FILENO, &newline, 1);
-    _exit(InterruptedExit);
-}
-
 }  // namespace
 
 LineEditor::LineEditor(const QString& prompt, std::function<void(std::optional<QString>)> onLine)
-    : prompt_(prompt.toLocal8Bit()), onLine_(std::move(onLine)) {
+    : prompt_(prompt.toLocal8Bit()),
+      onLine_(std::move(onLine)),
+      // The terminal as it was before line editing changed it, put back
+      // when Ctrl-C ends the shell.
+      restore_(STDIN_FILENO, EndingSignals::Which::Interrupt) {
     current = this;
-    typedSettingsSaved = tcgetattr(STDIN_FILENO, &typedSettings) == 0 ? 1 : 0;
-    struct sigaction interrupt {};
-    interrupt.sa_handler = EndTheShell;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, &previousInterrupt);
     rl_readline_name = "linkor";
     // The whole line before the cursor is one word to complete, so that a
     // quoted procedure name with blanks completes as one.
@@ -56,10 +37,7 @@ LineEditor::~LineEditor() {
     rl_callback_handler_remove();
     rl_attempted_completion_function = nullptr;
     clear_history();
-    if (typedSettingsSaved != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &typedSettings);
-    }
-    sigaction(SIGINT, &previousInterrupt, nullptr);
+    restore_.PutBack();
     current = nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "linkor/cli/EndingSignals.h"
+
 // Line editing for linkor shell on a terminal, through libedit: the arrows
 // move in the line and through the history, Ctrl-R searches it. Characters
 // are fed one read at a time from the event loop (ReadAvailable when
@@ -39,4 +41,5 @@ class LineEditor {
     qsizetype nextMatch_ = 0;
     bool lineDone_ = false;
     bool finished_ = false;
+    EndingSignals::RestoreOnEnd restore_;
 };

@@ -1,13 +1,13 @@
 #include "linkor/cli/Terminal.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <cstdio>
-#include <iterator>
+
+#include "linkor/cli/EndingSignals.h"
 
 namespace {
 
@@ -25,35 +25,14 @@ void WriteAll(int fd, const QByteArray& bytes) {
     }
 }
 
-// The terminal settings to put back if a signal ends the program while
-// echo is off, so that Ctrl-C at a hidden prompt leaves a usable terminal.
-termios echoingSettings{};
-volatile sig_atomic_t hiddenPromptFd = -1;
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void RestoreEchoAndEnd(int signalNumber) {
-    if (hiddenPromptFd >= 0) {
-        tcsetattr(hiddenPromptFd, TCSANOW, &echoingSettings);
-    }
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-}
-
 // Echo off for the lifetime of the object; put back also when reading fails
-// or a signal ends the program.
+// or a signal ends the program, so that Ctrl-C at a hidden prompt leaves a
+// usable terminal.
 class EchoOff {
   public:
-    explicit EchoOff(int fd) : fd_(fd) {
+    explicit EchoOff(int fd) : fd_(fd), restore_(fd, EndingSignals::Which::AllEnding) {
         if (tcgetattr(fd_, &saved_) != 0) {
             return;
-        }
-        echoingSettings = saved_;
-        hiddenPromptFd = fd_;
-        struct sigaction restore {};
-        restore.sa_handler = RestoreEchoAndEnd;
-        sigemptyset(&restore.sa_mask);
-        for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-            sigaction(EndingSignals[i], &restore, &previous_[i]);
         }
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -64,21 +43,15 @@ class EchoOff {
         if (active_) {
             tcsetattr(fd_, TCSAFLUSH, &saved_);
         }
-        if (hiddenPromptFd == fd_) {
-            for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-                sigaction(EndingSignals[i], &previous_[i], nullptr);
-            }
-            hiddenPromptFd = -1;
-        }
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
   private:
     int fd_;
+    EndingSignals::RestoreOnEnd restore_;
     termios saved_{};
     bool active_ = false;
-    struct sigaction previous_[std::size(EndingSignals)]{};
 };
 
 }  // namespace

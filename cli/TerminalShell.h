@@ -10,8 +10,9 @@
 
 // linkor shell when a user types at it: line editing and history, and the
 // built-ins help, quit and exit; Tab completes those and the procedures
-// named before (in the history or this session). Ctrl-D ends it as end of input does; Ctrl-C
-// ends it with 130, the terminal's settings put back.
+// named before (in the history or this session). Ctrl-D ends it as end of
+// input does; Ctrl-C at the prompt ends it with 130, the terminal's settings
+// put back (during a call it cancels the call instead).
 class TerminalShell {
   public:
     // Standard input and standard error are a terminal.

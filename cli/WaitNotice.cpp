@@ -1,11 +1,5 @@
 #include "linkor/cli/WaitNotice.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <termios.h>
-#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -15,60 +9,6 @@
 namespace {
 
 constexpr auto NoticeDelay = std::chrono::seconds(1);
-constexpr int InterruptedExit = 130;
-
-#ifdef _WIN32
-// What the Ctrl-C handler puts back; set before the handler is installed.
-DWORD consoleMode = 0;
-bool consoleSaved = false;
-
-BOOL WINAPI EndTheWait(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        return FALSE;
-    }
-    if (consoleSaved) {
-        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), consoleMode);
-    }
-    const char newline = '\n';
-    (void)!::write(STDERR_FILENO, &newline, 1);
-    _exit(InterruptedExit);
-}
-
-void CatchInterrupt() {
-    consoleSaved = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) != 0;
-    SetConsoleCtrlHandler(EndTheWait, TRUE);
-}
-
-void ReleaseInterrupt() {
-    SetConsoleCtrlHandler(EndTheWait, FALSE);
-}
-#else
-// What the interrupt handler puts back; set before the handler is installed.
-termios terminalSettings{};
-volatile sig_atomic_t terminalSaved = 0;
-struct sigaction previousInterrupt {};
-
-extern "C" void EndTheWait(int) {
-    if (terminalSaved != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminalSettings);
-    }
-    const char newline = '\n';
-    (void)!::write(STDERR_FILENO, &newline, 1);
-    _exit(InterruptedExit);
-}
-
-void CatchInterrupt() {
-    terminalSaved = tcgetattr(STDIN_FILENO, &terminalSettings) == 0 ? 1 : 0;
-    struct sigaction interrupt {};
-    interrupt.sa_handler = EndTheWait;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, &previousInterrupt);
-}
-
-void ReleaseInterrupt() {
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-}
-#endif
 
 }  // namespace
 
@@ -98,7 +38,8 @@ void WaitNotice::Begin() {
     if (waiting_) {
         return;
     }
-    CatchInterrupt();
+    restore_ = std::make_unique<EndingSignals::RestoreOnEnd>(STDIN_FILENO,
+                                                             EndingSignals::Which::Interrupt);
     {
         const std::lock_guard lock(mutex_);
         line_ = QStringLiteral("waiting for %1 ... (Ctrl-C to stop)\n").arg(where_()).toLocal8Bit();
@@ -117,7 +58,7 @@ void WaitNotice::End() {
         waiting_ = false;
     }
     changed_.notify_all();
-    ReleaseInterrupt();
+    restore_.reset();
 }
 
 void WaitNotice::Watch() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include "linkor/cli/EndingSignals.h"
 
 // While linkor waits for the server (a connect, a call, the good-bye), a
 // line "waiting for HOST:PORT ... (Ctrl-C to stop)" on standard error after a
@@ -35,4 +38,6 @@ class WaitNotice {
     unsigned long long wait_ = 0;
     QByteArray line_;
     std::thread watcher_;
+    // Ctrl-C during the wait puts the terminal back and ends linkor.
+    std::unique_ptr<EndingSignals::RestoreOnEnd> restore_;
 };

@@ -180,6 +180,7 @@ void AsyncCallQueue::SendRunning() {
         RunNextLater();
         return;
     }
+    exchange_->TraceAs(running_->procedure, running_->version, running_->params.get());
     exchange_->Start(std::move(message), running_->limit);
 }
 

@@ -8,6 +8,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
@@ -168,6 +169,7 @@ void AsyncConnect::Handshake(const SocketLayer::Address& local,
         DropHandshake();
         Fail(error);
     });
+    handshake_->TraceAs(SessionCommand::Connect, QString(), nullptr);
     handshake_->Start(BuildConnectCommand(localAddress, localName, session_.FCountWidth),
                       std::chrono::seconds(SessionLimits::HandshakeSeconds));
 }

@@ -4,7 +4,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/SocketLayer.h"
-#include "linkor/wire/TlsChannel.h"
+#include "linkor/wire/WireTrace.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
@@ -34,6 +34,15 @@ AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket)
 
 AsyncExchange::~AsyncExchange() {
     Abort();
+}
+
+void AsyncExchange::TraceAs(const QString& name, const QString& version, TParams* parameters) {
+    traceName_.clear();
+    if (lcWire().isDebugEnabled()) {
+        traceName_ = name;
+        traceStart_ = std::chrono::steady_clock::now();
+        qCDebug(lcWire).noquote() << WireTrace::Request(name, version, parameters);
+    }
 }
 
 void AsyncExchange::Start(QByteArray message, std::chrono::milliseconds limit) {
@@ -66,13 +75,9 @@ void AsyncExchange::StartDrain() {
 
 bool AsyncExchange::Send() {
     // As a blocking call does: what is left of an abandoned reply, and bytes
-    // sent unasked, are not this call's reply. A TLS channel may hold such
-    // bytes where the notifier cannot see them.
-    if (!clean_ || blockingExchangesSeen_ != CallTiming::BlockingExchanges ||
-        TlsChannel::Active(SocketLayer::FromComponentHandle(socket_))) {
-        SocketLayer::DiscardPending(socket_);
-    }
-    clean_ = false;
+    // sent unasked, are not this call's reply. They may have come while the
+    // event loop did not turn, so the notifier cannot vouch for their absence.
+    SocketLayer::DiscardPending(socket_);
     ++attempt_;
     CallTiming::CallTimeLimit = int(std::chrono::ceil<std::chrono::seconds>(limit_).count());
     CallTiming::CallPending = true;
@@ -99,7 +104,6 @@ void AsyncExchange::Readable() {
         // Bytes nobody asked for, or the peer's close: the next request
         // reads them away first; until then, nothing to watch.
         notifier_.setEnabled(false);
-        clean_ = false;
         return;
     }
     if (!ReadAvailable()) {
@@ -196,14 +200,17 @@ bool AsyncExchange::ReplyComplete() {
     ReplyBytes data = reader_->TakeData();
     reader_.reset();
     Stop();
-    // A reply ends with the last byte of a receive: nothing of it is left.
-    clean_ = true;
-    blockingExchangesSeen_ = CallTiming::BlockingExchanges;
     if (!data.IsEmpty() && data.First() == ServerErrorMark) {
         const QByteArray report = data.Joined();
         FailStep(codePage.Decode(report.constData() + 1, report.size() - 1),
                  LinkorCode::ServerError);
         return false;
+    }
+    if (!traceName_.isEmpty()) {
+        qCDebug(lcWire).noquote() << WireTrace::Reply(traceName_, session_.SecuritySegment,
+                                                      session_.ApplicationSegment,
+                                                      codePage.Decode(data.Joined()), TraceTook());
+        traceName_.clear();
     }
     if (done_) {
         done_(std::move(data));
@@ -228,7 +235,6 @@ void AsyncExchange::Abort() {
     ++generation_;
     // The socket may be closed next: a notifier must not watch it then.
     notifier_.setEnabled(false);
-    clean_ = false;
     if (stage_ == Stage::Idle) {
         return;
     }
@@ -246,8 +252,17 @@ void AsyncExchange::FailStep(const QString& action, int code) {
     }
 }
 
+std::chrono::milliseconds AsyncExchange::TraceTook() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 traceStart_);
+}
+
 void AsyncExchange::Fail(const ELinkorError& error) {
     Stop();
+    if (!traceName_.isEmpty()) {
+        qCDebug(lcWire).noquote() << WireTrace::Failure(traceName_, error.Message(), TraceTook());
+        traceName_.clear();
+    }
     if (!starting_) {
         Report(error);
         return;

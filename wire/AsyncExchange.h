@@ -13,6 +13,7 @@
 #include "linkor/wire/ReplyBytes.h"
 #include "linkor/wire/ReplyReader.h"
 
+class TParams;
 class TZQRWinsock;
 
 // One request and its reply on a session's socket, carried by the event
@@ -37,6 +38,9 @@ class AsyncExchange : public QObject {
     void OnProgress(Progress progress) { progress_ = std::move(progress); }
 
     int Socket() const { return socket_; }
+    // What the wire trace names the next request by, when the trace is on;
+    // the parameters must outlive the request's start.
+    void TraceAs(const QString& name, const QString& version, TParams* parameters);
 
     // Sends the request at once (after reading away a given-up reply); every
     // outcome comes later, from the event loop, also a send that failed.
@@ -72,6 +76,7 @@ class AsyncExchange : public QObject {
     void FailStep(const QString& action, int code);
     void Stop();
     void Report(const ELinkorError& error);
+    std::chrono::milliseconds TraceTook() const;
 
     TZQRWinsock& session_;
     int socket_;
@@ -89,10 +94,8 @@ class AsyncExchange : public QObject {
     // Set while Start runs: a failure found then is reported from the event
     // loop, after the caller has returned.
     bool starting_ = false;
-    // The last reply was read to its end, nothing has shown on the socket
-    // since, and no waiting exchange has used it: nothing stale waits there.
-    bool clean_ = false;
-    unsigned blockingExchangesSeen_ = 0;
+    QString traceName_;
+    std::chrono::steady_clock::time_point traceStart_;
     // Counts requests and aborts, so that a posted failure is dropped when
     // its request has ended since.
     unsigned generation_ = 0;

@@ -16,7 +16,6 @@
 int CallTiming::CallTimeLimit = 0;
 std::chrono::steady_clock::time_point CallTiming::CallStartTime;
 bool CallTiming::CallPending = false;
-unsigned CallTiming::BlockingExchanges = 0;
 
 namespace {
 
@@ -257,7 +256,6 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
 }
 
 ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
-    ++CallTiming::BlockingExchanges;
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }

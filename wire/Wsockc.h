@@ -18,9 +18,6 @@ struct CallTiming {
     static int CallTimeLimit;  // seconds; 0 means no limit
     static std::chrono::steady_clock::time_point CallStartTime;
     static bool CallPending;
-    // Counts the exchanges that waited, on any session: an exchange driven
-    // by the event loop knows by it that another has used its socket since.
-    static unsigned BlockingExchanges;
 };
 
 // How long opening a session may take, whichever way it is opened.

@@ -137,6 +137,42 @@ TEST_F(LinkorCommand, CtrlCAtTheShellPromptEndsItWith130) {
     EXPECT_TRUE(run.terminalEchoes);
 }
 
+// Ctrl-C while a call waits on a server that stopped answering cancels that
+// call alone: the prompt comes back, the next line connects again (the
+// connection was given up with the reply on its way), and Ctrl-C at the
+// prompt then leaves. linkor call, stopped so, ends with 130.
+TEST_F(LinkorCommand, CtrlCDuringACallCancelsItAndAtThePromptLeaves) {
+    Conversation server = Conversation::OverConnections(
+        {{SilentSignOn(), Conversation::Ending::Stall},
+         {SilentSignOn() + std::vector<Exchange>{{Echo, {"after"}}}}});
+    QTemporaryDir state;
+    RunAs how;
+    how.arguments = QStringList{"shell"} + At(server);
+    how.codes = QStringLiteral("a;b");
+    how.terminal = RunAs::Terminal::Whole;
+    how.replies = {{"linkor> ", "\"ZQR EXAMPLE ECHO STRING\" first"},
+                   {"(Ctrl-C to stop)", "\x03"},
+                   {"cancelled", "\"ZQR EXAMPLE ECHO STRING\" again"},
+                   {"after", "\x03"}};
+    how.environment = {{"TERM", "xterm"}, {"XDG_STATE_HOME", state.path()}};
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 130) << run.terminal.constData();
+    EXPECT_TRUE(run.terminalEchoes);
+    EXPECT_EQ(server.RequestFor(Echo, 0).params.value(0).value, QStringLiteral("first"));
+    EXPECT_EQ(server.RequestFor(Echo, 1).params.value(0).value, QStringLiteral("again"))
+        << run.terminal.constData();
+
+    Conversation silent(SilentSignOn(), Conversation::Ending::Stall);
+    RunAs call;
+    call.arguments = QStringList{"call"} + At(silent, {Echo, "x"});
+    call.codes = QStringLiteral("a;b");
+    call.terminal = RunAs::Terminal::Whole;
+    call.replies = {{"(Ctrl-C to stop)", "\x03"}};
+    const Outcome stopped = Linkor::Start(call);
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.terminal.constData();
+    EXPECT_TRUE(stopped.terminalEchoes);
+}
+
 TEST_F(LinkorCommand, ShellMakesOneCallPerLine) {
     Conversation server(SilentSignOn() + std::vector<Exchange>{{Echo, {"Hello"}},
                                                                {Echo, {"two words"}},

@@ -52,7 +52,7 @@ TEST_F(LinkorCommand, InterruptAtAHiddenPromptLeavesTheTerminalEchoing) {
     // The interrupt character, as Ctrl-C types it.
     const Outcome run = Linkor::Start(QStringList{"call"} + At(server, {Echo, "Hi"}), QString(),
                                       {{"Access Code: ", "\x03"}}, {}, true);
-    EXPECT_EQ(run.exitCode, -1) << "linkor was to end by the interrupt";
+    EXPECT_EQ(run.exitCode, 130) << "linkor was to end by the interrupt";
     EXPECT_TRUE(run.terminalEchoes);
 }
 
