@@ -80,9 +80,19 @@ namespace {
 // copied before it is written to, so no line ever sees another change, and
 // a block goes with the last of its lines. A line kept alone keeps at most
 // one block.
+//
+// The bytes are decoded a run of many lines at a time, as they lie: each
+// line's break becomes its terminating zero (the line feed of a carriage
+// return and line feed stays behind it, between two lines, unread).
 class SharedLineBlocks {
   public:
     explicit SharedLineBlocks(const AnsiCodePage& codePage) : codePage_(codePage) {}
+    // The bytes that follow come from another block of the reply.
+    void NextInput(const char* inputEnd) {
+        inputEnd_ = inputEnd;
+        runBegin_ = runEnd_ = nullptr;
+    }
+    // The line of `size` bytes at `bytes`, which lie before the input's end.
     QString Make(const char* bytes, qsizetype size) {
         if (size == 0) {
             return QString();
@@ -90,13 +100,11 @@ class SharedLineBlocks {
         if (size >= BlockChars) {
             return codePage_.Decode(bytes, size);
         }
-        if (used_ + size + 1 > BlockChars) {
-            NewBlock();
+        if (bytes < runBegin_ || bytes + size > runEnd_) {
+            StartRun(bytes, size);
         }
-        char16_t* const at = block_.data() + used_;
-        codePage_.DecodeInto(bytes, size, reinterpret_cast<QChar*>(at));
+        char16_t* const at = block_.data() + runOffset_ + (bytes - runBegin_);
         at[size] = u'\0';
-        used_ += size + 1;
         QStringPrivate line(block_);
         line.ptr = at;
         line.size = size;
@@ -107,16 +115,31 @@ class SharedLineBlocks {
     // Small enough to come from the heap rather than mapped pages of its own.
     static constexpr qsizetype BlockChars = 8192;
 
-    void NewBlock() {
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
-        Q_CHECK_PTR(data);
-        block_ = QStringPrivate(header, data, 0);
-        used_ = 0;
+    // Decodes as many bytes from `bytes` on as the block has room for, one
+    // character kept free behind them for the last line's zero.
+    void StartRun(const char* bytes, qsizetype size) {
+        if (used_ + size + 1 > BlockChars) {
+            auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
+            Q_CHECK_PTR(data);
+            block_ = QStringPrivate(header, data, 0);
+            used_ = 0;
+        }
+        const qsizetype run = std::min(BlockChars - used_ - 1, qsizetype(inputEnd_ - bytes));
+        codePage_.DecodeInto(bytes, run, reinterpret_cast<QChar*>(block_.data() + used_));
+        runBegin_ = bytes;
+        runEnd_ = bytes + run;
+        runOffset_ = used_;
+        used_ += run + 1;
     }
 
     const AnsiCodePage& codePage_;
     QStringPrivate block_;
     qsizetype used_ = BlockChars;
+    const char* inputEnd_ = nullptr;
+    // The bytes decoded into the block from runOffset_ on.
+    const char* runBegin_ = nullptr;
+    const char* runEnd_ = nullptr;
+    qsizetype runOffset_ = 0;
 };
 
 }  // namespace
@@ -331,6 +354,7 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
         }
         skipLf = false;
         BreakFinder finder(at, end);
+        blocks.NextInput(end);
         while (at != end) {
             const char* const lineEnd = finder.Find(at);
             if (lineEnd == end) {
