@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "linkor/base/AnsiCodePage.h"
 
@@ -144,6 +145,33 @@ class SharedLineBlocks {
 
 }  // namespace
 
+namespace {
+
+// One tail block kept on each thread for its next large reply, so that a
+// reply of a few hundred kilobytes does not map and fault in fresh pages
+// every time; one only, so that what stays alive beside a reply's lines
+// while they are made is small.
+thread_local QByteArray keptBlock;
+
+}  // namespace
+
+QByteArray ReplyBytes::NewBlock() {
+    if (!keptBlock.isNull()) {
+        return std::exchange(keptBlock, QByteArray());
+    }
+    QByteArray block;
+    block.reserve(BlockSize);
+    return block;
+}
+
+void ReplyBytes::LetGo(QByteArray& block) {
+    if (keptBlock.isNull() && block.isDetached() && block.capacity() == BlockSize) {
+        block.resize(0);  // keeps the capacity
+        keptBlock = std::move(block);
+    }
+    block = QByteArray();
+}
+
 void ReplyBytes::Append(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
         return;
@@ -159,8 +187,7 @@ void ReplyBytes::Append(QByteArrayView bytes) {
     }
     while (!bytes.isEmpty()) {
         if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
-            tail_.emplace_back();
-            tail_.back().reserve(BlockSize);
+            tail_.push_back(NewBlock());
         }
         QByteArray& last = tail_.back();
         const qsizetype taken = std::min(bytes.size(), last.capacity() - last.size());
@@ -196,6 +223,7 @@ void ReplyBytes::ChopLast() {
     }
     tail_.back().chop(1);
     if (tail_.back().isEmpty()) {
+        LetGo(tail_.back());
         tail_.pop_back();
     }
 }
@@ -204,6 +232,9 @@ void ReplyBytes::Clear() {
     head_ = QByteArray();
     headBegin_ = 0;
     headSize_ = 0;
+    for (QByteArray& block : tail_) {
+        LetGo(block);
+    }
     tail_.clear();
     size_ = 0;
 }

@@ -58,9 +58,13 @@ class ReplyBytes {
     // Frees a block other than the first once its bytes are decoded.
     void ReleaseBlock(qsizetype i) {
         if (i > 0) {
-            tail_[std::size_t(i - 1)] = QByteArray();
+            LetGo(tail_[std::size_t(i - 1)]);
         }
     }
+    // A block for the tail: the one kept from an earlier reply, or a new one.
+    static QByteArray NewBlock();
+    // Frees a tail block, or keeps it for the next reply when none is kept.
+    static void LetGo(QByteArray& block);
 
     // The first block is kept apart, so that a reply of one block (most of
     // them) needs no list of blocks; it may be part of a larger array shared
