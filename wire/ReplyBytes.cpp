@@ -143,10 +143,6 @@ class SharedLineBlocks {
     qsizetype runOffset_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // One tail block kept on each thread for its next large reply, so that a
 // reply of a few hundred kilobytes does not map and fault in fresh pages
 // every time; one only, so that what stays alive beside a reply's lines

@@ -37,9 +37,10 @@ class ReplyBytes {
     QStringList TakeLines(const AnsiCodePage& codePage);
     // The same lines appended to `lines`, which grows once to hold them.
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage);
-    // The same, writing the lines over the strings of `reusable` (an earlier
-    // list of lines, left empty or with whatever was not needed) where their
-    // storage suffices.
+    // The same, writing the lines of a short reply over the strings of
+    // `reusable` (an earlier list of lines, left empty or with whatever was
+    // not needed) where their storage suffices. A long reply's lines share
+    // blocks of text instead, and `reusable` is emptied first.
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList& reusable);
 
   private:
