@@ -193,6 +193,27 @@ void ReplyBytes::Append(QByteArrayView bytes) {
     }
 }
 
+char* ReplyBytes::Space(qsizetype wanted) {
+    Q_ASSERT(size_ > 0 && wanted <= BlockSize);
+    if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
+        tail_.push_back(NewBlock());
+    }
+    QByteArray& last = tail_.back();
+    if (last.capacity() - last.size() < wanted) {
+        return nullptr;  // a receive of any size must stay whole
+    }
+    spaceBegin_ = last.size();
+    last.resize(spaceBegin_ + wanted);  // the new bytes are left as they are
+    return last.data() + spaceBegin_;
+}
+
+void ReplyBytes::Commit(qsizetype written) {
+    QByteArray& last = tail_.back();
+    Q_ASSERT(written >= 0 && spaceBegin_ + written <= last.size());
+    last.resize(spaceBegin_ + written);
+    size_ += written;
+}
+
 void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size) {
     Q_ASSERT(size_ == 0 && begin >= 0 && size >= 0 && begin + size <= block.size());
     if (size == 0) {
@@ -237,6 +258,10 @@ void ReplyBytes::Clear() {
 
 char ReplyBytes::First() const {
     return size_ == 0 ? '\0' : Block(0).front();
+}
+
+char ReplyBytes::Last() const {
+    return size_ == 0 ? '\0' : Block(BlockCount() - 1).back();
 }
 
 QByteArray ReplyBytes::Joined() const {

@@ -18,6 +18,13 @@ class ReplyBytes {
     // copying them: the block is shared, not written to, and whoever fills it
     // next must check that it is no longer shared. Only into empty data.
     void Adopt(const QByteArray& block, qsizetype begin, qsizetype size);
+    // Room for `wanted` more bytes at the end of the last block, for a
+    // receive to write into directly; null when the last block has less
+    // room left (Append fills it). The bytes count once Commit says how many
+    // were written. Only after a first block.
+    char* Space(qsizetype wanted);
+    // Takes the first `written` bytes of the room that Space gave.
+    void Commit(qsizetype written);
     // Drops the last byte (the end byte of the reply).
     void ChopLast();
     void Clear();
@@ -25,6 +32,7 @@ class ReplyBytes {
     qsizetype Size() const { return size_; }
     bool IsEmpty() const { return size_ == 0; }
     char First() const;
+    char Last() const;
     // All bytes in one array; no copy while they fit one block.
     QByteArray Joined() const;
 
@@ -75,4 +83,6 @@ class ReplyBytes {
     qsizetype headSize_ = 0;
     std::vector<QByteArray> tail_;
     qsizetype size_ = 0;
+    // The size of the last block before the room that Space gave.
+    qsizetype spaceBegin_ = 0;
 };
