@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "linkor/base/AnsiCodePage.h"
 
@@ -80,9 +81,19 @@ namespace {
 // copied before it is written to, so no line ever sees another change, and
 // a block goes with the last of its lines. A line kept alone keeps at most
 // one block.
+//
+// The bytes are decoded a run of many lines at a time, as they lie: each
+// line's break becomes its terminating zero (the line feed of a carriage
+// return and line feed stays behind it, between two lines, unread).
 class SharedLineBlocks {
   public:
     explicit SharedLineBlocks(const AnsiCodePage& codePage) : codePage_(codePage) {}
+    // The bytes that follow come from another block of the reply.
+    void NextInput(const char* inputEnd) {
+        inputEnd_ = inputEnd;
+        runBegin_ = runEnd_ = nullptr;
+    }
+    // The line of `size` bytes at `bytes`, which lie before the input's end.
     QString Make(const char* bytes, qsizetype size) {
         if (size == 0) {
             return QString();
@@ -90,13 +101,11 @@ class SharedLineBlocks {
         if (size >= BlockChars) {
             return codePage_.Decode(bytes, size);
         }
-        if (used_ + size + 1 > BlockChars) {
-            NewBlock();
+        if (bytes < runBegin_ || bytes + size > runEnd_) {
+            StartRun(bytes, size);
         }
-        char16_t* const at = block_.data() + used_;
-        codePage_.DecodeInto(bytes, size, reinterpret_cast<QChar*>(at));
+        char16_t* const at = block_.data() + runOffset_ + (bytes - runBegin_);
         at[size] = u'\0';
-        used_ += size + 1;
         QStringPrivate line(block_);
         line.ptr = at;
         line.size = size;
@@ -107,19 +116,57 @@ class SharedLineBlocks {
     // Small enough to come from the heap rather than mapped pages of its own.
     static constexpr qsizetype BlockChars = 8192;
 
-    void NewBlock() {
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
-        Q_CHECK_PTR(data);
-        block_ = QStringPrivate(header, data, 0);
-        used_ = 0;
+    // Decodes as many bytes from `bytes` on as the block has room for, one
+    // character kept free behind them for the last line's zero.
+    void StartRun(const char* bytes, qsizetype size) {
+        if (used_ + size + 1 > BlockChars) {
+            auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
+            Q_CHECK_PTR(data);
+            block_ = QStringPrivate(header, data, 0);
+            used_ = 0;
+        }
+        const qsizetype run = std::min(BlockChars - used_ - 1, qsizetype(inputEnd_ - bytes));
+        codePage_.DecodeInto(bytes, run, reinterpret_cast<QChar*>(block_.data() + used_));
+        runBegin_ = bytes;
+        runEnd_ = bytes + run;
+        runOffset_ = used_;
+        used_ += run + 1;
     }
 
     const AnsiCodePage& codePage_;
     QStringPrivate block_;
     qsizetype used_ = BlockChars;
+    const char* inputEnd_ = nullptr;
+    // The bytes decoded into the block from runOffset_ on.
+    const char* runBegin_ = nullptr;
+    const char* runEnd_ = nullptr;
+    qsizetype runOffset_ = 0;
 };
 
+// One tail block kept on each thread for its next large reply, so that a
+// reply of a few hundred kilobytes does not map and fault in fresh pages
+// every time; one only, so that what stays alive beside a reply's lines
+// while they are made is small.
+thread_local QByteArray keptBlock;
+
 }  // namespace
+
+QByteArray ReplyBytes::NewBlock() {
+    if (!keptBlock.isNull()) {
+        return std::exchange(keptBlock, QByteArray());
+    }
+    QByteArray block;
+    block.reserve(BlockSize);
+    return block;
+}
+
+void ReplyBytes::LetGo(QByteArray& block) {
+    if (keptBlock.isNull() && block.isDetached() && block.capacity() == BlockSize) {
+        block.resize(0);  // keeps the capacity
+        keptBlock = std::move(block);
+    }
+    block = QByteArray();
+}
 
 void ReplyBytes::Append(QByteArrayView bytes) {
     if (bytes.isEmpty()) {
@@ -136,8 +183,7 @@ void ReplyBytes::Append(QByteArrayView bytes) {
     }
     while (!bytes.isEmpty()) {
         if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
-            tail_.emplace_back();
-            tail_.back().reserve(BlockSize);
+            tail_.push_back(NewBlock());
         }
         QByteArray& last = tail_.back();
         const qsizetype taken = std::min(bytes.size(), last.capacity() - last.size());
@@ -145,6 +191,27 @@ void ReplyBytes::Append(QByteArrayView bytes) {
         bytes = bytes.sliced(taken);
         size_ += taken;
     }
+}
+
+char* ReplyBytes::Space(qsizetype wanted) {
+    Q_ASSERT(size_ > 0 && wanted <= BlockSize);
+    if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
+        tail_.push_back(NewBlock());
+    }
+    QByteArray& last = tail_.back();
+    if (last.capacity() - last.size() < wanted) {
+        return nullptr;  // a receive of any size must stay whole
+    }
+    spaceBegin_ = last.size();
+    last.resize(spaceBegin_ + wanted);  // the new bytes are left as they are
+    return last.data() + spaceBegin_;
+}
+
+void ReplyBytes::Commit(qsizetype written) {
+    QByteArray& last = tail_.back();
+    Q_ASSERT(written >= 0 && spaceBegin_ + written <= last.size());
+    last.resize(spaceBegin_ + written);
+    size_ += written;
 }
 
 void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size) {
@@ -173,6 +240,7 @@ void ReplyBytes::ChopLast() {
     }
     tail_.back().chop(1);
     if (tail_.back().isEmpty()) {
+        LetGo(tail_.back());
         tail_.pop_back();
     }
 }
@@ -181,12 +249,19 @@ void ReplyBytes::Clear() {
     head_ = QByteArray();
     headBegin_ = 0;
     headSize_ = 0;
+    for (QByteArray& block : tail_) {
+        LetGo(block);
+    }
     tail_.clear();
     size_ = 0;
 }
 
 char ReplyBytes::First() const {
     return size_ == 0 ? '\0' : Block(0).front();
+}
+
+char ReplyBytes::Last() const {
+    return size_ == 0 ? '\0' : Block(BlockCount() - 1).back();
 }
 
 QByteArray ReplyBytes::Joined() const {
@@ -331,6 +406,7 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
         }
         skipLf = false;
         BreakFinder finder(at, end);
+        blocks.NextInput(end);
         while (at != end) {
             const char* const lineEnd = finder.Find(at);
             if (lineEnd == end) {

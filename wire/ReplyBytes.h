@@ -18,6 +18,13 @@ class ReplyBytes {
     // copying them: the block is shared, not written to, and whoever fills it
     // next must check that it is no longer shared. Only into empty data.
     void Adopt(const QByteArray& block, qsizetype begin, qsizetype size);
+    // Room for `wanted` more bytes at the end of the last block, for a
+    // receive to write into directly; null when the last block has less
+    // room left (Append fills it). The bytes count once Commit says how many
+    // were written. Only after a first block.
+    char* Space(qsizetype wanted);
+    // Takes the first `written` bytes of the room that Space gave.
+    void Commit(qsizetype written);
     // Drops the last byte (the end byte of the reply).
     void ChopLast();
     void Clear();
@@ -25,6 +32,7 @@ class ReplyBytes {
     qsizetype Size() const { return size_; }
     bool IsEmpty() const { return size_ == 0; }
     char First() const;
+    char Last() const;
     // All bytes in one array; no copy while they fit one block.
     QByteArray Joined() const;
 
@@ -37,9 +45,10 @@ class ReplyBytes {
     QStringList TakeLines(const AnsiCodePage& codePage);
     // The same lines appended to `lines`, which grows once to hold them.
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage);
-    // The same, writing the lines over the strings of `reusable` (an earlier
-    // list of lines, left empty or with whatever was not needed) where their
-    // storage suffices.
+    // The same, writing the lines of a short reply over the strings of
+    // `reusable` (an earlier list of lines, left empty or with whatever was
+    // not needed) where their storage suffices. A long reply's lines share
+    // blocks of text instead, and `reusable` is emptied first.
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList& reusable);
 
   private:
@@ -58,9 +67,13 @@ class ReplyBytes {
     // Frees a block other than the first once its bytes are decoded.
     void ReleaseBlock(qsizetype i) {
         if (i > 0) {
-            tail_[std::size_t(i - 1)] = QByteArray();
+            LetGo(tail_[std::size_t(i - 1)]);
         }
     }
+    // A block for the tail: the one kept from an earlier reply, or a new one.
+    static QByteArray NewBlock();
+    // Frees a tail block, or keeps it for the next reply when none is kept.
+    static void LetGo(QByteArray& block);
 
     // The first block is kept apart, so that a reply of one block (most of
     // them) needs no list of blocks; it may be part of a larger array shared
@@ -70,4 +83,6 @@ class ReplyBytes {
     qsizetype headSize_ = 0;
     std::vector<QByteArray> tail_;
     qsizetype size_ = 0;
+    // The size of the last block before the room that Space gave.
+    qsizetype spaceBegin_ = 0;
 };

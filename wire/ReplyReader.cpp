@@ -87,3 +87,26 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received, const QByteArray*
     }
     return status_;
 }
+
+char* ReplyReader::DataSpace(qsizetype wanted) {
+    if (status_ != Status::NeedMore || stage_ != Stage::Data || data_.IsEmpty()) {
+        return nullptr;
+    }
+    return data_.Space(wanted);
+}
+
+ReplyReader::Status ReplyReader::FeedDataSpace(qsizetype received) {
+    data_.Commit(received);
+    if (received == 0) {
+        return status_;
+    }
+    if (data_.Size() > dataLimit_ + 1) {
+        status_ = Status::TooLarge;
+        return status_;
+    }
+    if (data_.Last() == EndOfMessage) {
+        data_.ChopLast();
+        status_ = Status::Complete;
+    }
+    return status_;
+}

@@ -25,6 +25,13 @@ class ReplyReader {
     // keep sharing the block instead of copying it (see ReplyBytes::Adopt).
     Status Feed(const QByteArray& block, qsizetype size);
 
+    // Where the next receive of at most `wanted` bytes may write them
+    // straight into the data; null until the data has its first block, and
+    // where the data's last block has less room left.
+    char* DataSpace(qsizetype wanted);
+    // Feeds the `received` bytes written where DataSpace said, as one receive.
+    Status FeedDataSpace(qsizetype received);
+
     Status CurrentStatus() const { return status_; }
     const QByteArray& SecuritySegment() const { return security_; }
     const QByteArray& ApplicationSegment() const { return application_; }

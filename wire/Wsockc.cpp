@@ -289,11 +289,13 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
         const auto deadline = LimitEnd();
         ReplyReader reader;
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
-            // Until the data holds the block, receives go into it.
+            // Until the data holds the block, receives go into it; after
+            // that, straight into the data's next block.
             const bool intoBlock = replyBlock_.isDetached();
+            char* const space = intoBlock ? nullptr : reader.DataSpace(ReceiveBufferSize);
+            char* const into = intoBlock ? replyBlock_.data() : space ? space : buffer;
             const qsizetype n =
-                SocketLayer::Receive(hSocket, intoBlock ? replyBlock_.data() : buffer,
-                                     ReceiveBufferSize, unbounded, deadline);
+                SocketLayer::Receive(hSocket, into, ReceiveBufferSize, unbounded, deadline);
             if (n < 0) {
                 NetError(QStringLiteral("recv"), 0);
             }
@@ -302,8 +304,9 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
                 // last one some other socket of this thread left behind.
                 NetError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
             }
-            const ReplyReader::Status status =
-                intoBlock ? reader.Feed(replyBlock_, n) : reader.Feed(QByteArrayView(buffer, n));
+            const ReplyReader::Status status = intoBlock ? reader.Feed(replyBlock_, n)
+                                               : space   ? reader.FeedDataSpace(n)
+                                                         : reader.Feed(QByteArrayView(buffer, n));
             if (status == ReplyReader::Status::TooLarge) {
                 NetError(QStringLiteral("recv"), SocketCode::MessageTooLong);
             }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "linkor/wire/ReplyReader.h"
 
 namespace {
+
+constexpr qsizetype ReceiveSize = 32767;
 
 struct ReaderCase {
     const char* name;
@@ -17,26 +20,35 @@ struct ReaderCase {
 
 class ReplyReaderCases : public testing::TestWithParam<ReaderCase> {};
 
+// The ways a receive reaches the reader: as plain bytes; as a receive block
+// the data may keep (with bytes behind the received ones, which must not be
+// taken); written straight into the data's room once the data has begun.
+enum class Feeding { Bytes, Blocks, DataSpace };
+
 TEST_P(ReplyReaderCases, ReadsSegmentsAndDataAcrossReceives) {
     const ReaderCase& c = GetParam();
-    // Fed as plain bytes, and as receive blocks the data may keep (each with
-    // bytes behind the received ones, which must not be taken).
-    for (const bool fromBlocks : {false, true}) {
+    for (const Feeding feeding : {Feeding::Bytes, Feeding::Blocks, Feeding::DataSpace}) {
+        const int mode = static_cast<int>(feeding);
         ReplyReader reader;
         std::vector<QByteArray> blocks;
         for (const QByteArray& received : c.receives) {
-            if (fromBlocks) {
+            char* const space =
+                feeding == Feeding::DataSpace ? reader.DataSpace(ReceiveSize) : nullptr;
+            if (space != nullptr) {
+                std::memcpy(space, received.constData(), std::size_t(received.size()));
+                reader.FeedDataSpace(received.size());
+            } else if (feeding == Feeding::Blocks) {
                 blocks.push_back(received + "\x04junk");
                 reader.Feed(blocks.back(), received.size());
             } else {
                 reader.Feed(received);
             }
         }
-        EXPECT_EQ(reader.CurrentStatus(), c.status) << fromBlocks;
-        EXPECT_EQ(reader.SecuritySegment(), c.security) << fromBlocks;
-        EXPECT_EQ(reader.ApplicationSegment(), c.application) << fromBlocks;
+        EXPECT_EQ(reader.CurrentStatus(), c.status) << mode;
+        EXPECT_EQ(reader.SecuritySegment(), c.security) << mode;
+        EXPECT_EQ(reader.ApplicationSegment(), c.application) << mode;
         if (c.status == ReplyReader::Status::Complete) {
-            EXPECT_EQ(reader.Data(), c.data) << fromBlocks;
+            EXPECT_EQ(reader.Data(), c.data) << mode;
         }
     }
 }
@@ -104,6 +116,17 @@ TEST(ReplyReader, RefusesDataBeyondItsLimit) {
     EXPECT_EQ(reader.Feed(Z + Z + "12345678" + E), ReplyReader::Status::Complete);
     ReplyReader small(8);
     EXPECT_EQ(small.Feed(Z + Z + "123456789" + E), ReplyReader::Status::TooLarge);
+
+    // Bytes written into the data's room count against the limit alike.
+    for (const auto& [more, status] : {std::pair{B("5678") + E, ReplyReader::Status::Complete},
+                                       std::pair{B("56789") + E, ReplyReader::Status::TooLarge}}) {
+        ReplyReader direct(8);
+        direct.Feed(Z + Z + "1234");
+        char* const space = direct.DataSpace(ReceiveSize);
+        ASSERT_NE(space, nullptr);
+        std::memcpy(space, more.constData(), std::size_t(more.size()));
+        EXPECT_EQ(direct.FeedDataSpace(more.size()), status) << more.toStdString();
+    }
 }
 
 }  // namespace
