@@ -2,8 +2,6 @@
 // time limit below the 30 s that the command allows: one limit for the whole
 // call, and a shell that reports the stall once and connects again, context
 // and all.
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +11,7 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/SocketLayer.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
@@ -180,11 +179,11 @@ TEST_F(CliSessionStall, BytesSentUnaskedAreNeverTheNextResult) {
     // The first reply has been read whole; the unasked bytes come now and
     // wait on the connection when the next line goes out.
     server.Release();
-    pollfd waiting{session.Component().Socket(), POLLIN, 0};
-    const int readable = ::poll(&waiting, 1, 10'000);
+    const SocketLayer::Readiness readable = SocketLayer::WaitReady(
+        SocketLayer::FromComponentHandle(session.Component().Socket()), false, 10'000);
     session.RunLine(line);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(readable, 1);
+    ASSERT_EQ(readable, SocketLayer::Readiness::Ready);
     EXPECT_EQ(out, "first\nsecond\n");
     EXPECT_EQ(session.ShellExitCode(), ExitCode::Success);
 }
