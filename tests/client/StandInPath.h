@@ -6,28 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Puts an environment variable back as it was when the object goes.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (had_) {
-            qputenv(name_, previous_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
+#include "ScopedVariable.h"
 
 // A directory put first on PATH, holding the stand-in SSH client
 // (TUNNEL_STANDIN_PATH) under the names given.
