@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "ScopedVariable.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
@@ -26,29 +27,6 @@ namespace {
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 const QString AppProc = QStringLiteral("APP PROC");
 const QString DeadManager = QStringLiteral("The context manager at /run/linkor-context is gone.");
-
-// Points one environment variable elsewhere for the object's lifetime.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const QString& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
-        qputenv(name_, value.toLocal8Bit());
-    }
-    ~ScopedVariable() {
-        if (had_) {
-            qputenv(name_, previous_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
 
 TEST(EmbeddedSettings, ReadingTheMachineSettingsWritesNothingSoAnAdministratorsValueIsSeen) {
     RegistrySandbox user;

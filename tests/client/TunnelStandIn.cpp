@@ -1,7 +1,8 @@
 // A stand-in for an SSH client in tests. Every run appends its arguments, joined
 // by " | ", as one line to the file LINKOR_STANDIN_RECORD names. "-V" prints
 // LINKOR_STANDIN_VERSION; "--help" prints LINKOR_STANDIN_HELP, or else a help
-// line that offers -pwfile. With LINKOR_STANDIN_EXIT set it ends at once with that
+// line that offers -pwfile, unless LINKOR_STANDIN_HELP_HANGS is set: then it
+// never answers and runs until it is killed. With LINKOR_STANDIN_EXIT set it ends at once with that
 // exit code. Otherwise it makes the local forward of its -L argument
 // ([bind:]port:host:hostport) on loopback, as a real client would once
 // connected, and carries each connection over until it is killed.
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arguments == QStringList{QStringLiteral("--help")}) {
+        if (qEnvironmentVariableIsSet("LINKOR_STANDIN_HELP_HANGS")) {
+            return app.exec();
+        }
         std::printf("%s\n", qEnvironmentVariableIsSet("LINKOR_STANDIN_HELP")
                                 ? qgetenv("LINKOR_STANDIN_HELP").constData()
                                 : "  -pwfile file   login with password read from specified file");

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "DemoServerProcess.h"
+#include "StandInPath.h"
 #include "ThrowawaySshd.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/ChildProgram.h"
@@ -41,71 +42,11 @@ namespace {
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 const QString Caption = QStringLiteral("Sample");
 const QString SecureCaption = QStringLiteral("Sample (SSH Secure connection)");
-constexpr int RecordLimitMs = 10000;
 
 int FreePort() {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
-
-// Puts an environment variable back as it was when the object goes.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (had_) {
-            qputenv(name_, previous_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
-
-// A directory put first on PATH, holding the stand-in under the names given.
-class StandInPath {
-  public:
-    explicit StandInPath(const QStringList& names)
-        : path_("PATH", (directory_.path() + QLatin1Char(':')).toLocal8Bit() + qgetenv("PATH")),
-          record_("LINKOR_STANDIN_RECORD", RecordPath().toLocal8Bit()) {
-        for (const QString& name : names) {
-            QFile::link(QStringLiteral(TUNNEL_STANDIN_PATH), directory_.filePath(name));
-        }
-    }
-    QString RecordPath() const { return directory_.filePath(QStringLiteral("record")); }
-    // The runs recorded so far, one line of arguments each.
-    QStringList Runs() const {
-        QFile file(RecordPath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        QStringList runs = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        runs.removeLast();
-        return runs;
-    }
-    // Waits, bounded, until a started program has recorded its run.
-    QStringList AwaitRuns(qsizetype count) const {
-        const QDeadlineTimer deadline(RecordLimitMs);
-        while (Runs().size() < count && !deadline.hasExpired()) {
-            QTest::qWait(20);
-        }
-        return Runs();
-    }
-
-  private:
-    QTemporaryDir directory_;
-    ScopedVariable path_;
-    ScopedVariable record_;
-};
 
 std::optional<ELinkorError> Connect(TRPCLinkor& component) {
     try {

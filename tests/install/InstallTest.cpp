@@ -18,12 +18,15 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "tests/signon_stacking/WindowManagerDisplay.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
 
 namespace {
 
 constexpr int StepLimitMs = 240000;
+// A window appearing, or a program ending once its window is answered.
+constexpr int WindowLimitMs = 60000;
 const QString Phrase = QStringLiteral("Hello from outside");
 
 struct ProgramRun {
@@ -34,19 +37,20 @@ struct ProgramRun {
 // Runs a program to its end, with a bound; standard error joins the output.
 ProgramRun RunProgram(
     const QString& program, const QStringList& arguments,
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    int limitMs = StepLimitMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProgramRun run;
-    if (!process.waitForStarted(StepLimitMs)) {
+    if (!process.waitForStarted(limitMs)) {
         run.output = program + QStringLiteral(" did not start: ") + process.errorString();
         return run;
     }
-    if (!process.waitForFinished(StepLimitMs)) {
+    if (!process.waitForFinished(limitMs)) {
         process.kill();
-        process.waitForFinished(StepLimitMs);
+        process.waitForFinished(limitMs);
         run.output = program + QStringLiteral(" did not end in time\n");
     }
     run.output += QString::fromLocal8Bit(process.readAll());
@@ -280,6 +284,119 @@ TEST_F(InstalledPackage, AProgramThatSetsNothingUpSignsOnByTokenFromTheMachineSe
         RunProgram(QDir(build).filePath(QStringLiteral("outside_token")), {Phrase}, environment);
     EXPECT_EQ(probe.exitCode, 0) << qPrintable(probe.output);
     EXPECT_EQ(probe.output, QStringLiteral("token for: JDOE\necho: ") + Phrase + u'\n');
+}
+
+// Runs xdotool to its end, with a bound; its output, or empty when it failed
+// (then the failure is recorded).
+QString Xdotool(const QStringList& arguments) {
+    const ProgramRun run = RunProgram(QStringLiteral("xdotool"), arguments,
+                                      QProcessEnvironment::systemEnvironment(), WindowLimitMs);
+    EXPECT_EQ(run.exitCode, 0) << "xdotool " << qPrintable(arguments.join(u' ')) << ": "
+                               << qPrintable(run.output);
+    return run.exitCode == 0 ? run.output.trimmed() : QString();
+}
+
+// Waits, with a bound, until the program shows the sign-on window; its id,
+// or empty.
+QString AwaitSignonWindow() {
+    const QString found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^Mervo Sign-on$")});
+    return found.split(u'\n').value(0);
+}
+
+// The README's example run as its user runs it: on a display with a window
+// manager, the server and port from the machine settings, the codes typed
+// into the sign-on window; then once more, the window cancelled with Escape.
+class ReadmeExampleOnADisplay : public InstalledPackage {
+  protected:
+    void SetUp() override {
+        QString missing = WindowManagerDisplay::MissingPrograms();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            missing +=
+                (missing.isEmpty() ? "" : ", ") + QStringLiteral("xdotool (package xdotool)");
+        }
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "The README example's run on a display is skipped; missing: "
+                         << qPrintable(missing);
+        }
+        InstalledPackage::SetUp();
+        ASSERT_TRUE(display.Start()) << qPrintable(display.Error());
+        const RegistryDirectoryOf deployment(registry.path());
+        const QString linkorKey = QStringLiteral("Software\\Mervo\\Linkor");
+        WriteRegistryString(RegistryRoot::LocalMachine, linkorKey, QStringLiteral("Server"),
+                            server.Host());
+        WriteRegistryString(RegistryRoot::LocalMachine, linkorKey, QStringLiteral("ListenerPort"),
+                            QString::number(server.Port()));
+    }
+
+    // Starts the example on the display, without codes to sign on with.
+    void StartExample(QProcess& example, const QString& build) const {
+        QProcessEnvironment environment = ProgramEnvironment();
+        environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        example.setProcessEnvironment(environment);
+        example.setProcessChannelMode(QProcess::MergedChannels);
+        example.start(QDir(build).filePath(QStringLiteral("readme_example")));
+    }
+
+    // Waits, with a bound, for the example to end; its output.
+    static QString AwaitEnd(QProcess& example) {
+        if (!example.waitForFinished(WindowLimitMs)) {
+            const bool windowBack =
+                RunProgram(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), QStringLiteral("^Mervo Sign-on$")})
+                    .exitCode == 0;
+            example.kill();
+            example.waitForFinished(WindowLimitMs);
+            ADD_FAILURE() << "the example did not end"
+                          << (windowBack ? ": the sign-on window is open again" : "");
+        }
+        return QString::fromLocal8Bit(example.readAll());
+    }
+
+    WindowManagerDisplay display;
+    QTemporaryDir runtime;
+};
+
+TEST_F(ReadmeExampleOnADisplay, SignsOnInTheWindowCallsAndEndsWhenTheWindowIsCancelled) {
+    const QString build =
+        BuildOutsideProject(work->filePath(QStringLiteral("outside-readme")), prefix);
+    ASSERT_FALSE(build.isEmpty());
+    {
+        SCOPED_TRACE("codes typed into the sign-on window");
+        QProcess example;
+        StartExample(example, build);
+        const QString window = AwaitSignonWindow();
+        ASSERT_FALSE(window.isEmpty()) << qPrintable(QString::fromLocal8Bit(example.readAll()));
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("DEMO1")});
+        Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("DEMOVER1!")});
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        const QString output = AwaitEnd(example);
+        EXPECT_EQ(example.exitCode(), 0) << qPrintable(output);
+        EXPECT_TRUE(output.split(u'\n').contains(QStringLiteral("Hello"))) << qPrintable(output);
+    }
+    {
+        SCOPED_TRACE("the sign-on window cancelled");
+        QProcess example;
+        StartExample(example, build);
+        const QString window = AwaitSignonWindow();
+        ASSERT_FALSE(window.isEmpty()) << qPrintable(QString::fromLocal8Bit(example.readAll()));
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        const QString output = AwaitEnd(example);
+        EXPECT_EQ(example.exitCode(), 1) << qPrintable(output);
+        EXPECT_EQ(output.count(QStringLiteral("User Cancelled Login Process")), 1)
+            << "one Cancel, one failure:\n"
+            << qPrintable(output);
+        EXPECT_FALSE(output.split(u'\n').contains(QStringLiteral("Hello"))) << qPrintable(output);
+    }
 }
 
 TEST(ReadmeExample, IsTheOneTheOutsideProjectBuilds) {
