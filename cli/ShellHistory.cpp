@@ -25,7 +25,6 @@ constexpr int HistoryOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_BINARY | O_NO
 constexpr int HistoryOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
 #endif
 
-
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 constexpr qsizetype ShortestSecret = 3;
 

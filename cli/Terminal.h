@@ -15,9 +15,13 @@ class Terminal {
     Terminal& operator=(const Terminal&) = delete;
 
 #ifdef _WIN32
-    bool Available() const { return input_ != nullptr && output_ != nullptr; }
+    bool Available() const {
+        return input_ != nullptr && output_ != nullptr;
+    }
 #else
-    bool Available() const { return fd_ >= 0; }
+    bool Available() const {
+        return fd_ >= 0;
+    }
 #endif
 
     void Write(const QString& text);

@@ -7,8 +7,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
