@@ -29,6 +29,10 @@ const QString AppProc = QStringLiteral("APP PROC");
 const QString DeadManager = QStringLiteral("The context manager at /run/linkor-context is gone.");
 
 TEST(EmbeddedSettings, ReadingTheMachineSettingsWritesNothingSoAnAdministratorsValueIsSeen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's own overlay of the machine tree is the Linux settings files'; "
+                    "Windows reads HKEY_LOCAL_MACHINE itself";
+#endif
     RegistrySandbox user;
     QTemporaryDir machine;
     const ScopedVariable machineDir(MachineRegistryDirectoryVariable, machine.path());

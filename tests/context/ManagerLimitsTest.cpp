@@ -15,6 +15,11 @@ TEST(ManagerLimits, TheEnvironmentShortensTheTimeLimitsAndNothingElse) {
         {"250", 250}, {"1", 1}, {"0", 0}, {"-5", 0}, {"99999999", 0}, {"12ms", 0}, {"", 0},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        if (c.value[0] == '\0') {
+            continue;  // Windows has no empty variable: setting one empty removes it
+        }
+#endif
         qputenv(ChangeLimitVariable, c.value);
         qputenv(JoinLimitVariable, c.value);
         QString warnings;
