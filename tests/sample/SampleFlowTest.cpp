@@ -166,7 +166,8 @@ TEST_F(SampleFlow, HttpConnectSignsOnWithTheWholePhrase) {
 
 // "Start" hands the signed-on connection to the program named: here a shell
 // that writes down the arguments it was given (cmd on Windows, which takes a
-// redirection anywhere on the line, so what the sample appends is echoed).
+// redirection anywhere on the line, so what the sample appends is echoed; the
+// path is quoted, since a \ outside quotes escapes the next character).
 TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     {
         ModalScript script;
@@ -178,7 +179,7 @@ TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     const QString written = directory.filePath(QStringLiteral("arguments"));
 #ifdef _WIN32
     TypeInto(form, QStringLiteral("edtProgram"),
-             QStringLiteral("cmd /c echo >%1").arg(QDir::toNativeSeparators(written)));
+             QStringLiteral("cmd /c echo >'%1'").arg(QDir::toNativeSeparators(written)));
 #else
     TypeInto(form, QStringLiteral("edtProgram"),
              QStringLiteral("/bin/sh -c \"echo $* > %1.part && mv %1.part %1\" sh").arg(written));
