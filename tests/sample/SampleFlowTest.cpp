@@ -204,7 +204,8 @@ TEST_F(SampleFlow, StartProgramHandsTheConnectionToTheProgram) {
     EXPECT_GT(handed.at(2).size(), 10);
     EXPECT_TRUE(handed.at(3).startsWith(QStringLiteral("d=")));
 
-    EXPECT_TRUE(form.lblProgramStarted->text().startsWith(QStringLiteral("Started: /bin/sh")))
+    const QString program = form.edtProgram->text().section(QLatin1Char(' '), 0, 0);
+    EXPECT_TRUE(form.lblProgramStarted->text().startsWith(QStringLiteral("Started: ") + program))
         << form.lblProgramStarted->text().toStdString();
 
     // A program that cannot be started is named with the reason.
