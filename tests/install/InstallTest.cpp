@@ -336,6 +336,10 @@ class ReadmeExampleOnADisplay : public InstalledPackage {
         environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        // Under the sanitizers, D-Bus's own allocation for the session bus is
+        // not the example's leak.
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           QStringLiteral("suppressions=" LINKOR_SYSTEM_LEAKS));
         example.setProcessEnvironment(environment);
         example.setProcessChannelMode(QProcess::MergedChannels);
         example.start(QDir(build).filePath(QStringLiteral("readme_example")));
