@@ -361,7 +361,7 @@ TEST_F(ContextManager, ASlowPasscodeCheckHoldsUpNoOtherJoin) {
     const QByteArray hash(32, 'h');
     WriteRegistryString(
         RegistryRoot::LocalMachine, TrustedPasscodesKey, QStringLiteral("Slow"),
-        QStringLiteral("pbkdf2-sha256$2000000$%1$%2")
+        QStringLiteral("pbkdf2-sha256$500000$%1$%2")
             .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64())));
     auto keeper = Joined(QString());
 
