@@ -9,9 +9,9 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <climits>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #endif
@@ -22,10 +22,10 @@
 namespace {
 
 // The look-up's answer, shared with the thread that makes it: the thread may
-// outlive the wait.
+// outlive the wait. The name is written before `done` is released and read only
+// after `done` is seen, so the flag alone orders the two threads.
 struct CanonicalName {
-    std::mutex lock;
-    bool done = false;
+    std::atomic<bool> done = false;
     QString name;
 };
 
@@ -41,9 +41,8 @@ void LookUpCanonicalName(const QByteArray& host, const std::shared_ptr<Canonical
         }
         freeaddrinfo(found);
     }
-    const std::lock_guard<std::mutex> guard(result->lock);
     result->name = name;
-    result->done = true;
+    result->done.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -70,13 +69,9 @@ QString GetLocalComputerName(std::chrono::milliseconds limit) {
     } catch (const std::system_error&) {
         return QString::fromLocal8Bit(hostName);
     }
-    const bool answered = WaitKeepingEvents(
-        [&result] {
-            const std::lock_guard<std::mutex> guard(result->lock);
-            return result->done;
-        },
-        limit, std::chrono::milliseconds(5));
-    const std::lock_guard<std::mutex> guard(result->lock);
+    const bool answered =
+        WaitKeepingEvents([&result] { return result->done.load(std::memory_order_acquire); }, limit,
+                          std::chrono::milliseconds(5));
     return answered && !result->name.isEmpty() ? result->name : QString::fromLocal8Bit(hostName);
 #endif
 }
