@@ -22,6 +22,10 @@ set_target_properties(linkor_widgets PROPERTIES
 if(NOT LINKOR_SHARED)
     target_compile_definitions(linkor INTERFACE LINKOR_STATIC)
     target_compile_definitions(linkor_widgets INTERFACE LINKOR_STATIC)
+    # The sign-on and the token source install themselves when the library is
+    # loaded; a program linking the archive calls nothing in their files, so
+    # the linker is told to keep them.
+    target_link_options(linkor INTERFACE ${LINKOR_SELF_INSTALLERS})
 endif()
 
 add_library(linkor_internal STATIC $<TARGET_OBJECTS:linkor_objects>)

@@ -20,6 +20,9 @@ class LibrarySignon : public ComponentSignon {
 };
 
 LibrarySignon librarySignon;
-[[maybe_unused]] const bool installed = (InstallComponentSignon(&librarySignon), true);
 
 }  // namespace
+
+// Named by the static library's link options, so that a program linking the
+// archive keeps this file, and with it the sign-on, though it calls nothing here.
+extern "C" const bool linkor_installs_signon = (InstallComponentSignon(&librarySignon), true);

@@ -23,7 +23,9 @@ class MachineTokenService : public FederatedTokenSource {
 };
 
 MachineTokenService machineTokenService;
-[[maybe_unused]] const bool installed =
-    (SetDefaultFederatedTokenSource(&machineTokenService), true);
 
 }  // namespace
+
+// Named by the static library's link options, as the sign-on's installer is.
+extern "C" const bool linkor_installs_token_source =
+    (SetDefaultFederatedTokenSource(&machineTokenService), true);

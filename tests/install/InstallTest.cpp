@@ -109,8 +109,9 @@ ProgramRun InstalledPackage::installed;
 
 TEST_F(InstalledPackage, HoldsTheLibrariesHeadersProgramsAndPackageFiles) {
     const QString lib = QStringLiteral(LINKOR_INSTALL_LIBDIR);
+    const QString form = LINKOR_INSTALLS_SHARED ? QStringLiteral(".so.0") : QStringLiteral(".a");
     for (const QString& path :
-         {lib + "/liblinkor.so.0", lib + "/liblinkor-widgets.so.0",
+         {lib + "/liblinkor" + form, lib + "/liblinkor-widgets" + form,
           lib + "/cmake/Linkor/LinkorConfig.cmake", lib + "/cmake/Linkor/LinkorConfigVersion.cmake",
           lib + "/cmake/Linkor/LinkorTargets.cmake", lib + "/pkgconfig/linkor.pc",
           lib + "/pkgconfig/linkor-widgets.pc", QStringLiteral("include/linkor/client/Trpcl.h"),
@@ -165,6 +166,9 @@ TEST_F(InstalledPackage, ProgramsRunFromThePrefixAlone) {
     const ProgramRun version = RunProgram(Installed(QStringLiteral("bin/linkor")),
                                           {QStringLiteral("--version")}, environment);
     EXPECT_EQ(version.exitCode, 0) << qPrintable(version.output);
+    if (!LINKOR_INSTALLS_SHARED) {
+        return;  // the static form's programs carry the library in themselves
+    }
     const ProgramRun libraries =
         RunProgram(QStringLiteral("ldd"), {Installed(QStringLiteral("bin/QvnSample1"))});
     const QRegularExpression fromPrefix(QStringLiteral("liblinkor-widgets\\.so\\.0 => ") +
@@ -413,7 +417,7 @@ TEST(ReadmeExample, IsTheOneTheOutsideProjectBuilds) {
         << "README.md's example and tests/install/outside/readme_example.cpp differ";
 }
 
-TEST_F(InstalledPackage, AnOutsideProgramBuildsWithPkgConfigAndCalls) {
+TEST_F(InstalledPackage, AnOutsideProgramBuildsWithEitherPkgConfigPackageAndCalls) {
     const QString pkgConfig = QStandardPaths::findExecutable(QStringLiteral("pkg-config"));
     if (pkgConfig.isEmpty()) {
         GTEST_SKIP() << "pkg-config is not installed (package pkg-config)";
@@ -421,28 +425,32 @@ TEST_F(InstalledPackage, AnOutsideProgramBuildsWithPkgConfigAndCalls) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PKG_CONFIG_PATH"),
                        Installed(QStringLiteral(LINKOR_INSTALL_LIBDIR "/pkgconfig")));
-    const ProgramRun flags = RunProgram(
-        pkgConfig, {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("linkor")},
-        environment);
-    ASSERT_EQ(flags.exitCode, 0) << qPrintable(flags.output);
+    for (const QString& package : {QStringLiteral("linkor"), QStringLiteral("linkor-widgets")}) {
+        SCOPED_TRACE(package.toStdString());
+        const ProgramRun flags =
+            RunProgram(pkgConfig, {QStringLiteral("--cflags"), QStringLiteral("--libs"), package},
+                       environment);
+        ASSERT_EQ(flags.exitCode, 0) << qPrintable(flags.output);
 
-    const QString program = work->filePath(QStringLiteral("outside_call_pc"));
-    QStringList compile{QStringLiteral("-std=c++20"),
-                        QStringLiteral("-I" LINKOR_OUTSIDE_SOURCE_DIR),
-                        QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR "/outside_call.cpp"),
-                        QStringLiteral("-o"), program};
-    compile << Words(LINKOR_OUTSIDE_FLAGS) << flags.output.simplified().split(QLatin1Char(' '));
-    const ProgramRun compiled = RunProgram(QStringLiteral(LINKOR_CXX_COMPILER), compile);
-    ASSERT_EQ(compiled.exitCode, 0) << qPrintable(compiled.output);
+        const QString program = work->filePath(QStringLiteral("outside_call_pc_") + package);
+        QStringList compile{QStringLiteral("-std=c++20"),
+                            QStringLiteral("-I" LINKOR_OUTSIDE_SOURCE_DIR),
+                            QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR "/outside_call.cpp"),
+                            QStringLiteral("-o"), program};
+        compile << Words(LINKOR_OUTSIDE_FLAGS) << flags.output.simplified().split(QLatin1Char(' '));
+        const ProgramRun compiled = RunProgram(QStringLiteral(LINKOR_CXX_COMPILER), compile);
+        ASSERT_EQ(compiled.exitCode, 0) << qPrintable(compiled.output);
 
-    // As with any library outside the system's directories, the loader is told
-    // where it is.
-    QProcessEnvironment runEnvironment = ProgramEnvironment();
-    runEnvironment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                          Installed(QStringLiteral(LINKOR_INSTALL_LIBDIR)));
-    const ProgramRun call = RunProgram(program, ServerArguments(), runEnvironment);
-    EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
-    EXPECT_TRUE(call.output.contains(QStringLiteral("echo: ") + Phrase)) << qPrintable(call.output);
+        // As with any library outside the system's directories, the loader is told
+        // where it is.
+        QProcessEnvironment runEnvironment = ProgramEnvironment();
+        runEnvironment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                              Installed(QStringLiteral(LINKOR_INSTALL_LIBDIR)));
+        const ProgramRun call = RunProgram(program, ServerArguments(), runEnvironment);
+        EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
+        EXPECT_TRUE(call.output.contains(QStringLiteral("echo: ") + Phrase))
+            << qPrintable(call.output);
+    }
 }
 
 }  // namespace
