@@ -1,8 +1,9 @@
 # linkor.exe call under Wine against the Linux demo server that
 # scripts/windows/test.sh started: signs on with the codes in the
 # environment and echoes, or, with codes the server refuses, fails and says so.
-#   cmake -DEMULATOR=... -DPROGRAM=... -DPORT=... -DCODES=... -DEXPECT=echo|refused
+#   cmake -DEMULATOR=COMMAND|ARG... -DPROGRAM=... -DPORT=... -DCODES=... -DEXPECT=echo|refused
 #         -DREGISTRY=DIR -P WindowsCall.cmake
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(ENV{LINKOR_ACCESS_VERIFY} "${CODES}")
 set(ENV{LINKOR_REGISTRY_DIR} "${REGISTRY}")
 execute_process(
