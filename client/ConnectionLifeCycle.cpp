@@ -69,12 +69,35 @@ void TRPCLinkor::SetConnectedState(bool value) {
 }
 
 void TRPCLinkor::Connect() {
+    if (const std::exception_ptr failure = TryConnect()) {
+        RouteFailure(failure);
+    }
+}
+
+std::exception_ptr TRPCLinkor::ConnectForQueue() {
+    FRPCLError.clear();
+    if (FLogIn != nullptr && !FLogIn->ErrorText().isNull()) {
+        FLogIn->SetErrorText(QString());
+    }
+    if (FConnecting) {
+        // A connect that waits for an answer in a window runs already; a
+        // call must not go out on a connection still being signed on.
+        return std::make_exception_ptr(
+            MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
+    }
+    if (FConnected || FLoading) {
+        return nullptr;
+    }
+    return TryConnect();
+}
+
+std::exception_ptr TRPCLinkor::TryConnect() {
     const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
     if (!rejoins && signingOn) {
         // Refused before anything changes: the connect in progress, its
         // socket and its tunnel are another component's.
-        RouteFailure(MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
-        return;
+        return std::make_exception_ptr(
+            MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
     }
     NoteConnectTarget();
     FConnecting = true;
@@ -102,8 +125,9 @@ void TRPCLinkor::Connect() {
         // Whatever failed, a server, a tunnel, the shared-context manager:
         // the same route.
         AbandonConnect(openedHere);
-        RouteFailure(std::current_exception());
+        return std::current_exception();
     }
+    return nullptr;
 }
 
 bool TRPCLinkor::EnsureConnected() {

@@ -272,7 +272,14 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();
+    // Connects and routes what failed.
     void Connect();
+    // Connects and hands back what failed, unrouted (null on success).
+    std::exception_ptr TryConnect();
+    // The connect of a call carried by the event loop where the loop cannot
+    // carry the connect itself: as writing Connected true, but the failure
+    // comes back to the caller, who reports it on the call alone.
+    std::exception_ptr ConnectForQueue();
     // Notes where a new connection goes; a new server forgets the last one's
     // tokens and security.
     void NoteConnectTarget();

@@ -277,6 +277,87 @@ TEST_F(AsyncConnectTest, ARefusedServerFailsTheCallWithTheConnectsError) {
     EXPECT_FALSE(component.IsConnecting());
 }
 
+// A connect that fails, by the road of the event loop or by that of the
+// debug notice, before a server that refuses or one that closes at once:
+// whatever the component's route for failures, the call's reply fails once
+// and the component tells of it once, in a turn of its own.
+enum class Road { EventLoop, DebugNotice };
+enum class Meets { Refusal, CloseAtOnce };
+enum class Route { Handler, Raise, Quiet };
+
+struct FailureCase {
+    const char* name;
+    Road road;
+    Meets meets;
+    Route route;
+};
+
+class AConnectFailure : public AsyncConnectTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AConnectFailure, ReachesTheReplyAndTheComponentOnce) {
+    const FailureCase& given = GetParam();
+    ScriptedServer closing;
+    closing.Close();
+    closing.Start();
+    int port = closing.Port();
+    if (given.meets == Meets::Refusal) {
+        // A port that was just free: nothing listens there now.
+        ScriptedServer gone;
+        port = gone.Port();
+    }
+    component.SetListenerPort(port);
+    component.SetDebugMode(given.road == Road::DebugNotice);
+    component.SetShowErrorMsgs(given.route == Route::Quiet ? TShowErrorMsgs::semQuiet
+                                                           : TShowErrorMsgs::semRaise);
+    int handled = 0;
+    if (given.route == Route::Handler) {
+        component.OnRPCLFailure = [&handled](TRPCLinkor&) { ++handled; };
+    }
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+
+    TRPCLinkorReply* reply = Start();
+    QSignalSpy replyFailed(reply, &TRPCLinkorReply::failed);
+    EXPECT_FALSE(reply->isFinished());
+    ASSERT_TRUE(Ended(reply));
+    // A second report would come in a later turn.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+
+    EXPECT_EQ(replyFailed.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 1);
+    // The reply is where an asynchronous call's failure goes.
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(reply->ErrorText(), component.RPCLError());
+    if (given.meets == Meets::Refusal) {
+        EXPECT_EQ(reply->ErrorCode(), SocketCode::ConnectionRefused)
+            << qPrintable(reply->ErrorText());
+    } else {
+        // The connect's own failure (a reset or the lost connection), not
+        // one made up afterwards for a call that found no connection.
+        EXPECT_NE(reply->ErrorCode(), SocketCode::NotConnected) << qPrintable(reply->ErrorText());
+        EXPECT_FALSE(reply->ErrorText().contains(QStringLiteral("was: send")))
+            << qPrintable(reply->ErrorText());
+    }
+    EXPECT_EQ(ui.WasShown(QStringLiteral("message: Control of debugging")),
+              given.road == Road::DebugNotice);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoadsServersAndRoutes, AConnectFailure,
+    testing::Values(
+        FailureCase{"EventLoopRefusedHandler", Road::EventLoop, Meets::Refusal, Route::Handler},
+        FailureCase{"EventLoopRefusedRaise", Road::EventLoop, Meets::Refusal, Route::Raise},
+        FailureCase{"EventLoopClosedQuiet", Road::EventLoop, Meets::CloseAtOnce, Route::Quiet},
+        FailureCase{"DebugRefusedHandler", Road::DebugNotice, Meets::Refusal, Route::Handler},
+        FailureCase{"DebugRefusedRaise", Road::DebugNotice, Meets::Refusal, Route::Raise},
+        FailureCase{"DebugRefusedQuiet", Road::DebugNotice, Meets::Refusal, Route::Quiet},
+        FailureCase{"DebugClosedHandler", Road::DebugNotice, Meets::CloseAtOnce, Route::Handler},
+        FailureCase{"DebugClosedRaise", Road::DebugNotice, Meets::CloseAtOnce, Route::Raise}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AsyncConnectTest, AnUnknownNameFailsTheCallWithTheResolversError) {
     resolver.Stall(true);
     TRPCLinkorReply* reply = Start();
