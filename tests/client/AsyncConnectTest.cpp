@@ -1,7 +1,8 @@
 // The connect of an asynchronous call, carried by the event loop: given up
 // while the name is resolved, while the TCP connect waits on a server that
-// does not take it, and while the handshake waits, it leaves the component
-// able to connect and call again; a refused server fails without a wait.
+// does not take it, while the TLS handshake and the session's handshake
+// wait, it leaves the component able to connect and call again; a refused
+// server fails without a wait.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -135,7 +136,7 @@ class AsyncConnectTest : public testing::Test {
     TRPCLinkor component;
 };
 
-enum class Stall { Resolve, Connect, Handshake };
+enum class Stall { Resolve, Connect, Tls, Handshake };
 
 struct StallCase {
     const char* name;
@@ -155,7 +156,17 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     server.Start();
     FullListener full;
     ASSERT_TRUE(full.Ok());
-    component.SetListenerPort(step == Stall::Connect ? full.Port() : server.Port());
+    // A server that takes the connection and never answers the TLS hello.
+    ScriptedServer silent;
+    silent.Stall();
+    silent.Start();
+    const int ports[] = {server.Port(), full.Port(), silent.Port(), server.Port()};
+    component.SetListenerPort(ports[int(step)]);
+    if (step == Stall::Tls) {
+        TlsSettings tls;
+        tls.enabled = true;
+        component.SetTls(tls);
+    }
     resolver.Stall(step == Stall::Resolve);
 
     QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
@@ -169,6 +180,11 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
             break;
         case Stall::Connect:
             ASSERT_TRUE(QTest::qWaitFor([this] { return component.IsConnecting(); }, WaitMs));
+            break;
+        case Stall::Tls:
+            // The hello went out: the connect waits for the server's.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&silent] { return silent.BytesWhileStalled() > 0; }, WaitMs));
             break;
         case Stall::Handshake:
             // The connect goes on only while the event loop turns.
@@ -192,6 +208,10 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     if (step == Stall::Handshake) {
         EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
     }
+    if (step == Stall::Tls) {
+        EXPECT_TRUE(silent.WaitForClientCloses(1, WaitMs));
+        component.SetTls(TlsSettings{});
+    }
     // A late answer to the given-up question changes nothing.
     resolver.AnswerLate();
 
@@ -205,13 +225,11 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     EXPECT_EQ(connectedSpy.count(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, AbortAConnectAtEveryStep,
-                         testing::Values(StallCase{"Resolve", Stall::Resolve},
-                                         StallCase{"Connect", Stall::Connect},
-                                         StallCase{"Handshake", Stall::Handshake}),
-                         [](const testing::TestParamInfo<StallCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AbortAConnectAtEveryStep,
+    testing::Values(StallCase{"Resolve", Stall::Resolve}, StallCase{"Connect", Stall::Connect},
+                    StallCase{"Tls", Stall::Tls}, StallCase{"Handshake", Stall::Handshake}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
     ScriptedServer server;
