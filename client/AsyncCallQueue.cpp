@@ -162,14 +162,29 @@ void AsyncCallQueue::RunNext() {
         SendRunning();
         return;
     }
-    if (component_.BeginEventLoopConnect()) {
-        StartConnect();
+    // Set before the preparations, whose windows let a call be aborted.
+    starting_ = true;
+    QString address;
+    int port = 0;
+    bool eventLoop = false;
+    try {
+        eventLoop = component_.BeginEventLoopConnect(address, port);
+    } catch (...) {
+        ConnectEnded(std::current_exception());
         return;
     }
-    // The road that waits: rejoining a shared connection, or a connect
-    // that is not this queue's.
-    starting_ = true;
-    ConnectEnded(component_.ConnectForQueue());
+    if (!eventLoop) {
+        // Rejoining a shared connection, or a connect that is not this
+        // queue's: nothing here waits on the network.
+        ConnectEnded(component_.ConnectForQueue());
+        return;
+    }
+    if (abortAfterConnect_) {
+        component_.AbandonEventLoopConnect();
+        ConnectEnded(nullptr);
+        return;
+    }
+    StartConnect(address, port);
 }
 
 void AsyncCallQueue::SendRunning() {
@@ -222,10 +237,8 @@ void AsyncCallQueue::DropExchange() {
     }
 }
 
-void AsyncCallQueue::StartConnect() {
-    starting_ = true;
-    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, component_.FServer,
-                                                component_.FListenerPort);
+void AsyncCallQueue::StartConnect(const QString& address, int port) {
+    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, address, port);
     connector_->OnConnected([this](int socket) { Connected(socket); });
     connector_->OnFailed([this](const ELinkorError& error) { ConnectFailed(error); });
     connector_->Start();

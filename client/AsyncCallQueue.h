@@ -60,7 +60,7 @@ class AsyncCallQueue {
     // Sends the running call's request.
     void SendRunning();
     // Opens the session through the event loop; the sign-on follows.
-    void StartConnect();
+    void StartConnect(const QString& address, int port);
     void Connected(int socket);
     void ConnectFailed(const ELinkorError& error);
     // Gives up the connect in progress, closing what it had opened.

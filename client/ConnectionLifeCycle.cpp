@@ -150,12 +150,25 @@ void TRPCLinkor::NoteConnectTarget() {
 
 void TRPCLinkor::OpenConnection() {
     const SigningOn guard;
+    QString address;
+    int port = 0;
+    PrepareConnection(address, port);
+    const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
+    if (!FTransport->IsConnected) {
+        // The server answered the handshake with "(connection lost)" and the
+        // socket is closed already: there is nothing to sign on to.
+        throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
+    }
+    SignOnConnection(socket);
+}
+
+void TRPCLinkor::PrepareConnection(QString& address, int& port) {
     if (FDebugMode) {
         CurrentComponentSignon().ShowMessage(DebugInstructions);
     }
     ReadSecureOptions(*this);
-    QString address = FServer;
-    int port = FListenerPort;
+    address = FServer;
+    port = FListenerPort;
     TlsSettings tls = Tls();
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
@@ -168,13 +181,6 @@ void TRPCLinkor::OpenConnection() {
         FIPsecSecurity = 0;
     }
     FTransport->Tls = tls;
-    const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
-    if (!FTransport->IsConnected) {
-        // The server answered the handshake with "(connection lost)" and the
-        // socket is closed already: there is nothing to sign on to.
-        throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
-    }
-    SignOnConnection(socket);
 }
 
 void TRPCLinkor::SignOnConnection(int socket) {
@@ -191,25 +197,24 @@ void TRPCLinkor::SignOnConnection(int socket) {
     CreateContext(QString());
 }
 
-bool TRPCLinkor::BeginEventLoopConnect() {
-    if (FConnected || FConnecting || FLoading || signingOn || FDebugMode) {
+bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
+    if (FConnected || FConnecting || FLoading || signingOn) {
         return false;
     }
     if (FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0) {
         return false;
     }
-    ReadSecureOptions(*this);
-    if (FUseSecureConnection != TSecure::secureNone) {
-        return false;
-    }
     NoteConnectTarget();
     FConnecting = true;
     FSocket = 0;
-    // A plain connection is not encrypted, whatever the one before was.
-    FIPsecSecurity = 0;
-    FTransport->Tls = Tls();
     // No other sign-on starts while this session is being opened.
     signingOn = true;
+    try {
+        PrepareConnection(address, port);
+    } catch (...) {
+        AbandonEventLoopConnect();
+        throw;
+    }
     return true;
 }
 
@@ -219,6 +224,7 @@ void TRPCLinkor::FinishEventLoopConnect(int socket) {
         SignOnConnection(socket);
         FConnecting = false;
         SetConnectedState(true);
+        MarkSecureCaption(true);
     } catch (...) {
         AbandonConnect(true);
         throw;
@@ -229,6 +235,8 @@ void TRPCLinkor::AbandonEventLoopConnect() {
     signingOn = false;
     FConnecting = false;
     FSocket = 0;
+    // A tunnel started for this connect and not yet bound to a connection.
+    TunnelProgram::TerminateUnbound();
     SetConnectedState(false);
 }
 
