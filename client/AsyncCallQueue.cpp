@@ -278,6 +278,11 @@ void AsyncCallQueue::ConnectEnded(const std::exception_ptr& failure) {
     }
     if (abortAfterConnect_) {
         abortAfterConnect_ = false;
+        // Given up while one of its windows was open: what it opened is
+        // closed, as a connect given up earlier leaves nothing open.
+        if (!error && component_.FConnected) {
+            component_.SetConnected(false);
+        }
         error = Cancelled(running_->procedure);
     }
     if (!error && component_.FSocket == 0) {

@@ -12,11 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
@@ -375,6 +377,70 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DebugClosedHandler", Road::DebugNotice, Meets::CloseAtOnce, Route::Handler},
         FailureCase{"DebugClosedRaise", Road::DebugNotice, Meets::CloseAtOnce, Route::Raise}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A sign-on user interface whose first message gives up the connect, as a
+// user who presses Cancel on the window beside it would.
+class AbortingOnMessage : public ScriptedSignonUserInterface {
+  public:
+    void ShowMessage(const QString& text) override {
+        ScriptedSignonUserInterface::ShowMessage(text);
+        if (reply != nullptr) {
+            std::exchange(reply, nullptr)->abort();
+        }
+    }
+    TRPCLinkorReply* reply = nullptr;
+};
+
+// Given up while a window of the connect is open, before the session (the
+// debug notice) or during the sign-on (the notice that the server's
+// information could not be read), the connect runs its course and leaves
+// the component closed.
+TEST_F(AsyncConnectTest, AConnectGivenUpWhileItsWindowIsOpenLeavesNothingOpen) {
+    for (const bool beforeTheSession : {true, false}) {
+        SCOPED_TRACE(beforeTheSession ? "debug notice" : "server information notice");
+        std::vector<Exchange> signOn = SilentSignOn();
+        for (Exchange& exchange : signOn) {
+            if (exchange.procedure == ServerProcedure::GetLinkorInfo) {
+                exchange.security = "not now";
+            }
+        }
+        ScriptedServer server;
+        server.AcceptHandshake();
+        for (const Exchange& exchange : signOn) {
+            server.ExpectRequest().Reply(exchange.security, {},
+                                         Conversation::ReplyData(exchange.lines));
+        }
+        // The good-bye of the closing component.
+        server.ExpectRequest().Close();
+        server.Start();
+        AbortingOnMessage aborting;
+        ScopedSignonUserInterface installedHere{aborting};
+        TRPCLinkor fresh;
+        fresh.SetServer(QStringLiteral("127.0.0.1"));
+        fresh.SetListenerPort(server.Port());
+        fresh.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        fresh.SetDebugMode(beforeTheSession);
+        QSignalSpy connectedSpy(&fresh, &TRPCLinkor::connectedChanged);
+        TRPCLinkorReply* reply = fresh.asyncConnect();
+        aborting.reply = reply;
+        QSignalSpy failedSpy(reply, &TRPCLinkorReply::failed);
+        ASSERT_TRUE(Ended(reply));
+        EXPECT_EQ(failedSpy.count(), 1);
+        EXPECT_EQ(reply->ErrorCode(), SocketCode::Interrupted);
+        EXPECT_EQ(aborting.Shown.size(), 1) << qPrintable(aborting.Shown.join(u'|'));
+        EXPECT_FALSE(fresh.Connected());
+        EXPECT_FALSE(fresh.IsConnecting());
+        EXPECT_EQ(fresh.Socket(), 0);
+        if (beforeTheSession) {
+            EXPECT_TRUE(server.Requests().isEmpty());
+            EXPECT_EQ(connectedSpy.count(), 0);
+        } else {
+            ASSERT_TRUE(server.WaitForRequests(int(2 + signOn.size()), WaitMs));
+            EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, SessionCommand::Bye);
+            EXPECT_EQ(connectedSpy.count(), 2);
+        }
+    }
+}
 
 TEST_F(AsyncConnectTest, AnUnknownNameFailsTheCallWithTheResolversError) {
     resolver.Stall(true);
