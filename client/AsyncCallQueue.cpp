@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "linkor/base/AnsiCodePage.h"
+#include "linkor/base/Exception.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/AsyncExchange.h"
@@ -17,6 +18,23 @@ namespace {
 ELinkorError Cancelled(const QString& procedure) {
     const QString action = QStringLiteral("call of %1 cancelled").arg(procedure);
     return MakeLinkorError(action, SocketCode::Interrupted);
+}
+
+// What a connect raised, as the error its call fails with.
+ELinkorError ConnectFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ELinkorError& error) {
+        return error;
+    } catch (const Exception& error) {
+        return ELinkorError(error.Message(), QStringLiteral("connect"), 0, {});
+    } catch (const std::exception& error) {
+        return ELinkorError(QString::fromLocal8Bit(error.what()), QStringLiteral("connect"), 0, {});
+    } catch (...) {
+        return ELinkorError(QStringLiteral("The connect failed for a reason the library does not "
+                                           "know; see the program's log."),
+                            QStringLiteral("connect"), 0, {});
+    }
 }
 
 bool DropsTheConnection(const ELinkorError& error) {
@@ -140,17 +158,33 @@ void AsyncCallQueue::RunNext() {
     }
     running_ = std::move(waiting_.front());
     waiting_.pop_front();
-    if (!component_.FConnected || component_.FSocket == 0) {
-        if (component_.BeginEventLoopConnect()) {
-            StartConnect();
-            return;
-        }
-        if (!ConnectBlocking(*running_)) {
-            RunNextLater();
-            return;
-        }
+    if (component_.FConnected && component_.FSocket != 0) {
+        SendRunning();
+        return;
     }
-    SendRunning();
+    // Set before the preparations, whose windows let a call be aborted.
+    starting_ = true;
+    QString address;
+    int port = 0;
+    bool eventLoop = false;
+    try {
+        eventLoop = component_.BeginEventLoopConnect(address, port);
+    } catch (...) {
+        ConnectEnded(std::current_exception());
+        return;
+    }
+    if (!eventLoop) {
+        // Rejoining a shared connection, or a connect that is not this
+        // queue's: nothing here waits on the network.
+        ConnectEnded(component_.ConnectForQueue());
+        return;
+    }
+    if (abortAfterConnect_) {
+        component_.AbandonEventLoopConnect();
+        ConnectEnded(nullptr);
+        return;
+    }
+    StartConnect(address, port);
 }
 
 void AsyncCallQueue::SendRunning() {
@@ -203,10 +237,8 @@ void AsyncCallQueue::DropExchange() {
     }
 }
 
-void AsyncCallQueue::StartConnect() {
-    starting_ = true;
-    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, component_.FServer,
-                                                component_.FListenerPort);
+void AsyncCallQueue::StartConnect(const QString& address, int port) {
+    connector_ = std::make_unique<AsyncConnect>(*component_.FTransport, address, port);
     connector_->OnConnected([this](int socket) { Connected(socket); });
     connector_->OnFailed([this](const ELinkorError& error) { ConnectFailed(error); });
     connector_->Start();
@@ -216,35 +248,19 @@ void AsyncCallQueue::Connected(int socket) {
     connector_.release()->deleteLater();
     // The sign-on runs now, as a blocking connect's does: its windows are
     // modal, since the user must answer them.
-    std::optional<ELinkorError> failure;
+    std::exception_ptr failure;
     try {
         component_.FinishEventLoopConnect(socket);
-    } catch (const ELinkorError& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("connect"), 0, {});
+    } catch (...) {
+        failure = std::current_exception();
     }
-    starting_ = false;
-    if (abortAfterConnect_) {
-        abortAfterConnect_ = false;
-        failure = Cancelled(running_->procedure);
-    }
-    if (failure) {
-        Finish(std::move(*running_), ReplyBytes(), failure);
-        running_.reset();
-        RunNextLater();
-        return;
-    }
-    SendRunning();
+    ConnectEnded(failure);
 }
 
 void AsyncCallQueue::ConnectFailed(const ELinkorError& error) {
     connector_.release()->deleteLater();
     component_.AbandonEventLoopConnect();
-    starting_ = false;
-    Finish(std::move(*running_), ReplyBytes(), error);
-    running_.reset();
-    RunNextLater();
+    ConnectEnded(std::make_exception_ptr(error));
 }
 
 void AsyncCallQueue::EndConnect() {
@@ -254,30 +270,31 @@ void AsyncCallQueue::EndConnect() {
     starting_ = false;
 }
 
-bool AsyncCallQueue::ConnectBlocking(Item& item) {
-    starting_ = true;
-    std::optional<ELinkorError> failure;
-    try {
-        component_.SetConnected(true);
-    } catch (const ELinkorError& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("connect"), 0, {});
-    }
+void AsyncCallQueue::ConnectEnded(const std::exception_ptr& failure) {
     starting_ = false;
+    std::optional<ELinkorError> error;
+    if (failure) {
+        error = ConnectFailure(failure);
+    }
     if (abortAfterConnect_) {
         abortAfterConnect_ = false;
-        failure = Cancelled(item.procedure);
+        // Given up while one of its windows was open: what it opened is
+        // closed, as a connect given up earlier leaves nothing open.
+        if (!error && component_.FConnected) {
+            component_.SetConnected(false);
+        }
+        error = Cancelled(running_->procedure);
     }
-    if (!failure && component_.FSocket != 0) {
-        return true;
+    if (!error && component_.FSocket == 0) {
+        error = MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected);
     }
-    if (!failure) {
-        failure = MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected);
+    if (error) {
+        Finish(std::move(*running_), ReplyBytes(), error);
+        running_.reset();
+        RunNextLater();
+        return;
     }
-    Finish(std::move(item), ReplyBytes(), failure);
-    running_.reset();
-    return false;
+    SendRunning();
 }
 
 void AsyncCallQueue::Done(ReplyBytes data) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -59,14 +60,14 @@ class AsyncCallQueue {
     // Sends the running call's request.
     void SendRunning();
     // Opens the session through the event loop; the sign-on follows.
-    void StartConnect();
+    void StartConnect(const QString& address, int port);
     void Connected(int socket);
     void ConnectFailed(const ELinkorError& error);
     // Gives up the connect in progress, closing what it had opened.
     void EndConnect();
-    // Connects at once, where the event loop cannot carry the connect;
-    // false when the call failed instead.
-    bool ConnectBlocking(Item& item);
+    // Every connect ends here, by whichever road it went: the call goes out,
+    // or fails once with what the connect raised (null: nothing).
+    void ConnectEnded(const std::exception_ptr& failure);
     // One exchange per connection, made when the first call goes out on it.
     void MakeExchange();
     void DropExchange();

@@ -69,12 +69,35 @@ void TRPCLinkor::SetConnectedState(bool value) {
 }
 
 void TRPCLinkor::Connect() {
+    if (const std::exception_ptr failure = TryConnect()) {
+        RouteFailure(failure);
+    }
+}
+
+std::exception_ptr TRPCLinkor::ConnectForQueue() {
+    FRPCLError.clear();
+    if (FLogIn != nullptr && !FLogIn->ErrorText().isNull()) {
+        FLogIn->SetErrorText(QString());
+    }
+    if (FConnecting) {
+        // A connect that waits for an answer in a window runs already; a
+        // call must not go out on a connection still being signed on.
+        return std::make_exception_ptr(
+            MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
+    }
+    if (FConnected || FLoading) {
+        return nullptr;
+    }
+    return TryConnect();
+}
+
+std::exception_ptr TRPCLinkor::TryConnect() {
     const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
     if (!rejoins && signingOn) {
         // Refused before anything changes: the connect in progress, its
         // socket and its tunnel are another component's.
-        RouteFailure(MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
-        return;
+        return std::make_exception_ptr(
+            MakeLinkorError(QStringLiteral("connect"), SocketCode::AlreadyInProgress));
     }
     NoteConnectTarget();
     FConnecting = true;
@@ -102,8 +125,9 @@ void TRPCLinkor::Connect() {
         // Whatever failed, a server, a tunnel, the shared-context manager:
         // the same route.
         AbandonConnect(openedHere);
-        RouteFailure(std::current_exception());
+        return std::current_exception();
     }
+    return nullptr;
 }
 
 bool TRPCLinkor::EnsureConnected() {
@@ -126,12 +150,25 @@ void TRPCLinkor::NoteConnectTarget() {
 
 void TRPCLinkor::OpenConnection() {
     const SigningOn guard;
+    QString address;
+    int port = 0;
+    PrepareConnection(address, port);
+    const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
+    if (!FTransport->IsConnected) {
+        // The server answered the handshake with "(connection lost)" and the
+        // socket is closed already: there is nothing to sign on to.
+        throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
+    }
+    SignOnConnection(socket);
+}
+
+void TRPCLinkor::PrepareConnection(QString& address, int& port) {
     if (FDebugMode) {
         CurrentComponentSignon().ShowMessage(DebugInstructions);
     }
     ReadSecureOptions(*this);
-    QString address = FServer;
-    int port = FListenerPort;
+    address = FServer;
+    port = FListenerPort;
     TlsSettings tls = Tls();
     if (FUseSecureConnection != TSecure::secureNone) {
         OpenSSHTunnel(*this, address, port);
@@ -144,13 +181,6 @@ void TRPCLinkor::OpenConnection() {
         FIPsecSecurity = 0;
     }
     FTransport->Tls = tls;
-    const int socket = FTransport->NetworkConnect(FDebugMode, address, port, FRPCTimeLimit);
-    if (!FTransport->IsConnected) {
-        // The server answered the handshake with "(connection lost)" and the
-        // socket is closed already: there is nothing to sign on to.
-        throw MakeLinkorError(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
-    }
-    SignOnConnection(socket);
 }
 
 void TRPCLinkor::SignOnConnection(int socket) {
@@ -167,25 +197,24 @@ void TRPCLinkor::SignOnConnection(int socket) {
     CreateContext(QString());
 }
 
-bool TRPCLinkor::BeginEventLoopConnect() {
-    if (FConnected || FConnecting || FLoading || signingOn || FDebugMode) {
+bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
+    if (FConnected || FConnecting || FLoading || signingOn) {
         return false;
     }
     if (FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0) {
         return false;
     }
-    ReadSecureOptions(*this);
-    if (FUseSecureConnection != TSecure::secureNone) {
-        return false;
-    }
     NoteConnectTarget();
     FConnecting = true;
     FSocket = 0;
-    // A plain connection is not encrypted, whatever the one before was.
-    FIPsecSecurity = 0;
-    FTransport->Tls = Tls();
     // No other sign-on starts while this session is being opened.
     signingOn = true;
+    try {
+        PrepareConnection(address, port);
+    } catch (...) {
+        AbandonEventLoopConnect();
+        throw;
+    }
     return true;
 }
 
@@ -195,6 +224,7 @@ void TRPCLinkor::FinishEventLoopConnect(int socket) {
         SignOnConnection(socket);
         FConnecting = false;
         SetConnectedState(true);
+        MarkSecureCaption(true);
     } catch (...) {
         AbandonConnect(true);
         throw;
@@ -205,6 +235,8 @@ void TRPCLinkor::AbandonEventLoopConnect() {
     signingOn = false;
     FConnecting = false;
     FSocket = 0;
+    // A tunnel started for this connect and not yet bound to a connection.
+    TunnelProgram::TerminateUnbound();
     SetConnectedState(false);
 }
 

@@ -170,7 +170,13 @@ QString Printed(QProcess& process) {
 bool ForwardAccepts(int port) {
     QTcpSocket probe;
     probe.connectToHost(Loopback, static_cast<quint16>(port));
-    const bool accepted = probe.waitForConnected(ProbeLimitMs);
+    WaitKeepingEvents(
+        [&probe] {
+            return probe.state() == QAbstractSocket::ConnectedState ||
+                   probe.state() == QAbstractSocket::UnconnectedState;
+        },
+        std::chrono::milliseconds(ProbeLimitMs));
+    const bool accepted = probe.state() == QAbstractSocket::ConnectedState;
     probe.abort();
     return accepted;
 }

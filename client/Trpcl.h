@@ -272,7 +272,14 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();
+    // Connects and routes what failed.
     void Connect();
+    // Connects and hands back what failed, unrouted (null on success).
+    std::exception_ptr TryConnect();
+    // The connect of a call carried by the event loop where the loop cannot
+    // carry the connect itself: as writing Connected true, but the failure
+    // comes back to the caller, who reports it on the call alone.
+    std::exception_ptr ConnectForQueue();
     // Notes where a new connection goes; a new server forgets the last one's
     // tokens and security.
     void NoteConnectTarget();
@@ -280,13 +287,19 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // The part of a connect after the session is open: the sign-on and what
     // follows it.
     void SignOnConnection(int socket);
+    // What comes before the session is opened: the debug notice, the
+    // secure-connection options and the tunnel they ask for, the TLS
+    // settings; leaves where to connect.
+    void PrepareConnection(QString& address, int& port);
     // A connect whose session the event loop opens, in three parts. Begin
-    // returns false when this connect must take the blocking road instead (a
-    // shared connection to rejoin, a tunnel or the debug notice first,
-    // another sign-on running); Finish signs on over the open session and
-    // raises what failed; Abandon ends one that failed or was given up
-    // before its session was open.
-    bool BeginEventLoopConnect();
+    // makes the preparations (its windows modal, the tunnel's start waiting
+    // with the thread's events going) and leaves where to connect; it returns
+    // false when this connect must take the other road (a shared connection
+    // to rejoin, another sign-on running) and raises what failed, the
+    // connect abandoned. Finish signs on over the open session and raises
+    // what failed; Abandon ends one that failed or was given up before its
+    // session was open.
+    bool BeginEventLoopConnect(QString& address, int& port);
     void FinishEventLoopConnect(int socket);
     void AbandonEventLoopConnect();
     void Disconnect();

@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "linkor/base/EventfulWait.h"
 #include "linkor/base/Exception.h"
 #include "linkor/client/TunnelLog.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int SecretDescriptor = 3;
 constexpr int EndLimitMs = 3000;
+// As long as QProcess waits for a start by default.
+constexpr auto StartLimit = std::chrono::seconds(30);
 
 constexpr int Unbound = -1;
 
@@ -164,8 +167,13 @@ bool Start(const QString& program, const QStringList& arguments, QByteArray secr
 #endif
     qCInfo(lcTunnel).noquote() << "starting" << program << ShownArguments(arguments).join(u' ');
     process->start();
-    if (!process->waitForStarted()) {
-        error = process->errorString();
+    // The program's windows go on painting while the system starts it.
+    WaitKeepingEvents([&process] { return process->state() != QProcess::Starting; }, StartLimit);
+    // One that started and ended already is judged by what it printed.
+    if (process->state() == QProcess::Starting || process->error() == QProcess::FailedToStart) {
+        error = process->state() == QProcess::Starting
+                    ? QStringLiteral("it did not start within %1 s").arg(qint64(StartLimit.count()))
+                    : process->errorString();
         qCInfo(lcTunnel) << "could not start:" << error;
         return false;
     }

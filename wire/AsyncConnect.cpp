@@ -9,6 +9,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/TlsChannel.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
@@ -43,8 +44,8 @@ void AsyncConnect::InstallResolver(Resolver resolver) {
 
 AsyncConnect::AsyncConnect(TZQRWinsock& session, QString server, int port)
     : session_(session), server_(std::move(server)), port_(port) {
-    connectLimit_.setSingleShot(true);
-    connect(&connectLimit_, &QTimer::timeout, this, [this] { ConnectLimitPassed(); });
+    limit_.setSingleShot(true);
+    connect(&limit_, &QTimer::timeout, this, [this] { LimitPassed(); });
 }
 
 AsyncConnect::~AsyncConnect() {
@@ -85,7 +86,7 @@ void AsyncConnect::Resolved(bool found, const SocketLayer::Resolution& resolutio
     addresses_ = resolution.addresses;
     next_ = 0;
     step_ = Step::Connect;
-    connectLimit_.start(SessionLimits::Connect);
+    limit_.start(SessionLimits::Connect);
     ConnectNext();
 }
 
@@ -110,44 +111,88 @@ bool AsyncConnect::ConnectNext() {
         SocketLayer::ConnectProgress::Failed) {
         return ConnectNext();
     }
-    writable_ =
+    notifier_ =
         std::make_unique<QSocketNotifier>(static_cast<qintptr>(socket_), QSocketNotifier::Write);
-    connect(writable_.get(), &QSocketNotifier::activated, this, [this] { Writable(); });
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Writable(); });
     return true;
 }
 
 void AsyncConnect::Writable() {
-    // The notifier is the sender: it goes once this turn is over.
-    writable_->setEnabled(false);
-    writable_.release()->deleteLater();
-    SocketLayer::Address local;
-    if (!SocketLayer::CompleteConnect(socket_, local)) {
+    DropNotifier();
+    if (!SocketLayer::CompleteConnect(socket_, local_)) {
         ConnectNext();
         return;
     }
-    connectLimit_.stop();
-    Handshake(local, remote_);
+    limit_.stop();
+    StartTls();
 }
 
-void AsyncConnect::ConnectLimitPassed() {
-    if (step_ != Step::Connect) {
-        return;
+void AsyncConnect::LimitPassed() {
+    if (step_ == Step::Connect) {
+        DropNotifier();
+        FailStep(QStringLiteral("WSAConnectByName"), SocketCode::TimedOut);
+    } else if (step_ == Step::Tls) {
+        Fail(session_.TlsFailure(server_, port_, TlsChannel::TimedOutProblem()));
     }
-    writable_.reset();
-    FailStep(QStringLiteral("WSAConnectByName"), SocketCode::TimedOut);
 }
 
-void AsyncConnect::Handshake(const SocketLayer::Address& local,
-                             const SocketLayer::Address& remote) {
-    try {
-        session_.StartTlsWhenAsked(SocketLayer::ComponentHandle(socket_), server_, port_);
-    } catch (const ELinkorError& error) {
-        Fail(error);
+void AsyncConnect::StartTls() {
+    const std::optional<TlsSettings> tls = session_.TlsForConnect();
+    if (!tls) {
+        Handshake();
         return;
     }
-    session_.IPprotocol = SocketLayer::AddressText(remote).contains(QLatin1Char(':')) ? 6 : 4;
+    const QString peer = tls->peerName.isEmpty() ? server_ : tls->peerName;
+    if (const QString problem = TlsChannel::BeginClient(socket_, *tls, peer); !problem.isEmpty()) {
+        Fail(session_.TlsFailure(server_, port_, problem));
+        return;
+    }
+    step_ = Step::Tls;
+    limit_.start(std::chrono::seconds(SessionLimits::HandshakeSeconds));
+    ContinueTls();
+}
+
+void AsyncConnect::ContinueTls() {
+    QString problem;
+    switch (TlsChannel::ContinueClient(socket_, problem)) {
+        case TlsChannel::Handshake::Done:
+            limit_.stop();
+            DropNotifier();
+            Handshake();
+            return;
+        case TlsChannel::Handshake::WantRead:
+            WatchFor(QSocketNotifier::Read);
+            return;
+        case TlsChannel::Handshake::WantWrite:
+            WatchFor(QSocketNotifier::Write);
+            return;
+        case TlsChannel::Handshake::Failed:
+            Fail(session_.TlsFailure(server_, port_, problem));
+            return;
+    }
+}
+
+void AsyncConnect::WatchFor(QSocketNotifier::Type type) {
+    if (notifier_ && notifier_->type() == type) {
+        return;  // it watches already, and fires again while the socket is ready
+    }
+    DropNotifier();
+    notifier_ = std::make_unique<QSocketNotifier>(static_cast<qintptr>(socket_), type);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { ContinueTls(); });
+}
+
+void AsyncConnect::DropNotifier() {
+    // The notifier may be the sender: it goes once this turn is over.
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
+}
+
+void AsyncConnect::Handshake() {
+    session_.IPprotocol = SocketLayer::AddressText(remote_).contains(QLatin1Char(':')) ? 6 : 4;
     const AnsiCodePage& codePage = AnsiCodePage::Active();
-    const QString localAddress = SocketLayer::AddressText(local);
+    const QString localAddress = SocketLayer::AddressText(local_);
     // The connection's own address is a number: no lookup waits here.
     SocketLayer::Resolution client;
     if (!SocketLayer::Resolve(codePage.Encode(localAddress), 0, client)) {
@@ -203,11 +248,8 @@ void AsyncConnect::Abort() {
         return;
     }
     step_ = Step::Idle;
-    connectLimit_.stop();
-    if (writable_) {
-        writable_->setEnabled(false);
-        writable_.release()->deleteLater();
-    }
+    limit_.stop();
+    DropNotifier();
     DropHandshake();
     session_.xFlush = false;
     session_.givenUp_ = false;
@@ -245,6 +287,7 @@ void AsyncConnect::Fail(const ELinkorError& error) {
 
 void AsyncConnect::CloseSocket() {
     if (socket_ != SocketLayer::InvalidHandle) {
+        TlsChannel::AbandonClient(socket_);
         SocketLayer::Close(socket_);
         socket_ = SocketLayer::InvalidHandle;
     }

@@ -15,13 +15,13 @@ class ELinkorError;
 class TZQRWinsock;
 
 // Opens a session as NetworkConnect does, carried by the event loop: the
-// name resolution, the TCP connect within its limit, and the handshake each
-// end in a later turn, so that nothing here waits. A TLS handshake, when the
-// settings ask for one, still runs at once within its own limit.
+// name resolution, the TCP connect within its limit, the TLS handshake (when
+// the settings ask for one) within its own, and the session's handshake each
+// end in a later turn, so that nothing here waits.
 // A callback is the last thing a step does, so it may delete the connect.
 class AsyncConnect : public QObject {
   public:
-    enum class Step { Idle, Resolve, Connect, Handshake };
+    enum class Step { Idle, Resolve, Connect, Tls, Handshake };
 
     // How a host name becomes addresses. The resolver calls `answer` once,
     // on the thread that asked, or never; `found` false leaves the socket
@@ -54,8 +54,13 @@ class AsyncConnect : public QObject {
     // Tries the next address; false when none is left (and that was reported).
     bool ConnectNext();
     void Writable();
-    void ConnectLimitPassed();
-    void Handshake(const SocketLayer::Address& local, const SocketLayer::Address& remote);
+    void LimitPassed();
+    void StartTls();
+    void ContinueTls();
+    // Watches the socket for what the TLS handshake waits for.
+    void WatchFor(QSocketNotifier::Type type);
+    void DropNotifier();
+    void Handshake();
     void HandshakeDone(const QString& reply);
     void DropHandshake();
     void FailStep(const QString& action, int code);
@@ -69,10 +74,13 @@ class AsyncConnect : public QObject {
     std::vector<SocketLayer::Address> addresses_;
     std::size_t next_ = 0;
     SocketLayer::Handle socket_ = SocketLayer::InvalidHandle;
+    SocketLayer::Address local_;
     SocketLayer::Address remote_;
     bool libraryStarted_ = false;
-    std::unique_ptr<QSocketNotifier> writable_;
-    QTimer connectLimit_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    // The limit of the step under way: the TCP connect's, then the TLS
+    // handshake's.
+    QTimer limit_;
     std::unique_ptr<AsyncExchange> handshake_;
     // Shared with a resolver's pending answer, which is dropped once this
     // connect has ended.

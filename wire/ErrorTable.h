@@ -27,6 +27,7 @@ inline constexpr int NotConnected = 10057;
 inline constexpr int Shutdown = 10058;
 inline constexpr int TimedOut = 10060;
 inline constexpr int ConnectionRefused = 10061;
+inline constexpr int HostUnreachable = 10065;
 inline constexpr int HostNotFound = 11001;
 inline constexpr int TryAgain = 11002;
 inline constexpr int NoRecovery = 11003;

@@ -14,6 +14,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/SocketAddresses.h"
 #include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/SocketSystem.h"
 #include "linkor/wire/TlsChannel.h"
 
 namespace SocketLayer {
@@ -52,70 +53,6 @@ int PollTimeout(Clock::time_point deadline) {
         return 0;
     }
     return left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
-}
-
-bool SetBlocking(Handle socket, bool blocking) {
-    const int flags = fcntl(socket, F_GETFL, 0);
-    if (flags < 0) {
-        return false;
-    }
-    return fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
-}
-
-// Waits for a non-blocking connect to finish; returns the error number or 0.
-int FinishConnect(Handle socket, Clock::time_point deadline) {
-    for (;;) {
-        pollfd entry{socket, POLLOUT, 0};
-        const int ready = poll(&entry, 1, PollTimeout(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            return errno;
-        }
-        if (ready == 0) {
-            if (Clock::now() >= deadline) {
-                return ETIMEDOUT;
-            }
-            continue;
-        }
-        int error = 0;
-        socklen_t length = sizeof(error);
-        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-            return errno;
-        }
-        return error;
-    }
-}
-
-int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline) {
-    if (!SetBlocking(socket, false)) {
-        return errno;
-    }
-    const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.constData());
-    int result = ::connect(socket, target, static_cast<socklen_t>(address.bytes.size()));
-    int error = result == 0 ? 0 : errno;
-    if (error == EINPROGRESS) {
-        error = FinishConnect(socket, deadline);
-    }
-    if (error == 0 && !SetBlocking(socket, true)) {
-        error = errno;
-    }
-    return error;
-}
-
-// A connected socket's own address, and its small writes sent at once.
-bool ConnectedEnds(Handle socket, Address& local) {
-    sockaddr_storage storage{};
-    socklen_t length = sizeof(storage);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        FailFromErrno();
-        return false;
-    }
-    local = ToAddress(&storage, length);
-    const int on = 1;
-    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    return true;
 }
 
 }  // namespace
@@ -196,68 +133,57 @@ bool AllowMappedAddresses(Handle socket) {
     return true;
 }
 
-bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
-             Address& local, Address& remote) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    int error = EHOSTUNREACH;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        if (i > 0) {
-            // A socket whose connect failed cannot be connected again.
-            Close(socket);
-            socket = OpenDualStack();
-            if (socket == InvalidHandle || !AllowMappedAddresses(socket)) {
-                return false;
-            }
-        }
-        const Address target = AsDualStackTarget(addresses[i]);
-        error = ConnectOne(socket, target, deadline);
-        if (error == 0) {
-            remote = target;
-            return ConnectedEnds(socket, local);
-        }
-        if (Clock::now() >= deadline) {
-            error = ETIMEDOUT;
-            break;
-        }
+namespace System {
+
+bool SetBlocking(Handle socket, bool blocking) {
+    const int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0 ||
+        fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) != 0) {
+        FailFromErrno();
+        return false;
     }
-    Fail(SocketErrorNumber(error));
+    return true;
+}
+
+bool BeginConnect(Handle socket, const Address& target) {
+    const auto* address = reinterpret_cast<const sockaddr*>(target.bytes.constData());
+    if (::connect(socket, address, static_cast<socklen_t>(target.bytes.size())) == 0 ||
+        errno == EINPROGRESS || errno == EINTR) {
+        return true;
+    }
+    FailFromErrno();
     return false;
 }
 
-ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote) {
-    remote = AsDualStackTarget(address);
-    if (!SetBlocking(socket, false)) {
-        FailFromErrno();
-        return ConnectProgress::Failed;
-    }
-    const auto* target = reinterpret_cast<const sockaddr*>(remote.bytes.constData());
-    if (::connect(socket, target, static_cast<socklen_t>(remote.bytes.size())) == 0) {
-        return ConnectProgress::Pending;  // told like any other, once writable
-    }
-    if (errno == EINPROGRESS || errno == EINTR) {
-        return ConnectProgress::Pending;
-    }
-    FailFromErrno();
-    return ConnectProgress::Failed;
-}
-
-bool CompleteConnect(Handle socket, Address& local) {
+bool ConnectOutcome(Handle socket, int& tableNumber) {
     int error = 0;
     socklen_t length = sizeof(error);
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
         FailFromErrno();
         return false;
     }
-    if (error != 0) {
-        Fail(SocketErrorNumber(error));
-        return false;
-    }
-    if (!SetBlocking(socket, true)) {
+    tableNumber = error == 0 ? 0 : SocketErrorNumber(error);
+    return true;
+}
+
+bool LocalEnd(Handle socket, Address& local) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
         FailFromErrno();
         return false;
     }
-    return ConnectedEnds(socket, local);
+    local = ToAddress(&storage, length);
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    return true;
 }
+
+Readiness WaitConnectDone(Handle socket, int timeoutMs) {
+    return WaitReady(socket, true, timeoutMs);
+}
+
+}  // namespace System
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
     if (TlsChannel::Active(socket)) {
@@ -348,11 +274,7 @@ void Close(Handle socket) {
 }
 
 bool SetNonBlocking(Handle socket) {
-    if (!SetBlocking(socket, false)) {
-        FailFromErrno();
-        return false;
-    }
-    return true;
+    return System::SetBlocking(socket, false);
 }
 
 // Never a SIGPIPE: a peer that went away gives an error that ends the program.

@@ -10,6 +10,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/SocketAddresses.h"
 #include "linkor/wire/SocketLayer.h"
+#include "linkor/wire/SocketSystem.h"
 #include "linkor/wire/TlsChannel.h"
 
 namespace SocketLayer {
@@ -46,74 +47,6 @@ int WaitTimeout(Clock::time_point deadline) {
         return 0;
     }
     return left.count() > 60'000 ? 60'000 : static_cast<int>(left.count());
-}
-
-bool SetBlocking(Handle socket, bool blocking) {
-    u_long nonBlocking = blocking ? 0 : 1;
-    return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
-}
-
-// Waits for a non-blocking connect to finish; returns the Winsock error or 0.
-// select, not WSAPoll: WSAPoll does not report a refused connect on every
-// Windows version.
-int FinishConnect(Handle socket, Clock::time_point deadline) {
-    for (;;) {
-        fd_set writable;
-        fd_set failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(socket, &writable);
-        FD_SET(socket, &failed);
-        const int ms = WaitTimeout(deadline);
-        timeval timeout{ms / 1000, (ms % 1000) * 1000};
-        const int ready = select(0, nullptr, &writable, &failed, &timeout);
-        if (ready == SOCKET_ERROR) {
-            return WSAGetLastError();
-        }
-        if (ready == 0) {
-            if (Clock::now() >= deadline) {
-                return WSAETIMEDOUT;
-            }
-            continue;
-        }
-        int error = 0;
-        int length = sizeof(error);
-        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
-            0) {
-            return WSAGetLastError();
-        }
-        return error;
-    }
-}
-
-int ConnectOne(Handle socket, const Address& address, Clock::time_point deadline) {
-    if (!SetBlocking(socket, false)) {
-        return WSAGetLastError();
-    }
-    const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.constData());
-    const int result = ::connect(socket, target, static_cast<int>(address.bytes.size()));
-    int error = result == 0 ? 0 : WSAGetLastError();
-    if (error == WSAEWOULDBLOCK) {
-        error = FinishConnect(socket, deadline);
-    }
-    if (error == 0 && !SetBlocking(socket, true)) {
-        error = WSAGetLastError();
-    }
-    return error;
-}
-
-// A connected socket's own address, and its small writes sent at once.
-bool ConnectedEnds(Handle socket, Address& local) {
-    sockaddr_storage storage{};
-    int length = sizeof(storage);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        FailFromWinsock();
-        return false;
-    }
-    local = ToAddress(&storage, static_cast<std::size_t>(length));
-    const DWORD on = 1;
-    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
-    return true;
 }
 
 // WSAPoll on one socket; a failure leaves the table number behind.
@@ -205,68 +138,70 @@ bool AllowMappedAddresses(Handle socket) {
     return true;
 }
 
-bool Connect(Handle& socket, const std::vector<Address>& addresses, std::chrono::milliseconds limit,
-             Address& local, Address& remote) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    int error = WSAEHOSTUNREACH;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        if (i > 0) {
-            // A socket whose connect failed cannot be connected again.
-            Close(socket);
-            socket = OpenDualStack();
-            if (socket == InvalidHandle || !AllowMappedAddresses(socket)) {
-                return false;
-            }
-        }
-        const Address target = AsDualStackTarget(addresses[i]);
-        error = ConnectOne(socket, target, deadline);
-        if (error == 0) {
-            remote = target;
-            return ConnectedEnds(socket, local);
-        }
-        if (Clock::now() >= deadline) {
-            error = WSAETIMEDOUT;
-            break;
-        }
+namespace System {
+
+bool SetBlocking(Handle socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    if (ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
+        FailFromWinsock();
+        return false;
     }
-    Fail(SocketErrorNumber(error));
+    return true;
+}
+
+bool BeginConnect(Handle socket, const Address& target) {
+    const auto* address = reinterpret_cast<const sockaddr*>(target.bytes.constData());
+    if (::connect(socket, address, static_cast<int>(target.bytes.size())) == 0 ||
+        WSAGetLastError() == WSAEWOULDBLOCK) {
+        return true;
+    }
+    FailFromWinsock();
     return false;
 }
 
-ConnectProgress StartConnect(Handle socket, const Address& address, Address& remote) {
-    remote = AsDualStackTarget(address);
-    if (!SetBlocking(socket, false)) {
-        FailFromWinsock();
-        return ConnectProgress::Failed;
-    }
-    const auto* target = reinterpret_cast<const sockaddr*>(remote.bytes.constData());
-    if (::connect(socket, target, static_cast<int>(remote.bytes.size())) == 0) {
-        return ConnectProgress::Pending;  // told like any other, once writable
-    }
-    if (WSAGetLastError() == WSAEWOULDBLOCK) {
-        return ConnectProgress::Pending;
-    }
-    FailFromWinsock();
-    return ConnectProgress::Failed;
-}
-
-bool CompleteConnect(Handle socket, Address& local) {
+bool ConnectOutcome(Handle socket, int& tableNumber) {
     int error = 0;
     int length = sizeof(error);
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
         FailFromWinsock();
         return false;
     }
-    if (error != 0) {
-        Fail(SocketErrorNumber(error));
-        return false;
-    }
-    if (!SetBlocking(socket, true)) {
+    tableNumber = error == 0 ? 0 : SocketErrorNumber(error);
+    return true;
+}
+
+bool LocalEnd(Handle socket, Address& local) {
+    sockaddr_storage storage{};
+    int length = sizeof(storage);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
         FailFromWinsock();
         return false;
     }
-    return ConnectedEnds(socket, local);
+    local = ToAddress(&storage, static_cast<std::size_t>(length));
+    const DWORD on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    return true;
 }
+
+// select, not WSAPoll: WSAPoll does not report a refused connect on every
+// Windows version.
+Readiness WaitConnectDone(Handle socket, int timeoutMs) {
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &writable);
+    FD_SET(socket, &failed);
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int ready = select(0, nullptr, &writable, &failed, &timeout);
+    if (ready == SOCKET_ERROR) {
+        FailFromWinsock();
+        return Readiness::Failed;
+    }
+    return ready == 0 ? Readiness::TimedOut : Readiness::Ready;
+}
+
+}  // namespace System
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
     if (TlsChannel::Active(socket)) {
@@ -357,11 +292,7 @@ void Close(Handle socket) {
 }
 
 bool SetNonBlocking(Handle socket) {
-    if (!SetBlocking(socket, false)) {
-        FailFromWinsock();
-        return false;
-    }
-    return true;
+    return System::SetBlocking(socket, false);
 }
 
 qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry) {

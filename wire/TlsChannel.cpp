@@ -34,8 +34,15 @@ struct Channel {
     std::unique_ptr<SSL, SslFree> ssl;
 };
 
+// A handshake under way, with the name its certificate must carry.
+struct Pending {
+    std::unique_ptr<Channel> channel;
+    QString serverName;
+};
+
 std::mutex channelsMutex;
 std::unordered_map<Handle, std::unique_ptr<Channel>> channels;
+std::unordered_map<Handle, Pending> pending;
 std::atomic<int> channelCount{0};
 
 SSL* Find(Handle socket) {
@@ -281,8 +288,7 @@ QString HandshakeFailure(SSL* ssl, int sslError, const QString& serverName) {
 
 }  // namespace
 
-QString StartClient(Handle socket, const TlsSettings& settings, const QString& serverName,
-                    Clock::time_point deadline) {
+QString BeginClient(Handle socket, const TlsSettings& settings, const QString& serverName) {
     ERR_clear_error();
     auto channel = std::make_unique<Channel>();
     if (QString problem = KeptContext(channel->context, settings); !problem.isEmpty()) {
@@ -305,30 +311,72 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
         return QStringLiteral("the TLS handshake could not start: %1")
             .arg(SocketLayer::LastSystemErrorText());
     }
+    std::lock_guard lock(channelsMutex);
+    pending[socket] = Pending{std::move(channel), serverName};
+    return {};
+}
+
+Handshake ContinueClient(Handle socket, QString& problem) {
+    std::lock_guard lock(channelsMutex);
+    const auto found = pending.find(socket);
+    if (found == pending.end()) {
+        problem = QStringLiteral("the TLS handshake was given up");
+        return Handshake::Failed;
+    }
+    SSL* ssl = found->second.channel->ssl.get();
+    const int result = SSL_connect(ssl);
+    if (result == 1) {
+        channels[socket] = std::move(found->second.channel);
+        pending.erase(found);
+        channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+        return Handshake::Done;
+    }
+    const int sslError = SSL_get_error(ssl, result);
+    if (sslError == SSL_ERROR_WANT_READ) {
+        return Handshake::WantRead;
+    }
+    if (sslError == SSL_ERROR_WANT_WRITE) {
+        return Handshake::WantWrite;
+    }
+    problem = HandshakeFailure(ssl, sslError, found->second.serverName);
+    pending.erase(found);
+    return Handshake::Failed;
+}
+
+void AbandonClient(Handle socket) {
+    std::lock_guard lock(channelsMutex);
+    pending.erase(socket);
+}
+
+QString TimedOutProblem() {
+    return QStringLiteral(
+        "the server did not finish the TLS handshake in time; it may not speak TLS on this port");
+}
+
+QString StartClient(Handle socket, const TlsSettings& settings, const QString& serverName,
+                    Clock::time_point deadline) {
+    if (QString problem = BeginClient(socket, settings, serverName); !problem.isEmpty()) {
+        return problem;
+    }
     for (;;) {
-        const int result = SSL_connect(ssl);
-        if (result == 1) {
-            break;
+        QString problem;
+        const Handshake step = ContinueClient(socket, problem);
+        if (step == Handshake::Done || step == Handshake::Failed) {
+            return problem;
         }
-        const int sslError = SSL_get_error(ssl, result);
-        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
-            return HandshakeFailure(ssl, sslError, serverName);
-        }
-        const Wait wait = WaitFor(socket, sslError, false, deadline);
+        const Wait wait = WaitFor(
+            socket, step == Handshake::WantWrite ? SSL_ERROR_WANT_WRITE : SSL_ERROR_WANT_READ,
+            false, deadline);
         if (wait == Wait::TimedOut) {
-            return QStringLiteral(
-                "the server did not finish the TLS handshake in time; it may "
-                "not speak TLS on this port");
+            AbandonClient(socket);
+            return TimedOutProblem();
         }
         if (wait == Wait::Failed) {
+            AbandonClient(socket);
             return QStringLiteral("the TLS handshake failed: %1")
                 .arg(SocketLayer::LastSystemErrorText());
         }
     }
-    std::lock_guard lock(channelsMutex);
-    channels[socket] = std::move(channel);
-    channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
-    return {};
 }
 
 bool Active(Handle socket) {

@@ -18,6 +18,19 @@ namespace TlsChannel {
 QString StartClient(SocketLayer::Handle socket, const TlsSettings& settings,
                     const QString& serverName, SocketLayer::Clock::time_point deadline);
 
+// The same handshake driven by the caller, for one who waits in an event
+// loop: BeginClient prepares it (empty on success, else the problem);
+// ContinueClient moves it on as far as the socket allows and says what it
+// waits for, leaving the problem when it failed; Done makes the channel the
+// socket's. AbandonClient drops a handshake not done (nothing otherwise).
+enum class Handshake { Done, WantRead, WantWrite, Failed };
+QString BeginClient(SocketLayer::Handle socket, const TlsSettings& settings,
+                    const QString& serverName);
+Handshake ContinueClient(SocketLayer::Handle socket, QString& problem);
+void AbandonClient(SocketLayer::Handle socket);
+// What a handshake that passed its time limit reports.
+QString TimedOutProblem();
+
 // Whether the socket has a channel; costs one load while no channel exists.
 bool Active(SocketLayer::Handle socket);
 

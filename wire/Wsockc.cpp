@@ -52,22 +52,34 @@ void StartExchange() {
 
 TZQRWinsock::TZQRWinsock() = default;
 
-void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort) {
-    const TlsSettings settings = Tls ? *Tls : ActiveTlsSettings();
+std::optional<TlsSettings> TZQRWinsock::TlsForConnect() const {
+    TlsSettings settings = Tls ? *Tls : ActiveTlsSettings();
     if (!settings.enabled) {
-        return;
+        return std::nullopt;
     }
-    const QString problem = TlsChannel::StartClient(
-        hSocket, settings, settings.peerName.isEmpty() ? Server : settings.peerName,
-        std::chrono::steady_clock::now() + std::chrono::seconds(SessionLimits::HandshakeSeconds));
-    if (problem.isEmpty()) {
-        return;
-    }
+    return settings;
+}
+
+ELinkorError TZQRWinsock::TlsFailure(const QString& Server, int ListenerPort,
+                                     const QString& problem) {
     SetDefaultCursor();
     const QString action = QStringLiteral("TLS handshake with %1:%2").arg(Server).arg(ListenerPort);
     const QString mnemonic = problem.at(0).toUpper() + problem.mid(1) + QLatin1Char('.');
-    throw ELinkorError(ComposeErrorMessage(action, mnemonic), action,
-                       LinkorCode::TlsHandshakeFailed, mnemonic);
+    return ELinkorError(ComposeErrorMessage(action, mnemonic), action,
+                        LinkorCode::TlsHandshakeFailed, mnemonic);
+}
+
+void TZQRWinsock::StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort) {
+    const std::optional<TlsSettings> settings = TlsForConnect();
+    if (!settings) {
+        return;
+    }
+    const QString problem = TlsChannel::StartClient(
+        hSocket, *settings, settings->peerName.isEmpty() ? Server : settings->peerName,
+        std::chrono::steady_clock::now() + std::chrono::seconds(SessionLimits::HandshakeSeconds));
+    if (!problem.isEmpty()) {
+        throw TlsFailure(Server, ListenerPort, problem);
+    }
 }
 
 char* TZQRWinsock::ReceiveBuffer() {

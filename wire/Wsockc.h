@@ -10,6 +10,7 @@
 #include "linkor/wire/ReplyBytes.h"
 #include "linkor/wire/TlsSettings.h"
 
+class ELinkorError;
 class TParams;
 
 // The timing of the exchange in progress, shared by every session of the
@@ -87,6 +88,10 @@ class TZQRWinsock {
     // Encrypts the connection when the TLS settings ask for it; raises
     // ELinkorError 20009 saying why a handshake failed.
     void StartTlsWhenAsked(int hSocket, const QString& Server, int ListenerPort);
+    // The settings of a new connection's TLS handshake, when it has one.
+    std::optional<TlsSettings> TlsForConnect() const;
+    // A failed TLS handshake with the server, as raised.
+    ELinkorError TlsFailure(const QString& Server, int ListenerPort, const QString& problem);
 
     // One receive buffer for the session's life, made on first use.
     char* ReceiveBuffer();

@@ -1,7 +1,8 @@
 // The connect of an asynchronous call, carried by the event loop: given up
 // while the name is resolved, while the TCP connect waits on a server that
-// does not take it, and while the handshake waits, it leaves the component
-// able to connect and call again; a refused server fails without a wait.
+// does not take it, while the TLS handshake and the session's handshake
+// wait, it leaves the component able to connect and call again; a refused
+// server fails without a wait.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,11 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
@@ -135,7 +138,7 @@ class AsyncConnectTest : public testing::Test {
     TRPCLinkor component;
 };
 
-enum class Stall { Resolve, Connect, Handshake };
+enum class Stall { Resolve, Connect, Tls, Handshake };
 
 struct StallCase {
     const char* name;
@@ -155,7 +158,17 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     server.Start();
     FullListener full;
     ASSERT_TRUE(full.Ok());
-    component.SetListenerPort(step == Stall::Connect ? full.Port() : server.Port());
+    // A server that takes the connection and never answers the TLS hello.
+    ScriptedServer silent;
+    silent.Stall();
+    silent.Start();
+    const int ports[] = {server.Port(), full.Port(), silent.Port(), server.Port()};
+    component.SetListenerPort(ports[int(step)]);
+    if (step == Stall::Tls) {
+        TlsSettings tls;
+        tls.enabled = true;
+        component.SetTls(tls);
+    }
     resolver.Stall(step == Stall::Resolve);
 
     QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
@@ -169,6 +182,11 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
             break;
         case Stall::Connect:
             ASSERT_TRUE(QTest::qWaitFor([this] { return component.IsConnecting(); }, WaitMs));
+            break;
+        case Stall::Tls:
+            // The hello went out: the connect waits for the server's.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&silent] { return silent.BytesWhileStalled() > 0; }, WaitMs));
             break;
         case Stall::Handshake:
             // The connect goes on only while the event loop turns.
@@ -192,6 +210,10 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     if (step == Stall::Handshake) {
         EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
     }
+    if (step == Stall::Tls) {
+        EXPECT_TRUE(silent.WaitForClientCloses(1, WaitMs));
+        component.SetTls(TlsSettings{});
+    }
     // A late answer to the given-up question changes nothing.
     resolver.AnswerLate();
 
@@ -205,13 +227,11 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     EXPECT_EQ(connectedSpy.count(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, AbortAConnectAtEveryStep,
-                         testing::Values(StallCase{"Resolve", Stall::Resolve},
-                                         StallCase{"Connect", Stall::Connect},
-                                         StallCase{"Handshake", Stall::Handshake}),
-                         [](const testing::TestParamInfo<StallCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AbortAConnectAtEveryStep,
+    testing::Values(StallCase{"Resolve", Stall::Resolve}, StallCase{"Connect", Stall::Connect},
+                    StallCase{"Tls", Stall::Tls}, StallCase{"Handshake", Stall::Handshake}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
     ScriptedServer server;
@@ -275,6 +295,151 @@ TEST_F(AsyncConnectTest, ARefusedServerFailsTheCallWithTheConnectsError) {
         << qPrintable(reply->ErrorText());
     EXPECT_FALSE(component.Connected());
     EXPECT_FALSE(component.IsConnecting());
+}
+
+// A connect that fails, by the road of the event loop or by that of the
+// debug notice, before a server that refuses or one that closes at once:
+// whatever the component's route for failures, the call's reply fails once
+// and the component tells of it once, in a turn of its own.
+enum class Road { EventLoop, DebugNotice };
+enum class Meets { Refusal, CloseAtOnce };
+enum class Route { Handler, Raise, Quiet };
+
+struct FailureCase {
+    const char* name;
+    Road road;
+    Meets meets;
+    Route route;
+};
+
+class AConnectFailure : public AsyncConnectTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AConnectFailure, ReachesTheReplyAndTheComponentOnce) {
+    const FailureCase& given = GetParam();
+    ScriptedServer closing;
+    closing.Close();
+    closing.Start();
+    int port = closing.Port();
+    if (given.meets == Meets::Refusal) {
+        // A port that was just free: nothing listens there now.
+        ScriptedServer gone;
+        port = gone.Port();
+    }
+    component.SetListenerPort(port);
+    component.SetDebugMode(given.road == Road::DebugNotice);
+    component.SetShowErrorMsgs(given.route == Route::Quiet ? TShowErrorMsgs::semQuiet
+                                                           : TShowErrorMsgs::semRaise);
+    int handled = 0;
+    if (given.route == Route::Handler) {
+        component.OnRPCLFailure = [&handled](TRPCLinkor&) { ++handled; };
+    }
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+
+    TRPCLinkorReply* reply = Start();
+    QSignalSpy replyFailed(reply, &TRPCLinkorReply::failed);
+    EXPECT_FALSE(reply->isFinished());
+    ASSERT_TRUE(Ended(reply));
+    // A second report would come in a later turn.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+
+    EXPECT_EQ(replyFailed.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 1);
+    // The reply is where an asynchronous call's failure goes.
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(reply->ErrorText(), component.RPCLError());
+    if (given.meets == Meets::Refusal) {
+        EXPECT_EQ(reply->ErrorCode(), SocketCode::ConnectionRefused)
+            << qPrintable(reply->ErrorText());
+    } else {
+        // The connect's own failure (a reset or the lost connection), not
+        // one made up afterwards for a call that found no connection.
+        EXPECT_NE(reply->ErrorCode(), SocketCode::NotConnected) << qPrintable(reply->ErrorText());
+        EXPECT_FALSE(reply->ErrorText().contains(QStringLiteral("was: send")))
+            << qPrintable(reply->ErrorText());
+    }
+    EXPECT_EQ(ui.WasShown(QStringLiteral("message: Control of debugging")),
+              given.road == Road::DebugNotice);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoadsServersAndRoutes, AConnectFailure,
+    testing::Values(
+        FailureCase{"EventLoopRefusedHandler", Road::EventLoop, Meets::Refusal, Route::Handler},
+        FailureCase{"EventLoopRefusedRaise", Road::EventLoop, Meets::Refusal, Route::Raise},
+        FailureCase{"EventLoopClosedQuiet", Road::EventLoop, Meets::CloseAtOnce, Route::Quiet},
+        FailureCase{"DebugRefusedHandler", Road::DebugNotice, Meets::Refusal, Route::Handler},
+        FailureCase{"DebugRefusedRaise", Road::DebugNotice, Meets::Refusal, Route::Raise},
+        FailureCase{"DebugRefusedQuiet", Road::DebugNotice, Meets::Refusal, Route::Quiet},
+        FailureCase{"DebugClosedHandler", Road::DebugNotice, Meets::CloseAtOnce, Route::Handler},
+        FailureCase{"DebugClosedRaise", Road::DebugNotice, Meets::CloseAtOnce, Route::Raise}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A sign-on user interface whose first message gives up the connect, as a
+// user who presses Cancel on the window beside it would.
+class AbortingOnMessage : public ScriptedSignonUserInterface {
+  public:
+    void ShowMessage(const QString& text) override {
+        ScriptedSignonUserInterface::ShowMessage(text);
+        if (reply != nullptr) {
+            std::exchange(reply, nullptr)->abort();
+        }
+    }
+    TRPCLinkorReply* reply = nullptr;
+};
+
+// Given up while a window of the connect is open, before the session (the
+// debug notice) or during the sign-on (the notice that the server's
+// information could not be read), the connect runs its course and leaves
+// the component closed.
+TEST_F(AsyncConnectTest, AConnectGivenUpWhileItsWindowIsOpenLeavesNothingOpen) {
+    for (const bool beforeTheSession : {true, false}) {
+        SCOPED_TRACE(beforeTheSession ? "debug notice" : "server information notice");
+        std::vector<Exchange> signOn = SilentSignOn();
+        for (Exchange& exchange : signOn) {
+            if (exchange.procedure == ServerProcedure::GetLinkorInfo) {
+                exchange.security = "not now";
+            }
+        }
+        ScriptedServer server;
+        server.AcceptHandshake();
+        for (const Exchange& exchange : signOn) {
+            server.ExpectRequest().Reply(exchange.security, {},
+                                         Conversation::ReplyData(exchange.lines));
+        }
+        // The good-bye of the closing component.
+        server.ExpectRequest().Close();
+        server.Start();
+        AbortingOnMessage aborting;
+        ScopedSignonUserInterface installedHere{aborting};
+        TRPCLinkor fresh;
+        fresh.SetServer(QStringLiteral("127.0.0.1"));
+        fresh.SetListenerPort(server.Port());
+        fresh.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        fresh.SetDebugMode(beforeTheSession);
+        QSignalSpy connectedSpy(&fresh, &TRPCLinkor::connectedChanged);
+        TRPCLinkorReply* reply = fresh.asyncConnect();
+        aborting.reply = reply;
+        QSignalSpy failedSpy(reply, &TRPCLinkorReply::failed);
+        ASSERT_TRUE(Ended(reply));
+        EXPECT_EQ(failedSpy.count(), 1);
+        EXPECT_EQ(reply->ErrorCode(), SocketCode::Interrupted);
+        EXPECT_EQ(aborting.Shown.size(), 1) << qPrintable(aborting.Shown.join(u'|'));
+        EXPECT_FALSE(fresh.Connected());
+        EXPECT_FALSE(fresh.IsConnecting());
+        EXPECT_EQ(fresh.Socket(), 0);
+        if (beforeTheSession) {
+            EXPECT_TRUE(server.Requests().isEmpty());
+            EXPECT_EQ(connectedSpy.count(), 0);
+        } else {
+            ASSERT_TRUE(server.WaitForRequests(int(2 + signOn.size()), WaitMs));
+            EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, SessionCommand::Bye);
+            EXPECT_EQ(connectedSpy.count(), 2);
+        }
+    }
 }
 
 TEST_F(AsyncConnectTest, AnUnknownNameFailsTheCallWithTheResolversError) {

@@ -26,6 +26,7 @@
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/ChildProgram.h"
 #include "linkor/client/SSHTunnel.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/TunnelProgram.h"
 #include "linkor/wire/ELinkorError.h"
@@ -55,6 +56,24 @@ std::optional<ELinkorError> Connect(TRPCLinkor& component) {
         return error;
     }
     return std::nullopt;
+}
+
+// A connect's failure as the caller sees it.
+struct Failure {
+    int code;
+    QString text;
+};
+
+// The connect by the event loop's road: nothing when it signed on.
+std::optional<Failure> ConnectWithoutWaiting(TRPCLinkor& component) {
+    TRPCLinkorReply* reply = component.asyncConnect();
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30'000)) {
+        return Failure{0, QStringLiteral("the connect did not end")};
+    }
+    if (reply->ErrorText().isEmpty()) {
+        return std::nullopt;
+    }
+    return Failure{reply->ErrorCode(), reply->ErrorText()};
 }
 
 QString Echo(TRPCLinkor& component, const QString& phrase) {
@@ -291,23 +310,57 @@ TEST_F(Tunnel, AClientThatCannotStartOrEndsAtOnceFailsTheConnect) {
         if (c.exitCode == nullptr) {
             onlyStandIns.emplace("PATH", QByteArray("/nonexistent"));
         }
-        TRPCLinkor fresh(&owner);
-        fresh.SetServer(demo->Host());
-        fresh.SetListenerPort(demo->Port());
-        fresh.SetUseSecureConnection(c.secure);
-        fresh.SetSSHport(QString::number(FreePort()));
-        fresh.SetSSHUser(QStringLiteral("someone"));
-        fresh.SetSSHpw(QStringLiteral("pw"));
-        const auto error = Connect(fresh);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->Code(), SocketCode::ConnectionRefused);
-        EXPECT_TRUE(error->Message().contains(c.expected)) << qPrintable(error->Message());
-        EXPECT_EQ(fresh.RPCLError(), error->Message());
-        EXPECT_FALSE(fresh.Connected());
-        EXPECT_EQ(fresh.Socket(), 0);
-        EXPECT_FALSE(TunnelProgram::Recorded());
-        EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+        // By either road: writing Connected, or a connect through the event loop.
+        for (const bool waits : {true, false}) {
+            SCOPED_TRACE(waits ? "writing Connected" : "through the event loop");
+            TRPCLinkor fresh(&owner);
+            fresh.SetServer(demo->Host());
+            fresh.SetListenerPort(demo->Port());
+            fresh.SetUseSecureConnection(c.secure);
+            fresh.SetSSHport(QString::number(FreePort()));
+            fresh.SetSSHUser(QStringLiteral("someone"));
+            fresh.SetSSHpw(QStringLiteral("pw"));
+            std::optional<Failure> failure;
+            if (waits) {
+                if (const auto error = Connect(fresh)) {
+                    failure = Failure{error->Code(), error->Message()};
+                }
+            } else {
+                failure = ConnectWithoutWaiting(fresh);
+            }
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->code, SocketCode::ConnectionRefused);
+            EXPECT_TRUE(failure->text.contains(c.expected)) << qPrintable(failure->text);
+            EXPECT_EQ(fresh.RPCLError(), failure->text);
+            EXPECT_FALSE(fresh.Connected());
+            EXPECT_FALSE(fresh.IsConnecting());
+            EXPECT_EQ(fresh.Socket(), 0);
+            EXPECT_FALSE(TunnelProgram::Recorded());
+            EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
+        }
     }
+}
+
+// The connect through the event loop opens the tunnel as writing Connected
+// does (its start waits with the thread's events going), then the session
+// through the forward.
+TEST_F(Tunnel, AConnectThroughTheEventLoopGoesThroughTheTunnel) {
+    StandInPath standIn({QStringLiteral("SSH2")});
+    ScopedVariable version("LINKOR_STANDIN_VERSION", "Reflection_15.0");
+    component.SetSecureOptionArguments({QStringLiteral("ssh"),
+                                        QStringLiteral("sshport=") + QString::number(FreePort()),
+                                        QStringLiteral("SSHUSER=Tunnel.User")});
+    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    ASSERT_FALSE(failure) << qPrintable(failure->text);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(TunnelProgram::Recorded(component.Socket()));
+    EXPECT_EQ(component.IPsecSecurity(), 2);
+    EXPECT_EQ(owner.property("windowTitle").toString(), SecureCaption);
+    EXPECT_EQ(Echo(component, QStringLiteral("through SSH2")), QStringLiteral("through SSH2"));
+    const qint64 pid = TunnelProgram::Process()->processId();
+    component.SetConnected(false);
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
 }
 
 TEST_F(Tunnel, TunnelFailuresTakeTheHandlerOrStayQuiet) {

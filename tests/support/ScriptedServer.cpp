@@ -296,6 +296,11 @@ bool ScriptedServer::WaitForClientCloses(int count, int milliseconds) const {
                              [&] { return clientCloses_ >= count; });
 }
 
+qsizetype ScriptedServer::BytesWhileStalled() const {
+    std::lock_guard lock(mutex_);
+    return bytesWhileStalled_;
+}
+
 void ScriptedServer::Record(const QByteArray& request) {
     {
         std::lock_guard lock(mutex_);
@@ -381,14 +386,18 @@ bool ScriptedServer::PlayStep(int client, const Step& step) {
         case Step::Kind::Stall: {
             char sink[4096];
             while (WaitReadable(client, StallLimitMs)) {
-                if (::recv(client, sink, sizeof(sink), 0) <= 0) {
-                    {
-                        std::lock_guard lock(mutex_);
-                        ++clientCloses_;
-                    }
-                    arrived_.notify_all();
-                    break;
+                const auto n = ::recv(client, sink, sizeof(sink), 0);
+                if (n > 0) {
+                    std::lock_guard lock(mutex_);
+                    bytesWhileStalled_ += n;
+                    continue;
                 }
+                {
+                    std::lock_guard lock(mutex_);
+                    ++clientCloses_;
+                }
+                arrived_.notify_all();
+                break;
             }
             return false;
         }

@@ -55,6 +55,8 @@ class ScriptedServer {
     bool WaitForRequests(int count, int milliseconds) const;
     // Waits until clients have closed `count` stalled connections.
     bool WaitForClientCloses(int count, int milliseconds) const;
+    // The bytes that stalled connections were sent and did not answer.
+    qsizetype BytesWhileStalled() const;
 
     // The reply bytes for the given segments and data, end byte included.
     static QByteArray EncodeReply(const QByteArray& security, const QByteArray& application,
@@ -86,5 +88,6 @@ class ScriptedServer {
     QList<QByteArray> requests_;
     bool released_ = false;
     int clientCloses_ = 0;
+    qsizetype bytesWhileStalled_ = 0;
     mutable std::condition_variable releasedChanged_;
 };

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "DemoServerProcess.h"
 #include "TlsRelay.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/base/Params.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -109,6 +111,23 @@ class Tls : public testing::Test {
             return error;
         }
         return std::nullopt;
+    }
+
+    // A connect carried by the event loop: nothing when it signed on, else
+    // the code and text of its failure.
+    struct Failure {
+        int code;
+        QString text;
+    };
+    static std::optional<Failure> ConnectWithoutWaiting(TRPCLinkor& component) {
+        TRPCLinkorReply* reply = component.asyncConnect();
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, WaitMs)) {
+            return Failure{0, QStringLiteral("the connect did not end")};
+        }
+        if (reply->ErrorText().isEmpty()) {
+            return std::nullopt;
+        }
+        return Failure{reply->ErrorCode(), reply->ErrorText()};
     }
 
     static std::unique_ptr<QTemporaryDir> directory;
@@ -216,6 +235,16 @@ TEST_P(TlsServerNames, SignsOnAndCallsOverTls) {
     EXPECT_EQ(Echo(component, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
     component.SetConnected(false);
     EXPECT_FALSE(component.Connected());
+}
+
+TEST_P(TlsServerNames, SignsOnAndCallsOverTlsThroughTheEventLoop) {
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor component;
+    Aim(component, QString::fromLatin1(GetParam()), server->Port());
+    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    ASSERT_FALSE(failure) << qPrintable(failure->text);
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(Echo(component, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressAndName, TlsServerNames, testing::Values("127.0.0.1", "localhost"));
@@ -344,35 +373,37 @@ struct FailureCase {
     const char* saying;
 };
 
-class TlsFailures : public Tls, public testing::WithParamInterface<FailureCase> {};
+class TlsFailures : public Tls, public testing::WithParamInterface<FailureCase> {
+  protected:
+    // Starts the peer of the case and trusts what it asks; its port.
+    int StartPeer(DemoServerProcess& demo, ScriptedServer& closing) {
+        switch (GetParam().peer) {
+            case FailureCase::Peer::TlsServerElsewhere:
+                EXPECT_TRUE(demo.Start(TlsServerOptions(elsewhere))) << qPrintable(demo.Error());
+                SetProcessTlsSettings(Trusting(elsewhere));
+                return demo.Port();
+            case FailureCase::Peer::TlsServerTrustingOtherCa:
+                SetProcessTlsSettings(Trusting(elsewhere));
+                return server->Port();
+            case FailureCase::Peer::PlaintextServer:
+                EXPECT_TRUE(demo.Start()) << qPrintable(demo.Error());
+                SetProcessTlsSettings(Trusting(local));
+                return demo.Port();
+            case FailureCase::Peer::ClosingServer:
+                closing.Close();
+                closing.Start();
+                SetProcessTlsSettings(Trusting(local));
+                return closing.Port();
+        }
+        return 0;
+    }
+};
 
 TEST_P(TlsFailures, FailTheConnectSayingWhich) {
     const FailureCase& c = GetParam();
     DemoServerProcess demo;
     ScriptedServer closing;
-    closing.Close();
-    int port = 0;
-    switch (c.peer) {
-        case FailureCase::Peer::TlsServerElsewhere:
-            ASSERT_TRUE(demo.Start(TlsServerOptions(elsewhere))) << qPrintable(demo.Error());
-            SetProcessTlsSettings(Trusting(elsewhere));
-            port = demo.Port();
-            break;
-        case FailureCase::Peer::TlsServerTrustingOtherCa:
-            SetProcessTlsSettings(Trusting(elsewhere));
-            port = server->Port();
-            break;
-        case FailureCase::Peer::PlaintextServer:
-            ASSERT_TRUE(demo.Start()) << qPrintable(demo.Error());
-            SetProcessTlsSettings(Trusting(local));
-            port = demo.Port();
-            break;
-        case FailureCase::Peer::ClosingServer:
-            closing.Start();
-            SetProcessTlsSettings(Trusting(local));
-            port = closing.Port();
-            break;
-    }
+    const int port = StartPeer(demo, closing);
     TRPCLinkor component;
     Aim(component, QString::fromLatin1(c.host), port);
     const std::optional<ELinkorError> error = Connect(component);
@@ -383,6 +414,24 @@ TEST_P(TlsFailures, FailTheConnectSayingWhich) {
     EXPECT_TRUE(error->Action().contains(QStringLiteral(":%1").arg(port)));
     EXPECT_FALSE(component.Connected());
     EXPECT_EQ(component.RPCLError(), error->Message());
+}
+
+TEST_P(TlsFailures, FailTheConnectThroughTheEventLoopSayingTheSame) {
+    const FailureCase& c = GetParam();
+    DemoServerProcess demo;
+    ScriptedServer closing;
+    const int port = StartPeer(demo, closing);
+    TRPCLinkor component;
+    Aim(component, QString::fromLatin1(c.host), port);
+    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, LinkorCode::TlsHandshakeFailed) << qPrintable(failure->text);
+    EXPECT_TRUE(failure->text.contains(QLatin1String(c.saying))) << qPrintable(failure->text);
+    EXPECT_TRUE(failure->text.contains(QStringLiteral(":%1").arg(port)))
+        << qPrintable(failure->text);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_EQ(component.RPCLError(), failure->text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
