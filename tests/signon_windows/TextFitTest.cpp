@@ -68,7 +68,11 @@ void ChangeFonts(QWidget& window, const OtherFonts& fonts) {
         if (fonts.family != nullptr) {
             font.setFamilies({QString::fromLatin1(fonts.family)});
         }
-        font.setPixelSize(font.pixelSize() * fonts.percent / 100);
+        if (font.pixelSize() > 0) {
+            font.setPixelSize(font.pixelSize() * fonts.percent / 100);
+        } else {
+            font.setPointSizeF(font.pointSizeF() * fonts.percent / 100);
+        }
         control->setFont(font);
     }
 }
