@@ -21,7 +21,9 @@ fi
 bash scripts/install-packages.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=OFF >/dev/null
 # The sample is built without a display too, so that it is there to try later.
-ninja -C "$build" linkor_cli linkor-context qvn-sample-server qvn-sample-sts QvnSample1
+# CMAKE_BUILD_PARALLEL_LEVEL limits the parallel jobs on a busy machine.
+cmake --build "$build" --target linkor_cli linkor-context qvn-sample-server qvn-sample-sts \
+    QvnSample1
 
 work=$(mktemp -d)
 pids=()
