@@ -1,6 +1,7 @@
 #include "linkor/cli/CliOptionTable.h"
 
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/SecureCliOptions.h"
 
 namespace {
@@ -18,7 +19,7 @@ QString ServerHost(const QString& value) {
     }
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
     if (colon > 0 && colon == value.lastIndexOf(QLatin1Char(':'))) {
-        throw UsageError(QStringLiteral("--server takes a host without a port: write --server %1 "
+        throw UsageError(LinkorText::tr("--server takes a host without a port: write --server %1 "
                                         "--port %2.")
                              .arg(value.left(colon), value.mid(colon + 1)));
     }
@@ -31,7 +32,7 @@ int WholeNumber(const QString& from, const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < low || value > high) {
-        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\".")
+        throw UsageError(LinkorText::tr("%1 takes a whole number from %2 to %3, not \"%4\".")
                              .arg(from)
                              .arg(low)
                              .arg(high)
@@ -44,84 +45,99 @@ const std::vector<CliOption>& CliOptionTable() {
     static const std::vector<CliOption> table = {
         {{"server", "h"},
          "HOST",
-         "server name or address (default: LINKOR_SERVER, else the machine setting \"Server\" "
-         "under HKEY_LOCAL_MACHINE\\Software\\Mervo\\Linkor)",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "server name or address (default: LINKOR_SERVER, else the machine setting \"Server\" "
+             "under HKEY_LOCAL_MACHINE\\Software\\Mervo\\Linkor)"),
          [](CliOptions& options, const QString& value) {
              if (value.isEmpty()) {
-                 throw UsageError(QStringLiteral("--server needs a host name or address."));
+                 throw UsageError(LinkorText::tr("--server needs a host name or address."));
              }
              options.server = ServerHost(value);
          }},
         {{"port", "p"},
          "PORT",
-         "listener port (default: LINKOR_PORT, else the machine setting \"ListenerPort\")",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "listener port (default: LINKOR_PORT, else the machine setting \"ListenerPort\")"),
          [](CliOptions& options, const QString& value) {
              options.port = WholeNumber(QStringLiteral("--port"), value, 1, 65535);
          }},
         {{"rpc-version"},
          "V",
-         "version text sent with the call (default 0)",
+         QT_TRANSLATE_NOOP("linkor", "version text sent with the call (default 0)"),
          [](CliOptions& options, const QString& value) {
              if (value.isEmpty()) {
                  throw UsageError(
-                     QStringLiteral("--rpc-version cannot be empty; the default is 0."));
+                     LinkorText::tr("--rpc-version cannot be empty; the default is 0."));
              }
              options.rpcVersion = value;
          }},
         {{"context"},
          "NAME",
-         "create the application context NAME before calling",
+         QT_TRANSLATE_NOOP("linkor", "create the application context NAME before calling"),
          [](CliOptions& options, const QString& value) { options.context = value; }},
         {{"division"},
          "N",
-         "choose division number N when the server asks for one",
+         QT_TRANSLATE_NOOP("linkor", "choose division number N when the server asks for one"),
          [](CliOptions& options, const QString& value) { options.division = value; }},
         {{"time-limit"},
          "S",
-         "time limit of each call in seconds, 1 to 86400 (the sign-on keeps at least 30)",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "time limit of each call in seconds, 1 to 86400 (the sign-on keeps at least 30)"),
          [](CliOptions& options, const QString& value) {
              options.timeLimit = WholeNumber(QStringLiteral("--time-limit"), value,
                                              ShortestCallTimeLimit, LongestTimeLimit);
          }},
         {{"change-verify-code"},
          {},
-         "offer a verify-code change after signing on at the terminal",
+         QT_TRANSLATE_NOOP("linkor", "offer a verify-code change after signing on at the terminal"),
          [](CliOptions& options, const QString&) { options.changeVerifyCode = true; }},
         {{"tls"},
          {},
-         "encrypt the connection with TLS, verifying the server's certificate and name "
-         "(also on with the machine setting \"UseTLS\" set to 1)",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "encrypt the connection with TLS, verifying the server's certificate and name "
+             "(also on with the machine setting \"UseTLS\" set to 1)"),
          [](CliOptions& options, const QString&) { options.tls = true; }},
         {{"tls-ca"},
          "FILE",
-         "with --tls, trust the CA certificates in FILE besides the system's",
+         QT_TRANSLATE_NOOP("linkor",
+                           "with --tls, trust the CA certificates in FILE besides the system's"),
          [](CliOptions& options, const QString& value) {
              if (value.isEmpty()) {
-                 throw UsageError(QStringLiteral("--tls-ca needs the name of a PEM file."));
+                 throw UsageError(LinkorText::tr("--tls-ca needs the name of a PEM file."));
              }
              options.tls = true;
              options.tlsCaFile = value;
          }},
         {{"shared-context"},
          {},
-         "take part in the desktop's shared user context: sign on as the user signed on there "
-         "by another program, or make the user signed on here that program's user",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "take part in the desktop's shared user context: sign on as the user signed on there "
+             "by another program, or make the user signed on here that program's user"),
          [](CliOptions& options, const QString&) { options.sharedContext = true; }},
         {{"trace"},
          {},
-         "write every exchange with the server to standard error (codes, phrases and tokens "
-         "show as <redacted N bytes>); the same as the logging rule linkor.wire.debug=true",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "write every exchange with the server to standard error (codes, phrases and tokens "
+             "show as <redacted N bytes>); the same as the logging rule linkor.wire.debug=true"),
          [](CliOptions& options, const QString&) { options.trace = true; }},
         {{"ssh"},
          "CLIENT",
-         "reach the server through an SSH tunnel made by CLIENT: plink or ssh2; the plink "
-         "password comes from LINKOR_SSH_PASSWORD or is asked for at the terminal",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "reach the server through an SSH tunnel made by CLIENT: plink or ssh2; the plink "
+             "password comes from LINKOR_SSH_PASSWORD or is asked for at the terminal"),
          [](CliOptions& options, const QString& value) {
              options.secureOptions.append(SecureClientArgument(value));
          }},
         {{"ssh-port"},
          "PORT",
-         "local port of the tunnel (default: the listener port)",
+         QT_TRANSLATE_NOOP("linkor", "local port of the tunnel (default: the listener port)"),
          [](CliOptions& options, const QString& value) {
              options.secureOptions.append(
                  QStringLiteral("SSHPORT=") +
@@ -129,32 +145,35 @@ const std::vector<CliOption>& CliOptionTable() {
          }},
         {{"ssh-user"},
          "NAME",
-         "user name on the SSH server (asked for at the terminal when not given)",
+         QT_TRANSLATE_NOOP(
+             "linkor", "user name on the SSH server (asked for at the terminal when not given)"),
          [](CliOptions& options, const QString& value) {
              options.secureOptions.append(QStringLiteral("SSHUSER=") + value);
          }},
         {{"ssh-hide"},
          {},
-         "start the SSH client without a window",
+         QT_TRANSLATE_NOOP("linkor", "start the SSH client without a window"),
          [](CliOptions& options, const QString&) {
              options.secureOptions.append(QStringLiteral("SSHHIDE"));
          }},
         {{"json"},
          {},
-         "print each call as one line of JSON on standard output: {\"procedure\": P, \"ok\": "
-         "true, \"lines\": [...]} or {\"procedure\": P, \"ok\": false, \"error\": TEXT, "
-         "\"code\": N or null}",
+         QT_TRANSLATE_NOOP(
+             "linkor",
+             "print each call as one line of JSON on standard output: {\"procedure\": P, \"ok\": "
+             "true, \"lines\": [...]} or {\"procedure\": P, \"ok\": false, \"error\": TEXT, "
+             "\"code\": N or null}"),
          [](CliOptions& options, const QString&) { options.json = true; }},
         // New options go above this line, so that --help ends with these two.
         {{"version", "V"},
          {},
-         "print the version and end",
+         QT_TRANSLATE_NOOP("linkor", "print the version and end"),
          [](CliOptions& options, const QString&) {
              options.command = CliOptions::Command::Version;
          }},
         {{"help", "?"},
          {},
-         "this text",
+         QT_TRANSLATE_NOOP("linkor", "this text"),
          [](CliOptions& options, const QString&) { options.command = CliOptions::Command::Help; }},
     };
     return table;

@@ -13,7 +13,8 @@ struct CliOptions;
 struct CliOption {
     QStringList names;
     QString valueName;
-    QString help;
+    // The English source text; shown through LinkorText::tr.
+    const char* help;
     // Called once when the option is given, with its last value (empty for a
     // switch). Throws UsageError for a value it cannot take.
     std::function<void(CliOptions&, const QString&)> apply;

@@ -14,6 +14,7 @@
 #include "linkor/cli/CallReport.h"
 #include "linkor/cli/ConnectFailure.h"
 #include "linkor/cli/EndingSignals.h"
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/ParamLimit.h"
 #include "linkor/cli/ParamSyntax.h"
 #include "linkor/cli/ProcedureNameHint.h"
@@ -100,7 +101,7 @@ void CliSession::JoinSharedContext() {
         sharedContext_ = JoinDesktopContext(QStringLiteral("linkor#"));
         component_->SetContextor(sharedContext_.get());
     } catch (const EContextorError& error) {
-        Fail(QStringLiteral("The desktop's shared context is not available, so linkor signs on "
+        Fail(LinkorText::tr("The desktop's shared context is not available, so linkor signs on "
                             "without it: ") +
              error.Message());
     }
@@ -142,20 +143,20 @@ int CliSession::SignOnFailure() {
     const QString where = ServerAddress(component_->Server(), component_->ListenerPort());
     const QString reason = component_->LogIn()->ErrorText();
     if (reason == SignonFailure::UserCancelled) {
-        Fail(QStringLiteral("the sign-on to %1 was cancelled.").arg(where),
+        Fail(LinkorText::tr("the sign-on to %1 was cancelled.").arg(where),
              LinkorCode::SignOnNotCompleted);
         return ExitCode::SignOnNotCompleted;
     }
     if (reason.isEmpty()) {
-        Fail(QStringLiteral("Sign-on was not completed at %1.").arg(where),
+        Fail(LinkorText::tr("Sign-on was not completed at %1.").arg(where),
              LinkorCode::SignOnNotCompleted);
         return ExitCode::SignOnNotCompleted;
     }
     QString shown = reason;
     if (!refusalReason_.isEmpty() && refusalReason_ != reason) {
-        shown += QStringLiteral(" (the server said: %1)").arg(refusalReason_);
+        shown += LinkorText::tr(" (the server said: %1)").arg(refusalReason_);
     }
-    Fail(QStringLiteral("Sign-on was not completed. %1 answered: %2").arg(where, shown),
+    Fail(LinkorText::tr("Sign-on was not completed. %1 answered: %2").arg(where, shown),
          LinkorCode::SignOnNotCompleted);
     return ExitCode::SignOnNotCompleted;
 }
@@ -177,19 +178,21 @@ int CliSession::Connect() {
         return ExitCode::ConnectFailed;
     }
     for (const QString& failure : informationFailures_) {
-        Hint(QStringLiteral("linkor: warning: the server's details of the signed-on user (\"%1\") "
+        Hint(LinkorText::tr("linkor: warning: the server's details of the signed-on user (\"%1\") "
                             "could not be read, so the user is known by number only: %2")
                  .arg(ServerProcedure::GetUserInfo, ForOutput(STDERR_FILENO, failure)));
     }
     if (SignedOnFromSharedContext(*component_)) {
-        std::fprintf(stderr, "linkor: signed on from the shared context as %s.\n",
-                     qUtf8Printable(component_->User()->Name()));
+        std::fputs(
+            qUtf8Printable(LinkorText::tr("linkor: signed on from the shared context as %1.\n")
+                               .arg(component_->User()->Name())),
+            stderr);
         std::fflush(stderr);
     }
     if (!options_.context.isEmpty()) {
         try {
             if (!component_->CreateContext(options_.context)) {
-                Fail(QStringLiteral("The server did not create the application context \"%1\": "
+                Fail(LinkorText::tr("The server did not create the application context \"%1\": "
                                     "check the name given with --context (letters and blanks as "
                                     "the server has them) and that this user may use it.")
                          .arg(options_.context));
@@ -256,7 +259,7 @@ int CliSession::Send(const QString& procedure) {
         if (options_.context.isEmpty() &&
             text.contains(QStringLiteral("context"), Qt::CaseInsensitive)) {
             Hint(
-                QStringLiteral("hint: a procedure that belongs to an application context is "
+                LinkorText::tr("hint: a procedure that belongs to an application context is "
                                "called after --context NAME creates that context."));
         }
         if (component_->Stalled()) {
@@ -284,7 +287,7 @@ bool CliSession::AwaitReply(TRPCLinkorReply& reply) {
     notice.setSingleShot(true);
     connect(&notice, &QTimer::timeout, this, [this] {
         const QString line =
-            QStringLiteral("waiting for %1 ... (Ctrl-C to stop)\n")
+            LinkorText::tr("waiting for %1 ... (Ctrl-C to stop)\n")
                 .arg(ServerAddress(component_->Server(), component_->ListenerPort()));
         std::fputs(qPrintable(line), stderr);
     });
@@ -386,7 +389,7 @@ void CliSession::TakeInput(const QByteArray& chunk, bool ended) {
         RunLine(line);
     }
     if (pending_.size() > MaxLineLength) {
-        Fail(QStringLiteral("An input line is longer than 16 MiB; it is skipped."));
+        Fail(LinkorText::tr("An input line is longer than 16 MiB; it is skipped."));
         pending_.clear();
         shellExitCode_ = ExitCode::CallFailed;
     }

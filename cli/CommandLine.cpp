@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "linkor/cli/CliOptionTable.h"
+#include "linkor/cli/LinkorText.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ QString ParseErrorText(const QCommandLineParser& parser) {
         if (text.endsWith(QLatin1Char('.'))) {
             text.chop(1);
         }
-        return text + QStringLiteral(" (see linkor --help).");
+        return text + LinkorText::tr(" (see linkor --help).");
     }
     for (const QString& name : unknown) {
         for (const char* secret : {"access", "verify", "codes"}) {
             if (name.startsWith(QLatin1String(secret))) {
-                return QStringLiteral(
+                return LinkorText::tr(
                            "Codes are never taken from the command line, where others can read "
                            "them: set %1 to ACCESS;VERIFY, or type them at the terminal.")
                     .arg(QLatin1String(AccessVerifyVariable));
@@ -40,8 +41,9 @@ QString ParseErrorText(const QCommandLineParser& parser) {
     for (const QString& name : unknown) {
         named.append(QLatin1Char('"') + DashedName(name) + QLatin1Char('"'));
     }
-    return QStringLiteral("Unknown option%1 %2 (see linkor --help).")
-        .arg(named.size() == 1 ? QString() : QStringLiteral("s"), named.join(QStringLiteral(", ")));
+    return (named.size() == 1 ? LinkorText::tr("Unknown option %1 (see linkor --help).")
+                              : LinkorText::tr("Unknown options %1 (see linkor --help)."))
+        .arg(named.join(QStringLiteral(", ")));
 }
 
 void ApplyEnvironment(CliOptions& options, const QProcessEnvironment& environment) {
@@ -74,7 +76,8 @@ QString OptionHelp(const CliOption& option) {
         text = line + QLatin1Char('\n');
         line.clear();
     }
-    for (const QString& word : option.help.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word :
+         LinkorText::tr(option.help).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (line.size() > HelpIndent && line.size() + 1 + word.size() > HelpWidth) {
             text += line + QLatin1Char('\n');
             line.clear();
@@ -94,7 +97,7 @@ QString OptionHelp(const CliOption& option) {
 CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironment& environment) {
     CliOptions options;
     if (arguments.isEmpty()) {
-        throw UsageError(QStringLiteral("Name a command: call or shell (see linkor --help)."));
+        throw UsageError(LinkorText::tr("Name a command: call or shell (see linkor --help)."));
     }
     const QString& command = arguments.first();
     // -h names the host after a command; alone it can only ask for help.
@@ -105,7 +108,7 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
     const bool named = command == QStringLiteral("call") || command == QStringLiteral("shell");
     if (!named && !command.startsWith(QLatin1Char('-'))) {
         throw UsageError(
-            QStringLiteral("Unknown command \"%1\": use call or shell (see linkor --help).")
+            LinkorText::tr("Unknown command \"%1\": use call or shell (see linkor --help).")
                 .arg(command));
     }
     options.command =
@@ -114,7 +117,8 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     for (const CliOption& option : CliOptionTable()) {
-        parser.addOption(QCommandLineOption(option.names, option.help, option.valueName));
+        parser.addOption(
+            QCommandLineOption(option.names, LinkorText::tr(option.help), option.valueName));
     }
     QStringList toParse = named ? arguments.mid(1) : arguments;
     // The first "--" ends the options wherever it stands, also after the
@@ -141,7 +145,7 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
             options.command == CliOptions::Command::Version) {
             if (named && !parser.positionalArguments().isEmpty()) {
                 throw UsageError(
-                    QStringLiteral("%1 prints text and makes no call; give it without a "
+                    LinkorText::tr("%1 prints text and makes no call; give it without a "
                                    "procedure (linkor %1), or leave it out to make the call.")
                         .arg(options.command == CliOptions::Command::Help
                                  ? QStringLiteral("--help")
@@ -151,7 +155,7 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
         }
     }
     if (!named) {
-        throw UsageError(QStringLiteral(
+        throw UsageError(LinkorText::tr(
             "Name the command first: linkor call [OPTIONS] PROCEDURE or linkor shell [OPTIONS] "
             "(see linkor --help)."));
     }
@@ -160,13 +164,13 @@ CliOptions ParseCommandLine(const QStringList& arguments, const QProcessEnvironm
     const QStringList rest = parser.positionalArguments() + afterOptions;
     if (options.command == CliOptions::Command::Call) {
         if (rest.isEmpty()) {
-            throw UsageError(QStringLiteral("call needs the name of a remote procedure."));
+            throw UsageError(LinkorText::tr("call needs the name of a remote procedure."));
         }
         options.procedure = rest.first();
         options.params = rest.mid(1);
     } else if (!rest.isEmpty()) {
         throw UsageError(
-            QStringLiteral("shell reads its calls from standard input; it takes no procedure on "
+            LinkorText::tr("shell reads its calls from standard input; it takes no procedure on "
                            "the command line."));
     }
     return options;
@@ -181,7 +185,7 @@ QString HelpText() {
     for (const CliOption& option : CliOptionTable()) {
         options += OptionHelp(option);
     }
-    return QStringLiteral(R"HELP(Usage:
+    return LinkorText::tr(R"HELP(Usage:
   linkor call  [OPTIONS] PROCEDURE [PARAM ...]
   linkor shell [OPTIONS]
   linkor --help | -? | --version
@@ -202,7 +206,7 @@ shell  signs on once, then makes one call per line of standard input: the
 
 Options (--name VALUE or --name=VALUE):
 )HELP") + options +
-           QStringLiteral(R"HELP(
+           LinkorText::tr(R"HELP(
 PARAM, one per parameter, numbered from 0:
   TEXT                 a literal (a text without one of the prefixes below)
   literal:TEXT         a literal
@@ -257,7 +261,11 @@ Exit codes:
 
 Examples:
   # against the demo server that scripts/demo.sh starts:
-  linkor call --server 127.0.0.1 --port 9300 --context "ZQR LINKOR EXAMPLE" \
+)HELP") +
+           // The commands as typed: nothing to translate (and lupdate would
+           // join the lines that end in a backslash).
+           QStringLiteral(
+               R"HELP(  linkor call --server 127.0.0.1 --port 9300 --context "ZQR LINKOR EXAMPLE" \
       "ZQR EXAMPLE ECHO STRING" Hello
   LINKOR_ACCESS_VERIFY="$(cat ~/.codes)" linkor call --server=db.example.org \
       --context "ZQR LINKOR EXAMPLE" "ZQR EXAMPLE ECHO STRING" literal:Hello

@@ -1,6 +1,7 @@
 #include "linkor/cli/ConnectFailure.h"
 
 #include <QHostAddress>
+#include "linkor/cli/LinkorText.h"
 
 QString ServerAddress(const QString& host, int port) {
     // Only a bare IPv6 address gets brackets; one already in them keeps its own.
@@ -17,9 +18,9 @@ bool IsDefaultServer(const QString& host) {
 QString ConnectFailureText(const QString& host, int port, const QString& componentText,
                            bool serverNamed) {
     QString text =
-        QStringLiteral("cannot connect to %1: %2").arg(ServerAddress(host, port), componentText);
+        LinkorText::tr("cannot connect to %1: %2").arg(ServerAddress(host, port), componentText);
     if (!serverNamed) {
-        text += QStringLiteral(
+        text += LinkorText::tr(
                     "\nNo server was named, so linkor tried the default host \"%1\". Name one "
                     "with --server HOST (or LINKOR_SERVER), or the machine setting \"Server\" "
                     "under HKEY_LOCAL_MACHINE\\Software\\Mervo\\Linkor.")
@@ -33,19 +34,19 @@ QString TlsHint(const QString& componentText, bool tls, bool caFileGiven) {
         // A TLS server drops a plain client's handshake without a word.
         if (componentText.contains(QStringLiteral("connection lost")) ||
             componentText.contains(QStringLiteral("No error code returned"))) {
-            return QStringLiteral(
+            return LinkorText::tr(
                 "\nThe server ended the connection at the handshake; it may speak TLS on this "
                 "port: try again with --tls.");
         }
         return {};
     }
     if (componentText.contains(QStringLiteral("certificate is not trusted")) && !caFileGiven) {
-        return QStringLiteral(
+        return LinkorText::tr(
             "\nWhen a CA of your own signed the server's certificate, name its PEM file with "
             "--tls-ca FILE.");
     }
     if (componentText.contains(QStringLiteral("TLS")) && !caFileGiven) {
-        return QStringLiteral(
+        return LinkorText::tr(
             "\nCheck that the server speaks TLS on this port; a CA of your own is named with "
             "--tls-ca FILE.");
     }

@@ -1,6 +1,7 @@
 #include "linkor/cli/Handoff.h"
 
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/SignonWindowLogic.h"
 
@@ -31,7 +32,7 @@ std::optional<Handoff> TakeHandoffArguments(QStringList& arguments) {
     handoff.division = tail.at(3).mid(2);
     if (handoff.server.isEmpty() || !ok || handoff.port < 1 || handoff.port > 65535 ||
         handoff.token.isEmpty() || handoff.token.size() > MaxTokenLength) {
-        throw UsageError(QStringLiteral(
+        throw UsageError(LinkorText::tr(
             "The hand-off s=SERVER p=PORT h=TOKEN d=DIVISION needs a server, a port from 1 to "
             "65535 and a token of at most 4096 characters."));
     }
@@ -52,6 +53,6 @@ void ApplyHandoff(TRPCLinkor& component, const Handoff& handoff) {
 void HandoffSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
     TMervoLogin& login = *window.Component().LogIn();
     if (login.ErrorText().isEmpty()) {
-        login.SetErrorText(QStringLiteral("The hand-off token was not accepted."));
+        login.SetErrorText(LinkorText::tr("The hand-off token was not accepted."));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "linkor/base/Params.h"
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QString Expand(const QString& text, const std::function<QString()>& standardInpu
     }
     if (text == QStringLiteral("@-")) {
         if (!standardInput) {
-            throw UsageError(QStringLiteral(
+            throw UsageError(LinkorText::tr(
                 "@- takes a parameter from standard input, which linkor shell reads its calls "
                 "from; use @FILE, or linkor call."));
         }
@@ -31,10 +32,10 @@ QString Expand(const QString& text, const std::function<QString()>& standardInpu
     const QString path = text.mid(1);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw UsageError(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
+        throw UsageError(LinkorText::tr("Cannot read \"%1\": %2.").arg(path, file.errorString()));
     }
     if (file.size() > MaxFileSize) {
-        throw UsageError(QStringLiteral("\"%1\" is larger than 16 MiB.").arg(path));
+        throw UsageError(LinkorText::tr("\"%1\" is larger than 16 MiB.").arg(path));
     }
     return QString::fromUtf8(file.read(MaxFileSize + 1));
 }
@@ -47,7 +48,7 @@ QString ScalarText(const QJsonValue& value, const QString& kind) {
         return QString::number(value.toDouble(), 'g', 17);
     }
     throw UsageError(
-        QStringLiteral("A %1 entry holds a text or a number, not %2.")
+        LinkorText::tr("A %1 entry holds a text or a number, not %2.")
             .arg(kind, QString::fromUtf8(
                            QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))));
 }
@@ -56,22 +57,22 @@ void ApplyList(const QString& json, const QString& kind, TParamRecord& record) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        throw UsageError(QStringLiteral("%1: expected a JSON array of [subscript, value] pairs%2.")
+        throw UsageError(LinkorText::tr("%1: expected a JSON array of [subscript, value] pairs%2.")
                              .arg(kind, error.error != QJsonParseError::NoError
-                                            ? QStringLiteral(" (") + error.errorString() +
-                                                  QStringLiteral(" at offset ") +
-                                                  QString::number(error.offset) + QLatin1Char(')')
+                                            ? LinkorText::tr(" (%1 at offset %2)")
+                                                  .arg(error.errorString())
+                                                  .arg(error.offset)
                                             : QString()));
     }
     for (const QJsonValue& entry : document.array()) {
         const QJsonArray pair = entry.toArray();
         if (!entry.isArray() || pair.size() != 2) {
             throw UsageError(
-                QStringLiteral("%1: every entry is a pair [subscript, value].").arg(kind));
+                LinkorText::tr("%1: every entry is a pair [subscript, value].").arg(kind));
         }
         const QString subscript = ScalarText(pair.at(0), kind);
         if (subscript.isEmpty()) {
-            throw UsageError(QStringLiteral("%1: a subscript cannot be empty.").arg(kind));
+            throw UsageError(LinkorText::tr("%1: a subscript cannot be empty.").arg(kind));
         }
         record.Mult()->SetFMultiple(subscript, ScalarText(pair.at(1), kind));
     }
@@ -95,7 +96,7 @@ void ApplyParam(const QString& text, TParamRecord& record,
         record.SetValue(Expand(rest, standardInput));
     } else if (prefix == QStringLiteral("empty")) {
         if (!rest.isEmpty()) {
-            throw UsageError(QStringLiteral("empty: takes nothing after the colon."));
+            throw UsageError(LinkorText::tr("empty: takes nothing after the colon."));
         }
         record.SetPType(TParamType::empty);
     } else if (prefix == QStringLiteral("list")) {

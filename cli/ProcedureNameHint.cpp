@@ -1,6 +1,7 @@
 #include "linkor/cli/ProcedureNameHint.h"
 
 #include <QRegularExpression>
+#include "linkor/cli/LinkorText.h"
 
 namespace {
 
@@ -30,6 +31,6 @@ QString ProcedureNameHint(const QStringList& words) {
     for (qsizetype i = nameWords; i < words.size(); ++i) {
         meant.append(words.at(i).contains(QLatin1Char(' ')) ? Quoted(words.at(i)) : words.at(i));
     }
-    return QStringLiteral("hint: procedure names with blanks must be quoted, as in: %1")
+    return LinkorText::tr("hint: procedure names with blanks must be quoted, as in: %1")
         .arg(meant.join(QLatin1Char(' ')));
 }

@@ -1,6 +1,7 @@
 #include "linkor/cli/SecureCliOptions.h"
 
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 
 QString SecureClientArgument(const QString& client) {
     const QString lower = client.toLower();
@@ -10,5 +11,5 @@ QString SecureClientArgument(const QString& client) {
     if (lower == QLatin1StringView("ssh2")) {
         return QStringLiteral("SSH");
     }
-    throw UsageError(QStringLiteral("--ssh takes plink or ssh2, not \"%1\".").arg(client));
+    throw UsageError(LinkorText::tr("--ssh takes plink or ssh2, not \"%1\".").arg(client));
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/ShellWords.h"
 #include "linkor/wire/ServerProcedures.h"
 
@@ -131,7 +132,7 @@ bool ShellHistory::Append(const QString& line) {
     const QString directory = QFileInfo(path_).absolutePath();
     if (!QFileInfo::exists(directory)) {
         if (!QDir().mkpath(directory)) {
-            Complain(QStringLiteral("cannot make the directory %1").arg(directory));
+            Complain(LinkorText::tr("cannot make the directory %1").arg(directory));
             return false;
         }
         QFile::setPermissions(
@@ -148,7 +149,7 @@ bool ShellHistory::Append(const QString& line) {
                          static_cast<ssize_t>(bytes.size());
     ::close(fd);
     if (!written) {
-        Complain(QStringLiteral("a write failed"));
+        Complain(LinkorText::tr("a write failed"));
     }
     return written;
 }
@@ -156,7 +157,9 @@ bool ShellHistory::Append(const QString& line) {
 void ShellHistory::Complain(const QString& why) {
     if (!complained_) {
         complained_ = true;
-        std::fprintf(stderr, "linkor: the history is not kept in %s: %s.\n", qUtf8Printable(path_),
-                     qUtf8Printable(why));
+        std::fputs(
+            qUtf8Printable(
+                LinkorText::tr("linkor: the history is not kept in %1: %2.\n").arg(path_, why)),
+            stderr);
     }
 }

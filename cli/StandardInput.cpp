@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr qsizetype Chunk = 65536;
 QString ReadStandardInputOnce() {
     static bool taken = false;
     if (taken) {
-        throw UsageError(QStringLiteral(
+        throw UsageError(LinkorText::tr(
             "Only one parameter can be @-: standard input is read whole by the first."));
     }
     taken = true;
@@ -32,7 +33,7 @@ QString ReadStandardInputOnce() {
             continue;
         }
         if (n < 0) {
-            throw UsageError(QStringLiteral("Cannot read standard input for @-: %1.")
+            throw UsageError(LinkorText::tr("Cannot read standard input for @-: %1.")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
         bytes.resize(at + n);
@@ -40,7 +41,7 @@ QString ReadStandardInputOnce() {
             break;
         }
         if (bytes.size() > MaxSize) {
-            throw UsageError(QStringLiteral("Standard input for @- is larger than 16 MiB."));
+            throw UsageError(LinkorText::tr("Standard input for @- is larger than 16 MiB."));
         }
     }
     return QString::fromUtf8(bytes);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "linkor/cli/CommandLine.h"
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/ShellWords.h"
 
 namespace {
@@ -65,7 +66,7 @@ QStringList TerminalShell::Completions() const {
 }
 
 QString TerminalShell::HelpText(const QString& historyPath) {
-    return QStringLiteral(
+    return LinkorText::tr(
                "Type a remote procedure and its parameters, split into words as a shell splits "
                "them;\n"
                "a procedure name with blanks is quoted:\n"
@@ -78,7 +79,7 @@ QString TerminalShell::HelpText(const QString& historyPath) {
                "Tab completes the built-ins and the procedures used before.\n"
                "History: %1\n"
                "(never a line that holds codes, nor one that starts with a blank)\n")
-        .arg(historyPath.isEmpty() ? QStringLiteral("not kept (no XDG_STATE_HOME or HOME)")
+        .arg(historyPath.isEmpty() ? LinkorText::tr("not kept (no XDG_STATE_HOME or HOME)")
                                    : historyPath);
 }
 

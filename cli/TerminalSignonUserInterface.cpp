@@ -1,5 +1,6 @@
 #include "linkor/cli/TerminalSignonUserInterface.h"
 
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/Terminal.h"
 #include "linkor/cli/TerminalText.h"
 #include "linkor/client/SharedContext.h"
@@ -18,9 +19,11 @@ QString Lines(const QString& text) {
     return out.endsWith(QLatin1Char('\n')) ? out : out + QLatin1Char('\n');
 }
 
-const QString NoTerminal = QStringLiteral(
-    "No terminal to sign on at: set LINKOR_ACCESS_VERIFY to ACCESS;VERIFY, or run linkor from a "
-    "terminal.");
+QString NoTerminal() {
+    return LinkorText::tr(
+        "No terminal to sign on at: set LINKOR_ACCESS_VERIFY to ACCESS;VERIFY, or run linkor from "
+        "a terminal.");
+}
 
 }  // namespace
 
@@ -38,18 +41,18 @@ void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
         // The reason of an earlier road, if any, stays for the report; when
         // codes were given and refused, asking for them again would mislead.
         if (window.Component().LogIn()->ErrorText().isEmpty()) {
-            Say(NoTerminal);
+            Say(NoTerminal());
         }
         return;
     }
     const QStringList intro = window.IntroText();
     Say(intro.join(QLatin1Char('\n')));
-    Say(QStringLiteral("Server: %1   Volume: %2   UCI: %3   Port: %4")
+    Say(LinkorText::tr("Server: %1   Volume: %2   UCI: %3   Port: %4")
             .arg(window.ServerLabel(), window.VolumeLabel(), window.UciLabel(),
                  window.PortLabel()));
     for (;;) {
         const std::optional<QString> access =
-            terminal_.ReadLine(QStringLiteral("Access Code: "), false);
+            terminal_.ReadLine(LinkorText::tr("Access Code: "), false);
         if (!access || access->isEmpty()) {
             window.Cancel();
             return;
@@ -57,7 +60,7 @@ void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
         QString verify;
         if (!access->contains(QLatin1Char(';'))) {
             const std::optional<QString> typed =
-                terminal_.ReadLine(QStringLiteral("Verify Code: "), false);
+                terminal_.ReadLine(LinkorText::tr("Verify Code: "), false);
             if (!typed) {
                 window.Cancel();
                 return;
@@ -72,10 +75,10 @@ void TerminalSignonUserInterface::ShowSignonWindow(SignonWindowLogic& window) {
 
 bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
     if (!terminal_.Available()) {
-        Say(QStringLiteral("The verify code can only be changed at a terminal."));
+        Say(LinkorText::tr("The verify code can only be changed at a terminal."));
         return false;
     }
-    Say(QStringLiteral("Change your verify code. Type ? for help; an empty new code cancels."));
+    Say(LinkorText::tr("Change your verify code. Type ? for help; an empty new code cancels."));
     QString oldCode = change.OldCodeLocked() ? change.OldVC() : QString();
     // The new code is kept after a mismatched confirmation, as in the window;
     // asking for it again counts as editing it, which restarts the count.
@@ -83,7 +86,7 @@ bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
     for (;;) {
         if (!change.OldCodeLocked() && oldCode.isEmpty()) {
             const std::optional<QString> typed =
-                terminal_.ReadLine(QStringLiteral("Old verify code: "), false);
+                terminal_.ReadLine(LinkorText::tr("Old verify code: "), false);
             if (!typed) {
                 change.Cancel(QString());
                 return false;
@@ -92,7 +95,7 @@ bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
         }
         if (newCode.isEmpty()) {
             const std::optional<QString> typed =
-                terminal_.ReadLine(QStringLiteral("New verify code: "), false);
+                terminal_.ReadLine(LinkorText::tr("New verify code: "), false);
             if (typed && *typed == QStringLiteral("?")) {
                 change.Help();
                 continue;
@@ -105,7 +108,7 @@ bool TerminalSignonUserInterface::ShowVerifyCodeChange(TVCEdit& change) {
             change.NewCodeLeft(true);
         }
         const std::optional<QString> confirm =
-            terminal_.ReadLine(QStringLiteral("Confirm new verify code: "), false);
+            terminal_.ReadLine(LinkorText::tr("Confirm new verify code: "), false);
         if (!confirm) {
             change.Cancel(oldCode);
             return false;
@@ -128,15 +131,15 @@ void TerminalSignonUserInterface::ShowDivisionChoice(DivisionChoice& choice) {
                 return;
             }
         }
-        Say(QStringLiteral("Division %1 is not among the divisions offered.").arg(presetDivision_));
+        Say(LinkorText::tr("Division %1 is not among the divisions offered.").arg(presetDivision_));
     }
     if (!terminal_.Available()) {
-        Say(QStringLiteral("Choose a division with --division N; offered: ") +
+        Say(LinkorText::tr("Choose a division with --division N; offered: ") +
             entries.join(QStringLiteral(", ")));
         choice.Cancel();
         return;
     }
-    Say(QStringLiteral("Must Select Division To Continue Signon!"));
+    Say(LinkorText::tr("Must Select Division To Continue Signon!"));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         Say(QStringLiteral("%1%2) %3")
                 .arg(i == choice.DefaultIndex() ? QStringLiteral("* ") : QStringLiteral("  "))
@@ -144,11 +147,11 @@ void TerminalSignonUserInterface::ShowDivisionChoice(DivisionChoice& choice) {
                 .arg(entries.at(i)));
     }
     const QString hint = choice.DefaultIndex() >= 0
-                             ? QStringLiteral(" [Enter for %1, ? for help, q to cancel]: ")
+                             ? LinkorText::tr(" [Enter for %1, ? for help, q to cancel]: ")
                                    .arg(choice.DefaultIndex() + 1)
-                             : QStringLiteral(" [? for help, q to cancel]: ");
+                             : LinkorText::tr(" [? for help, q to cancel]: ");
     for (;;) {
-        const std::optional<QString> typed = terminal_.ReadLine(QStringLiteral("Division") + hint);
+        const std::optional<QString> typed = terminal_.ReadLine(LinkorText::tr("Division") + hint);
         if (!typed || typed->trimmed() == QStringLiteral("q")) {
             choice.Cancel();
             return;
@@ -179,12 +182,12 @@ void TerminalSignonUserInterface::ShowPostSignonMessage(const QStringList& lines
 }
 
 void TerminalSignonUserInterface::ShowErrorText(const QString& text) {
-    Say(QStringLiteral("Error: ") + text);
+    Say(LinkorText::tr("Error: ") + text);
 }
 
 void TerminalSignonUserInterface::ShowMessage(const QString& text) {
     if (text == ContextorRunProblem) {
-        Say(text + QStringLiteral(
+        Say(text + LinkorText::tr(
                        ": the desktop's context manager did not let linkor join the shared "
                        "context, most likely because it does not trust linkor's passcode. "
                        "Trust it once with linkor-context --trust-passcode NAME (the passcode on "
@@ -196,14 +199,14 @@ void TerminalSignonUserInterface::ShowMessage(const QString& text) {
 }
 
 void TerminalSignonUserInterface::ShowWarning(const QString& text) {
-    Say(QStringLiteral("Warning: ") + text);
+    Say(LinkorText::tr("Warning: ") + text);
 }
 
 QString TerminalSignonUserInterface::PromptSSHUser() {
-    return terminal_.ReadLine(QStringLiteral("Enter the username for the SSH connection: "))
+    return terminal_.ReadLine(LinkorText::tr("Enter the username for the SSH connection: "))
         .value_or(QString());
 }
 
 QString TerminalSignonUserInterface::PromptPlinkPassword() {
-    return terminal_.ReadLine(QStringLiteral("Plink password: "), false).value_or(QString());
+    return terminal_.ReadLine(LinkorText::tr("Plink password: "), false).value_or(QString());
 }

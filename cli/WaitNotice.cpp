@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "linkor/base/WaitCursor.h"
+#include "linkor/cli/LinkorText.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void WaitNotice::Begin() {
                                                              EndingSignals::Which::Interrupt);
     {
         const std::lock_guard lock(mutex_);
-        line_ = QStringLiteral("waiting for %1 ... (Ctrl-C to stop)\n").arg(where_()).toLocal8Bit();
+        line_ = LinkorText::tr("waiting for %1 ... (Ctrl-C to stop)\n").arg(where_()).toLocal8Bit();
         waiting_ = true;
         ++wait_;
     }

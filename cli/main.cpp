@@ -12,6 +12,7 @@
 #include "linkor/cli/CommandLine.h"
 #include "linkor/cli/ConnectFailure.h"
 #include "linkor/cli/Handoff.h"
+#include "linkor/cli/LinkorText.h"
 #include "linkor/cli/SecretEnvironment.h"
 #include "linkor/cli/SecureCliOptions.h"
 #include "linkor/cli/Terminal.h"
@@ -64,7 +65,7 @@ QString CodesProblem(const QString& codes) {
         return {};
     }
     if (codes.size() > LongestCodePair) {
-        return QStringLiteral(
+        return LinkorText::tr(
                    "%1 is %2 characters long; a code pair holds at most %3. Set it to "
                    "ACCESS;VERIFY.")
             .arg(QLatin1String(AccessVerifyVariable))
@@ -72,7 +73,7 @@ QString CodesProblem(const QString& codes) {
             .arg(LongestCodePair);
     }
     if (!codes.contains(QLatin1Char(';'))) {
-        return QStringLiteral(
+        return LinkorText::tr(
                    "%1 holds no \";\" between the access and the verify code; set it "
                    "to ACCESS;VERIFY.")
             .arg(QLatin1String(AccessVerifyVariable));
@@ -89,21 +90,21 @@ void ReportSignOnRoad(Terminal& terminal, const TRPCLinkor& component) {
     QString road;
     switch (LastSignOnRoad()) {
         case SignOnRoad::CodePair:
-            road = QStringLiteral("with the access and verify codes from the environment");
+            road = LinkorText::tr("with the access and verify codes from the environment");
             break;
         case SignOnRoad::ApplicationHandle:
             // The session says so itself, naming the user from the shared context.
             return;
         case SignOnRoad::FederatedToken:
-            road = QStringLiteral("with a federated token for %1").arg(component.FedoLogonName());
+            road = LinkorText::tr("with a federated token for %1").arg(component.FedoLogonName());
             break;
         case SignOnRoad::SignonWindow:
-            road = QStringLiteral("at the sign-on prompt");
+            road = LinkorText::tr("at the sign-on prompt");
             break;
         case SignOnRoad::None:
             return;
     }
-    terminal.Write(QStringLiteral("linkor: signed on %1.\n").arg(road));
+    terminal.Write(LinkorText::tr("linkor: signed on %1.\n").arg(road));
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     if (codes.isEmpty() && !tokenService && !handoff && !terminal.Available() &&
         !options.sharedContext) {
         report.Failed(options.procedure,
-                      QStringLiteral("no terminal to sign on at and no codes given. Set %1 to "
+                      LinkorText::tr("no terminal to sign on at and no codes given. Set %1 to "
                                      "ACCESS;VERIFY (for example "
                                      "LINKOR_ACCESS_VERIFY=\"$(cat codes-file)\"), or run linkor "
                                      "from a terminal.")

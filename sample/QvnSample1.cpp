@@ -5,11 +5,13 @@
 #include "linkor/context/TContextorControl.h"
 #include "linkor/sample/SampleHelp.h"
 #include "linkor/sample/SamplePhrases.h"
+#include "linkor/sample/SampleText.h"
 #include "linkor/sample/WindowSlot.h"
 #include "linkor/sample/fQvnSample1.h"
 #include "linkor/signon/QtSignonUserInterface.h"
 #include "linkor/token/LinkorRuntime.h"
 #include "linkor/util/LinkorApplication.h"
+#include "linkor/util/LinkorTranslation.h"
 
 int main(int argc, char** argv) {
     // Before the application, which needs a display.
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     if (WantsSampleHelp(arguments)) {
+        // No display needed: the help is read in the user's language all the same.
+        const QCoreApplication core(argc, argv);
+        InstallLinkorTranslation(QLocale(), LinkorTranslationDirectories());
         std::fputs(qUtf8Printable(SampleHelpText()), stdout);
         return 0;
     }
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
             sharedContext = JoinDesktopContext(QStringLiteral("QvnSample1#"));
         } catch (const EContextorError& error) {
             signonWindows.ShowWarning(
-                QStringLiteral("The desktop's shared context is not available, so the sample "
+                SampleText::tr("The desktop's shared context is not available, so the sample "
                                "signs on without it.\n\n") +
                 error.Message());
         }

@@ -2,6 +2,7 @@
 
 #include "linkor/base/MFunStr.h"
 #include "linkor/sample/SamplePhrases.h"
+#include "linkor/sample/SampleText.h"
 
 bool WantsSampleHelp(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -13,7 +14,7 @@ bool WantsSampleHelp(const QStringList& arguments) {
 }
 
 QString SampleHelpText() {
-    QString text = QStringLiteral(
+    QString text = SampleText::tr(
         "Usage: QvnSample1 [OPTION...]\n"
         "\n"
         "Opens the window \"Ravelmark Sample1\": sign on to an authenticating server, take\n"
@@ -23,12 +24,12 @@ QString SampleHelpText() {
         "Options:\n");
     for (const SamplePhraseSetting* setting :
          {&TCPIPKeyPhraseSetting(), &M2MKeyPhraseSetting(), &HTTPSecurityPhraseSetting()}) {
-        text +=
-            QStringLiteral("  %1=PHRASE\n      the %2 of \"%3\" (machine setting \"%4\")\n")
-                .arg(QString::fromLatin1(setting->option), QString::fromLatin1(setting->title),
-                     QString::fromLatin1(setting->button), QString::fromLatin1(setting->valueName));
+        text += SampleText::tr("  %1=PHRASE\n      the %2 of \"%3\" (machine setting \"%4\")\n")
+                    .arg(QString::fromLatin1(setting->option), SampleText::tr(setting->title),
+                         QCoreApplication::translate("TForm1", setting->button),
+                         QString::fromLatin1(setting->valueName));
     }
-    text += QStringLiteral(
+    text += SampleText::tr(
                 "  --shared-context\n"
                 "      take part in the desktop's shared user context: a user signed on\n"
                 "      there signs on here without codes\n"

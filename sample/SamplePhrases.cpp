@@ -1,6 +1,7 @@
 #include "linkor/sample/SamplePhrases.h"
 
 #include "linkor/base/MFunStr.h"
+#include "linkor/sample/SampleText.h"
 
 namespace {
 
@@ -9,20 +10,20 @@ constexpr int MaxKeyPhraseLength = 128;
 // A key phrase, "^" and a second part the size of a visitor token.
 constexpr int MaxSecurityPhraseLength = 400;
 
-const SamplePhraseSetting TCPIPSetting{"TCP/IP key phrase",
-                                       "TCP/IP Connect",
+const SamplePhraseSetting TCPIPSetting{QT_TRANSLATE_NOOP("QvnSample1", "TCP/IP key phrase"),
+                                       QT_TRANSLATE_NOOP("TForm1", "TCP/IP Connect"),
                                        "TCPIPKeyPhrase",
                                        "--tcpip-key-phrase",
                                        &SamplePhrases::TCPIPKeyPhrase,
                                        false};
-const SamplePhraseSetting M2MSetting{"M2M key phrase",
-                                     "M2M Connect",
+const SamplePhraseSetting M2MSetting{QT_TRANSLATE_NOOP("QvnSample1", "M2M key phrase"),
+                                     QT_TRANSLATE_NOOP("TForm1", "M2M Connect"),
                                      "M2MKeyPhrase",
                                      "--m2m-key-phrase",
                                      &SamplePhrases::M2MKeyPhrase,
                                      false};
-const SamplePhraseSetting HTTPSetting{"HTTP security phrase",
-                                      "HTTP Connect",
+const SamplePhraseSetting HTTPSetting{QT_TRANSLATE_NOOP("QvnSample1", "HTTP security phrase"),
+                                      QT_TRANSLATE_NOOP("TForm1", "HTTP Connect"),
                                       "HTTPSecurityPhrase",
                                       "--http-security-phrase",
                                       &SamplePhrases::HTTPSecurityPhrase,
@@ -69,29 +70,30 @@ SamplePhrases ReadSamplePhrases(const QStringList& arguments) {
 }
 
 QString SamplePhraseProblem(const SamplePhraseSetting& setting, const QString& phrase) {
-    const QString title = QString::fromLatin1(setting.title);
+    const QString title = SampleText::tr(setting.title);
     if (phrase.isEmpty()) {
-        return QStringLiteral(
+        return SampleText::tr(
                    "The %1 is not set, so \"%2\" connects nowhere. Provision it as the machine "
                    "setting \"%3\" under HKEY_LOCAL_MACHINE\\%4, or start the sample with "
                    "%5=PHRASE.")
-            .arg(title, QString::fromLatin1(setting.button), QString::fromLatin1(setting.valueName),
-                 SampleSettingsKey, QString::fromLatin1(setting.option));
+            .arg(title, QCoreApplication::translate("TForm1", setting.button),
+                 QString::fromLatin1(setting.valueName), SampleSettingsKey,
+                 QString::fromLatin1(setting.option));
     }
     const int limit = setting.wholeSecurityPhrase ? MaxSecurityPhraseLength : MaxKeyPhraseLength;
     if (phrase.size() > limit) {
-        return QStringLiteral("The %1 is longer than %2 characters.").arg(title).arg(limit);
+        return SampleText::tr("The %1 is longer than %2 characters.").arg(title).arg(limit);
     }
     if (HasControlCharacter(phrase)) {
-        return QStringLiteral("The %1 holds a control character.").arg(title);
+        return SampleText::tr("The %1 holds a control character.").arg(title);
     }
     if (!setting.wholeSecurityPhrase && phrase.contains(PieceDelimiter)) {
-        return QStringLiteral("The %1 may not hold \"^\": the token is joined to it with \"^\".")
+        return SampleText::tr("The %1 may not hold \"^\": the token is joined to it with \"^\".")
             .arg(title);
     }
     const qsizetype joint = phrase.indexOf(PieceDelimiter);
     if (setting.wholeSecurityPhrase && (joint <= 0 || joint == phrase.size() - 1)) {
-        return QStringLiteral("The %1 must be a key phrase, \"^\" and a second part.").arg(title);
+        return SampleText::tr("The %1 must be a key phrase, \"^\" and a second part.").arg(title);
     }
     return QString();
 }

@@ -20,13 +20,14 @@ namespace {
 const QString ExampleContext = QStringLiteral("ZQR LINKOR EXAMPLE");
 const QString SetVisitorProcedure = QStringLiteral("KMV SET VISITOR");
 const QString EchoProcedure = QStringLiteral("ZQR EXAMPLE ECHO STRING");
-const QString SignedOnToRemote = QStringLiteral("Signed  on to Remote Server");
-const QString RemoteConnectionFailed = QStringLiteral("Connection to Remote Server failed!");
-const QString FirstConnect =
-    QStringLiteral("First connect by clicking on one of the Connect buttons");
+const char* const SignedOnToRemote = QT_TRANSLATE_NOOP("TForm1", "Signed  on to Remote Server");
+const char* const RemoteConnectionFailed =
+    QT_TRANSLATE_NOOP("TForm1", "Connection to Remote Server failed!");
+const char* const FirstConnect =
+    QT_TRANSLATE_NOOP("TForm1", "First connect by clicking on one of the Connect buttons");
 
 QString ServerAndPort(const QString& server, int port) {
-    return QStringLiteral("%1, port %2").arg(server).arg(port);
+    return QCoreApplication::translate("TForm1", "%1, port %2").arg(server).arg(port);
 }
 
 // The text of a port box as a listener port.
@@ -34,12 +35,15 @@ int PortNumber(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok) {
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Exception(
+            QCoreApplication::translate("TForm1", "'%1' is not a valid integer value").arg(text));
     }
     if (value < 1 || value > 65535) {
-        throw Exception(QStringLiteral("'%1' is not a valid port: give a whole number from 1 "
-                                       "to 65535.")
-                            .arg(text));
+        throw Exception(
+            QCoreApplication::translate("TForm1",
+                                        "'%1' is not a valid port: give a whole number from 1 "
+                                        "to 65535.")
+                .arg(text));
     }
     return value;
 }
@@ -72,7 +76,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent), phrases_(phrases) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Ravelmark Sample1"));
+    setWindowTitle(tr("Ravelmark Sample1"));
     setFont(NamedFont(QStringLiteral("MS Sans Serif"), 11));
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -135,46 +139,39 @@ TForm1::TForm1(const SamplePhrases& phrases, QWidget* parent) : QWidget(parent),
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Authenticating Server IP"), 94, 24);
+    Label1 = MakeLabel(this, "Label1", tr("Authenticating Server IP"), 94, 24);
     AuthServer = MakeEdit(this, "AuthServer", QString(), QRect(94, 39, 191, 21));
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("Port"), 307, 24);
+    Label2 = MakeLabel(this, "Label2", tr("Port"), 307, 24);
     AuthPort = MakeEdit(this, "AuthPort", QString(), QRect(307, 39, 88, 21));
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("Remote Server IP"), 94, 78);
+    Label3 = MakeLabel(this, "Label3", tr("Remote Server IP"), 94, 78);
     RemoteServer =
         MakeEdit(this, "RemoteServer", QStringLiteral("127.00.0.1"), QRect(94, 94, 191, 21));
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("Port"), 307, 78);
+    Label4 = MakeLabel(this, "Label4", tr("Port"), 307, 78);
     RemotePort = MakeEdit(this, "RemotePort", QStringLiteral("9500"), QRect(307, 94, 88, 21));
     Label11 = MakeLabel(this, "Label11",
-                        QStringLiteral("Must edit KMVQVN TEST1 and KMVQVN TEST2 entries in file"),
-                        94, 118);
-    Label12 = MakeLabel(
-        this, "Label12",
-        QStringLiteral("8994.5 to set your own authentication server address and port numbers"), 94,
-        134);
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("Phrase to Echo"), 78, 213);
+                        tr("Must edit KMVQVN TEST1 and KMVQVN TEST2 entries in file"), 94, 118);
+    Label12 = MakeLabel(this, "Label12",
+                        tr("8994.5 to set your own authentication server address and port numbers"),
+                        94, 134);
+    Label5 = MakeLabel(this, "Label5", tr("Phrase to Echo"), 78, 213);
     edtPhrase = MakeEdit(this, "edtPhrase", QString(), QRect(78, 229, 246, 21));
-    btnEcho = MakeButton(this, "btnEcho", QStringLiteral("Echo"), QRect(174, 260, 73, 25), false);
-    lblEchoed = MakeLabel(this, "lblEchoed", QStringLiteral("Echoed"), 78, 291);
+    btnEcho = MakeButton(this, "btnEcho", tr("Echo"), QRect(174, 260, 73, 25), false);
+    lblEchoed = MakeLabel(this, "lblEchoed", tr("Echoed"), 78, 291);
     edtReturned = MakeEdit(this, "edtReturned", QString(), QRect(78, 307, 246, 21));
-    btnTCPIP = MakeButton(this, "btnTCPIP", QStringLiteral("TCP/IP Connect"),
-                          QRect(449, 39, 96, 25), true);
-    btnM2M =
-        MakeButton(this, "btnM2M", QStringLiteral("M2M Connect"), QRect(449, 78, 96, 25), true);
-    btnDisconnect = MakeButton(this, "btnDisconnect", QStringLiteral("Disconnect"),
-                               QRect(567, 78, 74, 25), false);
-    btnHTTP =
-        MakeButton(this, "btnHTTP", QStringLiteral("HTTP Connect"), QRect(449, 118, 96, 24), true);
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("No Authenticatiing Server"), 449, 150);
-    Label7 =
-        MakeLabel(this, "Label7", QStringLiteral("Must have Qvn Sample Server running"), 449, 166);
-    Label8 =
-        MakeLabel(this, "Label8", QStringLiteral("Edited KMVQVN TEST3 in file 8994.5"), 449, 181);
-    Label9 = MakeLabel(this, "Label9", QStringLiteral("To set Sample Server IP"), 449, 197);
-    Label10 = MakeLabel(this, "Label10", QStringLiteral("Firewall off"), 496, 213);
-    Label13 = MakeLabel(this, "Label13", QStringLiteral("Program to Start"), 449, 244);
+    btnTCPIP = MakeButton(this, "btnTCPIP", tr("TCP/IP Connect"), QRect(449, 39, 96, 25), true);
+    btnM2M = MakeButton(this, "btnM2M", tr("M2M Connect"), QRect(449, 78, 96, 25), true);
+    btnDisconnect =
+        MakeButton(this, "btnDisconnect", tr("Disconnect"), QRect(567, 78, 74, 25), false);
+    btnHTTP = MakeButton(this, "btnHTTP", tr("HTTP Connect"), QRect(449, 118, 96, 24), true);
+    Label6 = MakeLabel(this, "Label6", tr("No Authenticatiing Server"), 449, 150);
+    Label7 = MakeLabel(this, "Label7", tr("Must have Qvn Sample Server running"), 449, 166);
+    Label8 = MakeLabel(this, "Label8", tr("Edited KMVQVN TEST3 in file 8994.5"), 449, 181);
+    Label9 = MakeLabel(this, "Label9", tr("To set Sample Server IP"), 449, 197);
+    Label10 = MakeLabel(this, "Label10", tr("Firewall off"), 496, 213);
+    Label13 = MakeLabel(this, "Label13", tr("Program to Start"), 449, 244);
     edtProgram = MakeEdit(this, "edtProgram", QString(), QRect(449, 260, 190, 21));
-    btnStartProgram = MakeButton(this, "btnStartProgram", QStringLiteral("Start"),
-                                 QRect(645, 258, 66, 25), false);
+    btnStartProgram =
+        MakeButton(this, "btnStartProgram", tr("Start"), QRect(645, 258, 66, 25), false);
 }
 
 void TForm1::SetTabOrder() {
@@ -237,12 +234,12 @@ void TForm1::DoConnection(const QString& keyPhrase) {
     RPCL->SetContextor(sharedContext_);
     ConnectTo(server, port, [this, keyPhrase](const QStringList&) {
         if (!RPCL->Connected()) {
-            ShowMessage(QStringLiteral("Initial Sign-on Failed"));
+            ShowMessage(tr("Initial Sign-on Failed"));
             return;
         }
         RPCL->SetRemoteProcedure(SetVisitorProcedure);
         // A server that gives no token may answer with no line at all.
-        Await(RPCL->asyncCall(), QStringLiteral("Waiting for a visitor token"),
+        Await(RPCL->asyncCall(), tr("Waiting for a visitor token"),
               [this, keyPhrase](const QStringList& results) {
                   AfterToken(keyPhrase, results.value(0));
               });
@@ -251,7 +248,7 @@ void TForm1::DoConnection(const QString& keyPhrase) {
 
 void TForm1::AfterToken(const QString& keyPhrase, const QString& token) {
     RPCL->SetConnected(false);
-    ShowMessage(QStringLiteral("Token: ") + token);
+    ShowMessage(tr("Token: ") + token);
     if (token.isEmpty()) {
         return;
     }
@@ -265,7 +262,7 @@ void TForm1::AfterToken(const QString& keyPhrase, const QString& token) {
         if (RPCL->Connected()) {
             SignedOnToRemoteServer();
         } else {
-            ShowMessage(RemoteConnectionFailed);
+            ShowMessage(tr(RemoteConnectionFailed));
         }
     });
 }
@@ -273,7 +270,7 @@ void TForm1::AfterToken(const QString& keyPhrase, const QString& token) {
 void TForm1::ConnectTo(const QString& server, int port, Then then) {
     RPCL->SetServer(server);
     RPCL->SetListenerPort(port);
-    Await(RPCL->asyncConnect(), QStringLiteral("Connecting to %1").arg(ServerAndPort(server, port)),
+    Await(RPCL->asyncConnect(), tr("Connecting to %1").arg(ServerAndPort(server, port)),
           std::move(then), ServerAndPort(server, port));
 }
 
@@ -315,7 +312,7 @@ void TForm1::Await(TRPCLinkorReply* reply, const QString& what, Then then, const
                 }
                 QString text = errorText;
                 if (!where.isEmpty()) {
-                    text += QStringLiteral("\r\nServer was: ") + where;
+                    text += QStringLiteral("\r\n") + tr("Server was: ") + where;
                 }
                 TLinkorApplication::HandleException(this, Exception(text));
             });
@@ -336,7 +333,7 @@ void TForm1::EndWaiting() {
 }
 
 void TForm1::SignedOnToRemoteServer() {
-    ShowMessage(SignedOnToRemote);
+    ShowMessage(tr(SignedOnToRemote));
     RPCL->CreateContext(ExampleContext);
     btnDisconnect->setEnabled(true);
     btnEcho->setEnabled(true);
@@ -370,7 +367,7 @@ void TForm1::btnHTTPClick() {
     RPCL->SetContextor(nullptr);
     ConnectTo(server, port, [this](const QStringList&) {
         if (!RPCL->Connected()) {
-            ShowMessage(RemoteConnectionFailed);
+            ShowMessage(tr(RemoteConnectionFailed));
             return;
         }
         SignedOnToRemoteServer();
@@ -380,24 +377,23 @@ void TForm1::btnHTTPClick() {
 
 void TForm1::btnEchoClick() {
     if (edtPhrase->text().isEmpty()) {
-        ShowMessage(QStringLiteral("No text in Phrase"));
+        ShowMessage(tr("No text in Phrase"));
         return;
     }
     if (!RPCL->Connected()) {
-        ShowMessage(FirstConnect);
+        ShowMessage(tr(FirstConnect));
         return;
     }
     RPCL->SetRemoteProcedure(EchoProcedure);
     TParamRecord* phrase = RPCL->Param()[0];
     phrase->SetPType(TParamType::literal);
     phrase->SetValue(edtPhrase->text());
-    Await(RPCL->asyncCall(), QStringLiteral("Waiting for the echo"),
-          [this](const QStringList& results) {
-              if (results.isEmpty()) {
-                  throw EListError(QStringLiteral("List index out of bounds (0)"));
-              }
-              edtReturned->setText(results.constFirst());
-          });
+    Await(RPCL->asyncCall(), tr("Waiting for the echo"), [this](const QStringList& results) {
+        if (results.isEmpty()) {
+            throw EListError(tr("List index out of bounds (0)"));
+        }
+        edtReturned->setText(results.constFirst());
+    });
 }
 
 void TForm1::btnDisconnectClick() {
@@ -412,21 +408,21 @@ void TForm1::btnDisconnectClick() {
 
 void TForm1::btnStartProgramClick() {
     if (edtProgram->text().trimmed().isEmpty()) {
-        ShowMessage(QStringLiteral("No program to start"));
+        ShowMessage(tr("No program to start"));
         return;
     }
     if (!RPCL->Connected()) {
-        ShowMessage(FirstConnect);
+        ShowMessage(tr(FirstConnect));
         return;
     }
     QString error;
     if (!StartChildProgram(edtProgram->text(), RPCL, error)) {
-        lblProgramStarted->setText(QStringLiteral("Not started: ") + error);
+        lblProgramStarted->setText(tr("Not started: ") + error);
         lblProgramStarted->adjustSize();
         ShowMessage(error);
         return;
     }
-    lblProgramStarted->setText(QStringLiteral("Started: ") + edtProgram->text().trimmed());
+    lblProgramStarted->setText(tr("Started: ") + edtProgram->text().trimmed());
     lblProgramStarted->adjustSize();
 }
 
@@ -439,8 +435,7 @@ void TForm1::CreateWaitControls() {
     busyIndicator->setRange(0, 0);
     busyIndicator->setTextVisible(false);
     busyIndicator->setGeometry(94, 174, 191, 16);
-    btnCancel =
-        MakeButton(this, "btnCancel", QStringLiteral("Cancel"), QRect(307, 170, 88, 25), true);
+    btnCancel = MakeButton(this, "btnCancel", tr("Cancel"), QRect(307, 170, 88, 25), true);
     lblWaiting->hide();
     busyIndicator->hide();
     btnCancel->hide();

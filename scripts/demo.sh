@@ -21,7 +21,9 @@ fi
 bash scripts/install-packages.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=OFF >/dev/null
 # The sample is built without a display too, so that it is there to try later.
-ninja -C "$build" linkor_cli linkor-context qvn-sample-server qvn-sample-sts QvnSample1
+# CMAKE_BUILD_PARALLEL_LEVEL limits the parallel jobs on a busy machine.
+cmake --build "$build" --target linkor_cli linkor-context qvn-sample-server qvn-sample-sts \
+    QvnSample1
 
 work=$(mktemp -d)
 pids=()
@@ -85,7 +87,9 @@ bash scripts/provision-demo-token-client.sh "$LINKOR_REGISTRY_DIR" "$work/pki" \
 start authenticating "$auth_port" authenticating --token-service-key "$work/pki/signing.key"
 start remote "$remote_port" remote --authenticating-server "127.0.0.1:$auth_port"
 
-linkor="$build/cli/linkor"
+# Absolute, so that the hints below work from any directory.
+linkor="$(cd "$build" && pwd)/cli/linkor"
+sample="$(cd "$build" && pwd)/sample/QvnSample1"
 echo
 echo "Two demo servers run on this machine: the authenticating one on port $auth_port"
 echo "and the remote one on port $remote_port; the demo token service on port $sts_port"
@@ -111,21 +115,24 @@ SETTINGS
     echo "  2. Press \"TCP/IP Connect\". The token service's token for JDOE is not bound to"
     echo "     a user yet, so the sign-on window of the authenticating server opens:"
     echo "     Access Code DEMO1, Verify Code DEMOVER1!, then OK. That binds JDOE to the"
-    echo "     user; from the next \"TCP/IP Connect\" on the token signs you on, and the"
-    echo "     \"System Use Notification\" window shows who is connected."
+    echo "     user. This sample takes part in the desktop's shared context, so its next"
+    echo "     \"TCP/IP Connect\" signs you on from there, without any window."
     echo "  3. It shows the visitor token it got, then \"Signed  on to Remote Server\":"
     echo "     you are a visitor on the remote server now."
     echo "  4. Type a phrase under \"Phrase to Echo\" and press \"Echo\"; the remote server"
     echo "     sends it back under \"Echoed\". \"Disconnect\" ends the connection."
-    echo "Also try \"M2M Connect\" (the same with the other key phrase), \"HTTP Connect\""
-    echo "(a fixed phrase, no sign-on at all), and the codes DIVS1 / DIVSVER1!, which"
-    echo "let you choose one of three divisions first. Close the window to end the demo."
-    echo "The sample takes part in the desktop's shared context: once you signed on in"
-    echo "it, a second sample started meanwhile from another terminal with"
+    echo "Also try \"M2M Connect\" (the same with the other key phrase) and \"HTTP Connect\""
+    echo "(a fixed phrase, no sign-on at all). Signed on the first time with the codes"
+    echo "DIVS1 / DIVSVER1! instead, you choose one of three divisions first. Close the"
+    echo "window to end the demo."
+    echo "Once you signed on in it, a second sample started meanwhile from another"
+    echo "terminal with"
     echo "    LINKOR_REGISTRY_DIR=$LINKOR_REGISTRY_DIR XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR \\"
-    echo "    $build/sample/QvnSample1 --shared-context"
-    echo "signs on to the authenticating server without its sign-on window."
-    "$build/sample/QvnSample1" --shared-context
+    echo "    $sample --shared-context"
+    echo "signs on to the authenticating server without its sign-on window; without"
+    echo "--shared-context it signs on by the token, and the \"System Use Notification\""
+    echo "window shows who is connected."
+    "$sample" --shared-context
     echo "The demo servers stop now."
     exit 0
 fi

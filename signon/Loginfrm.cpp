@@ -37,6 +37,14 @@ constexpr int Bevel1Height = 26;
 constexpr QRect Panel1Designed(8, 3, 761, 409);
 constexpr int Panel1RightGap = DesignedWidth - 8 - 761;
 constexpr int Panel1BottomGap = DesignedHeight - 3 - 409;
+// Where the code captions end, and the designed places right of them.
+constexpr int CodeCaptionsRight = 124;
+constexpr int CodeFieldsLeft = 128;
+constexpr int CodeButtonsLeft = 252;
+constexpr int CodePanelRightMargin = Panel8Width - 252 - 85;
+// The designed places let the blank after a caption's colon, a pixel or two,
+// reach under its value.
+constexpr int StatusCaptionOverlap = 2;
 const QString SansSerif = QStringLiteral("MS Sans Serif");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint place,
@@ -137,6 +145,7 @@ TfrmSignon::TfrmSignon(SignonWindowLogic& logic, QWidget* owner)
     MakeStatusPanel();
     MakeCodePanel();
     DescribeControls();
+    FitControlsToText();
     // Panel1 reaches a little into Panel7's empty top edge; the viewer stays whole.
     Panel1->raise();
 
@@ -208,14 +217,6 @@ void TfrmSignon::MakeStatusPanel() {
     lblVolume = MakeLabel(Panel7, "lblVolume", logic_.VolumeLabel(), {333, 122}, value);
     lblUCI = MakeLabel(Panel7, "lblUCI", logic_.UciLabel(), {466, 122}, value);
     lblPort = MakeLabel(Panel7, "lblPort", logic_.PortLabel(), {595, 122}, value);
-    // A long name stops at the edge of its frame.
-    const struct {
-        QLabel* label;
-        const QFrame* frame;
-    } values[] = {{lblServer, Bevel2}, {lblVolume, Bevel3}, {lblUCI, Bevel4}, {lblPort, Bevel5}};
-    for (const auto& v : values) {
-        v.label->setFixedWidth(std::max(0, v.frame->geometry().right() - 1 - v.label->x()));
-    }
     for (QLabel* label : {Label3, Label4, Label5, Label6, lblServer, lblVolume, lblUCI, lblPort}) {
         label->setFixedHeight(16);
         label->raise();
@@ -251,6 +252,51 @@ void TfrmSignon::MakeCodePanel() {
     cbxChangeVerifyCode->setFont(NamedFont(QStringLiteral("Microsoft Sans Serif"), 13, true));
     cbxChangeVerifyCode->setGeometry(128, 90, 161, 17);
     cbxChangeVerifyCode->setChecked(false);
+}
+
+void TfrmSignon::FitControlsToText() {
+    // The status line: a value starts after its caption, at its designed
+    // place at the least, and a long one stops at the edge of its frame.
+    const struct {
+        QLabel* caption;
+        QLabel* value;
+        int designedLeft;
+        const QFrame* frame;
+    } status[] = {{Label3, lblServer, 55, Bevel2},
+                  {Label4, lblVolume, 333, Bevel3},
+                  {Label5, lblUCI, 466, Bevel4},
+                  {Label6, lblPort, 595, Bevel5}};
+    for (const auto& s : status) {
+        const int text = s.caption->fontMetrics().horizontalAdvance(s.caption->text());
+        s.caption->resize(std::max(s.caption->sizeHint().width(), text), s.caption->height());
+        const int left = std::max(s.designedLeft, s.caption->x() + text - StatusCaptionOverlap);
+        s.value->move(left, s.value->y());
+        s.value->setFixedWidth(std::max(0, s.frame->geometry().right() - 1 - left));
+    }
+
+    // The codes: both captions end just before their fields.
+    const int captionsRight = std::max({CodeCaptionsRight, Label1->x() + Label1->sizeHint().width(),
+                                        Label2->x() + Label2->sizeHint().width()});
+    const int shift = captionsRight - CodeCaptionsRight;
+    for (QLabel* label : {Label1, Label2}) {
+        label->setGeometry(label->x(), label->y(), captionsRight - label->x(), label->height());
+    }
+    for (QLineEdit* field : {accessCode, verifyCode}) {
+        field->move(CodeFieldsLeft + shift, field->y());
+    }
+    int right = 0;
+    for (QPushButton* button : {btnOk, btnCancel}) {
+        button->setGeometry(CodeButtonsLeft + shift, button->y(),
+                            std::max(85, button->sizeHint().width()),
+                            std::max(26, button->sizeHint().height()));
+        right = std::max(right, button->geometry().right() + 1);
+    }
+    cbxChangeVerifyCode->setGeometry(CodeFieldsLeft + shift, cbxChangeVerifyCode->y(),
+                                     std::max(161, cbxChangeVerifyCode->sizeHint().width()),
+                                     std::max(17, cbxChangeVerifyCode->fontMetrics().height()));
+    right = std::max(right, cbxChangeVerifyCode->geometry().right() + 1);
+    const int panelWidth = std::max(Panel8Width, right + CodePanelRightMargin);
+    Panel8->setGeometry(std::max(0, width() - panelWidth), 0, panelWidth, Panel8->height());
 }
 
 void TfrmSignon::DescribeControls() {
@@ -356,8 +402,15 @@ void TfrmSignon::resizeEvent(QResizeEvent* event) {
     Panel1->resize(std::max(0, width() - Panel1Designed.x() - Panel1RightGap),
                    std::max(0, height() - Panel1Designed.y() - Panel1BottomGap));
     Panel7->setGeometry(0, height() - Panel7Height, width(), Panel7Height);
-    Panel8->move(std::max(0, width() - Panel8Width), 0);
+    Panel8->move(std::max(0, width() - Panel8->width()), 0);
     Bevel1->resize(width(), Bevel1Height);
+}
+
+void TfrmSignon::showEvent(QShowEvent* event) {
+    // The fonts may have changed since the window was made (a style sheet,
+    // the appearance settings).
+    FitControlsToText();
+    QDialog::showEvent(event);
 }
 
 void RunSignonWindow(SignonWindowLogic& window) {

@@ -64,11 +64,16 @@ class TfrmSignon : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void MakeIntroPanel();
     void MakeStatusPanel();
     void MakeCodePanel();
+    // Widens the captions, buttons and check box to their texts at their
+    // fonts (never below their designed sizes) and moves what stands beside
+    // them; the code panel grows to the left.
+    void FitControlsToText();
     // What a screen reader reads for each control.
     void DescribeControls();
     void FormCreate();

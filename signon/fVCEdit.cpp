@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "linkor/signon/VCEdit.h"
 #include "linkor/util/AccessibleText.h"
@@ -19,6 +20,14 @@
 namespace {
 
 const QString SansSerif = QStringLiteral("MS Sans Serif");
+constexpr QSize DesignedSize(406, 126);
+// The designed places: the fields, then the buttons, and the window's right
+// margin beyond them.
+constexpr int FieldsLeft = 184;
+constexpr int FieldsGap = FieldsLeft - (8 + 169);
+constexpr int ButtonsLeft = 298;
+constexpr int ButtonsGap = ButtonsLeft - (FieldsLeft + 110);
+constexpr int RightMargin = 406 - (ButtonsLeft + 85);
 
 QLineEdit* MakeCodeField(QWidget* parent, const char* name, const QRect& geometry) {
     auto* field = new QLineEdit(parent);
@@ -57,7 +66,7 @@ TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdi
     setObjectName(QStringLiteral("frmVCEdit"));
     setWindowTitle(tr("Change Mervo Verify Code"));
     setFont(NamedFont(SansSerif, 11));
-    setFixedSize(406, 126);
+    setFixedSize(DesignedSize);
     move(197, 197);
 
     edtOldVC = MakeCodeField(this, "edtOldVC", QRect(184, 12, 110, 24));
@@ -75,6 +84,8 @@ TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdi
                            QRect(298, 48, 85, 26));
     btnHelp = MakeButton(this, "btnHelp", tr("&Help"), QStyle::SP_DialogHelpButton,
                          QRect(298, 84, 85, 26));
+
+    FitControlsToText();
 
     DescribeControls({
         {edtOldVC, tr("Old Verify Code"), tr("Your present verify code, shown as stars")},
@@ -110,6 +121,37 @@ TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdi
     connect(btnCancel, &QPushButton::clicked, this, &TfrmVCEdit::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmVCEdit::btnHelpClick);
     edtOldVCChange();
+}
+
+void TfrmVCEdit::FitControlsToText() {
+    int captionsRight = 0;
+    for (QLabel* label : {lblOldVC, lblNewVC, lblConfirmVC}) {
+        const QSize needed = label->sizeHint();
+        label->resize(std::max(label->width(), needed.width()),
+                      std::max(label->height(), needed.height()));
+        captionsRight = std::max(captionsRight, label->geometry().right() + 1);
+    }
+    const int fieldsLeft = std::max(FieldsLeft, captionsRight + FieldsGap);
+    int fieldsRight = 0;
+    for (QLineEdit* field : {edtOldVC, edtNewVC, edtConfirmVC}) {
+        field->move(fieldsLeft, field->y());
+        fieldsRight = std::max(fieldsRight, field->geometry().right() + 1);
+    }
+    const int buttonsLeft = std::max(ButtonsLeft, fieldsRight + ButtonsGap);
+    int buttonsRight = 0;
+    for (QPushButton* button : {btnOK, btnCancel, btnHelp}) {
+        const QSize needed = button->sizeHint();
+        button->setGeometry(buttonsLeft, button->y(), std::max(85, needed.width()),
+                            std::max(26, needed.height()));
+        buttonsRight = std::max(buttonsRight, button->geometry().right() + 1);
+    }
+    setFixedSize(std::max(DesignedSize.width(), buttonsRight + RightMargin), DesignedSize.height());
+}
+
+void TfrmVCEdit::showEvent(QShowEvent* event) {
+    // The fonts may have changed since the window was made (a style sheet).
+    FitControlsToText();
+    QDialog::showEvent(event);
 }
 
 void TfrmVCEdit::btnOKClick() {

@@ -32,8 +32,13 @@ class TfrmVCEdit : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // Widens the captions and buttons to their texts at their fonts (never
+    // below their designed sizes), moves the fields and buttons beside them
+    // and the window with them.
+    void FitControlsToText();
     void btnOKClick();
     void btnCancelClick();
     void btnHelpClick();

@@ -1,7 +1,9 @@
-// What the command writes: server text escaped on a terminal, and the wire
-// trace without the codes.
+// What the command writes: server text escaped on a terminal, the wire trace
+// without the codes, and its texts in the user's language.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "tests/cli/LinkorRun.h"
@@ -65,6 +67,50 @@ TEST_F(LinkorCommand, TraceWritesEachExchangeToStandardErrorWithoutTheCodes) {
     EXPECT_TRUE(err.contains(
         QStringLiteral("[0] literal %1 bytes <redacted %1 bytes>").arg(sentCodes.size())))
         << run.err.constData();
+}
+
+// The translation for the user's language, where a deployment put it, is
+// read at the start; without one, or in another language, the texts are the
+// English sources.
+TEST_F(LinkorCommand, TextsComeInTheUsersLanguageWhenADeploymentTranslatedThem) {
+    QTemporaryDir deployed, empty;
+    ASSERT_TRUE(deployed.isValid() && empty.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LINKOR_CLI_TEST_TRANSLATION),
+                            deployed.filePath(QStringLiteral("linkor_de.qm"))));
+    const QByteArray german = "linkor: Nennen Sie einen Befehl: call oder shell";
+    const QByteArray english = "linkor: Name a command: call or shell";
+    const struct {
+        const char* locale;
+        bool translationDeployed;
+        QByteArray error;
+    } cases[] = {
+        {"de_DE.UTF-8", true, german},  {"de_AT.UTF-8", true, german},   {"C", true, english},
+        {"fr_FR.UTF-8", true, english}, {"de_DE.UTF-8", false, english},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        RunAs how;
+        how.environment = {{QStringLiteral("LC_ALL"), QString::fromLatin1(c.locale)},
+                           {QStringLiteral("LANGUAGE"), QString()},
+                           {QStringLiteral("LINKOR_TRANSLATIONS_DIR"),
+                            c.translationDeployed ? deployed.path() : empty.path()}};
+        const Outcome run = Linkor::Start(how);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith(c.error)) << run.err.constData();
+    }
+    // A prompt at the terminal too; an empty access code cancels the sign-on.
+    Conversation server(
+        {{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0"}}, {IntroMsg, {"Welcome"}}});
+    RunAs how;
+    how.arguments = QStringList{"call"} + At(server, {Echo, "x"});
+    how.terminal = RunAs::Terminal::Controlling;
+    how.replies = {{"Zugangscode: ", ""}};
+    how.environment = {{QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8")},
+                       {QStringLiteral("LANGUAGE"), QString()},
+                       {QStringLiteral("LINKOR_TRANSLATIONS_DIR"), deployed.path()}};
+    const Outcome run = Linkor::Start(how);
+    EXPECT_EQ(run.exitCode, 4) << run.err.constData();
+    EXPECT_TRUE(run.terminal.contains("Zugangscode: ")) << run.terminal.constData();
 }
 
 }  // namespace
