@@ -8,7 +8,11 @@
 //
 //   bench_server_throughput [--server PATH] [--baseline PATH] [--seconds N]
 //                           [--rounds N] [--server-cpus N,N,...] [--strace]
+//                           [--generator-threads N]
 //
+// The generator runs two threads per server CPU (at most one per CPU of its
+// own) unless told otherwise: with a thread on each of its CPUs, most of
+// them slept, and waking them took half the servers' CPU per reply.
 // --strace also counts the system calls of each server per reply, over one
 // more round with strace attached (which slows both alike).
 #include <sched.h>
@@ -212,6 +216,7 @@ QString Spread(const std::vector<double>& values, int decimals) {
 struct Row {
     int cpus = 0;
     int generatorCpus = 0;
+    int generatorThreads = 0;
     std::vector<Sample> demo;
     std::vector<Sample> baseline;
     std::optional<double> demoSyscalls;
@@ -302,6 +307,7 @@ int main(int argc, char** argv) {
     const int seconds = qBound(1, value("--seconds", "2").toInt(), 60);
     const int rounds = qBound(1, value("--rounds", "5").toInt(), 50);
     const bool strace = arguments.contains(QStringLiteral("--strace"));
+    const int generatorThreads = qBound(0, value("--generator-threads", "0").toInt(), 64);
     const QString baseline = value("--baseline", QStringLiteral(BENCH_EPOLL_ECHO_SERVER_PATH));
     const std::vector<int> allowed = AllowedCpus();
     AnsiCodePage::Active();
@@ -344,8 +350,11 @@ int main(int argc, char** argv) {
         PinProcess(epoll.ProcessId(), serverCpus);
         ::sched_setaffinity(0, sizeof generatorCpus, &generatorCpus);
 
-        EchoLoad demoLoad(DemoPlan(demo.Port()), row.generatorCpus);
-        EchoLoad epollLoad(DemoPlan(epoll.Port()), row.generatorCpus);
+        const int threads =
+            generatorThreads > 0 ? generatorThreads : std::min(row.generatorCpus, 2 * cpus);
+        row.generatorThreads = threads;
+        EchoLoad demoLoad(DemoPlan(demo.Port()), threads);
+        EchoLoad epollLoad(DemoPlan(epoll.Port()), threads);
         if (!demoLoad.Prepare(PrepareLimit, error)) {
             std::fprintf(stderr, "demo server: %s\n", qPrintable(error));
             return 1;
