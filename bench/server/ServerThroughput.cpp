@@ -271,9 +271,9 @@ void PrintRow(const Row& row) {
             n, *row.demoSyscalls, *row.baselineSyscalls, *row.demoSyscalls / *row.baselineSyscalls);
     }
     std::printf(
-        "| generator on %d CPU(s), busy %% of them: %s | with the epoll echo server %s |"
-        " - | < 90, or it may be the limit |\n",
-        row.generatorCpus, qPrintable(Spread(Each(row.demo, busy), 0)),
+        "| generator, %d thread(s) on %d CPU(s), busy %% of its threads: %s | with the epoll"
+        " echo server %s | - | < 90, or it may be the limit |\n",
+        row.generatorThreads, row.generatorCpus, qPrintable(Spread(Each(row.demo, busy), 0)),
         qPrintable(Spread(Each(row.baseline, busy), 0)));
 }
 
