@@ -20,7 +20,7 @@ cpu=${LINKOR_BENCH_CPU:-$(last_allowed_cpu)}
 repetitions=${LINKOR_BENCH_REPETITIONS:-9}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=ON >/dev/null
 cmake --build "$build" --target call_bench list_call_bench foundation_bench \
-    bench_server_throughput tls_call_bench qvn-sample-server
+    bench_server_throughput bench_epoll_echo_server tls_call_bench qvn-sample-server
 results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -121,8 +121,11 @@ for lines in 16 1024 4096 16384 262144 1048576; do
 done
 
 echo
-echo "The demo server under 200 connections, beside redis-server in the same run..."
-"$build/bench/server/bench_server_throughput" --server "$build/server/qvn-sample-server"
+# Inside this process's CPU mask: the servers on its first CPUs, the load
+# generator on the rest.
+echo "The demo server under 200 connections, beside an epoll echo server on the same CPUs..."
+"$build/bench/server/bench_server_throughput" --server "$build/server/qvn-sample-server" \
+    --strace
 
 echo
 echo "The small call over TLS beside the same call in clear (pinned to CPU $cpu)..."

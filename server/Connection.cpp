@@ -1,10 +1,8 @@
 #include "linkor/server/Connection.h"
 
-#include <sys/socket.h>
-
-#include <QSslSocket>
 #include <array>
 
+#include "linkor/server/ClientSocket.h"
 #include "linkor/server/Procedures.h"
 #include "linkor/server/ServerCore.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -34,30 +32,33 @@ Session* Responder::LiveSession() const {
     return connection != nullptr ? &connection->State() : nullptr;
 }
 
-Connection::Connection(QTcpSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
-                       QObject* parent)
-    : QObject(parent), socket_(socket), core_(core), full_(full), activity_(std::move(activity)) {
+Connection::Connection(ClientSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
+                       IdleWatch& idle, QObject* parent)
+    : QObject(parent),
+      socket_(socket),
+      core_(core),
+      full_(full),
+      activity_(std::move(activity)),
+      idle_(idle),
+      idlePlace_(idle_.Add([this] { Close(); })) {
     socket_->setParent(this);
-    plain_ = qobject_cast<QSslSocket*>(socket_) == nullptr;
-    socket_->setReadBufferSize(ReadChunk);
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    session_.peerAddress = socket_->peerAddress().toString();
-    idle_.setSingleShot(true);
-    idle_.setInterval(core_.IdleTimeoutMs());
+    session_.peerAddress = socket_->PeerAddress();
     handshake_.setSingleShot(true);
     requestProgress_.setSingleShot(true);
-    connect(&idle_, &QTimer::timeout, this, &Connection::Close);
     connect(&handshake_, &QTimer::timeout, this, &Connection::Close);
     connect(&requestProgress_, &QTimer::timeout, this, &Connection::CheckRequestProgress);
-    connect(socket_, &QTcpSocket::readyRead, this, &Connection::ProcessPending);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::OnBytesWritten);
-    connect(socket_, &QTcpSocket::disconnected, this, &Connection::Close);
-    idle_.start();
+    connect(socket_, &ClientSocket::Readable, this, &Connection::OnReadable);
+    connect(socket_, &ClientSocket::Written, this, &Connection::OnBytesWritten);
+    connect(socket_, &ClientSocket::Gone, this, &Connection::Close);
+    idle_.Start(idlePlace_);
     handshake_.start(core_.HandshakeTimeoutMs());
     ProcessPending();
 }
 
 Connection::~Connection() {
+    if (!closed_) {
+        idle_.Remove(idlePlace_);
+    }
     core_.AddHeldReplyBytes(-held_);
 }
 
@@ -70,22 +71,59 @@ bool Connection::MayRead() const {
     return held_ == 0 || core_.HeldReplyBytes() < core_.HeldRepliesLimit();
 }
 
+bool Connection::MayParse() const {
+    return !busy_ && !closed_ && !closeAfterReply_ && MayRead();
+}
+
+// Bytes are taken in while a request is served or replies wait, up to a
+// bound, so that a client that goes away meanwhile is noticed at once.
+void Connection::OnReadable() {
+    if (!MayParse() && reader_.Pending() < ReadChunk) {
+        ReadOnce();
+    }
+    ProcessPending();
+}
+
+// One receive into the reader; false when nothing came.
+bool Connection::ReadOnce() {
+    const qint64 room = MayParse() ? ReadChunk : ReadChunk - reader_.Pending();
+    if (closed_ || room <= 0) {
+        return false;
+    }
+    // One buffer for every connection of the thread: the reader keeps what
+    // it is fed, so nothing is allocated per read.
+    thread_local std::array<char, ReadChunk> buffer;
+    const qint64 count = socket_->Read(buffer.data(), room);
+    if (count < 0) {
+        Close();
+        return false;
+    }
+    if (count == 0) {
+        return false;
+    }
+    reader_.Feed(QByteArrayView(buffer.data(), count));
+    return true;
+}
+
+// The socket reads on while the connection takes bytes; otherwise they
+// wait in the kernel, and the client is slowed by its own sending.
+void Connection::UpdateReading() {
+    if (!closed_) {
+        socket_->SetReading(MayParse() || reader_.Pending() < ReadChunk);
+    }
+}
+
 void Connection::ProcessPending() {
-    if (busy_ || processing_ || closed_ || closeAfterReply_) {
+    if (processing_ || closed_) {
         return;
     }
     processing_ = true;
-    while (!busy_ && !closed_ && !closeAfterReply_ && MayRead()) {
+    while (MayParse()) {
         const RequestReader::Status status = reader_.Next();
         if (status == RequestReader::Status::NeedMore) {
-            // One buffer for every connection of the thread: the reader
-            // keeps what it is fed, so nothing is allocated per read.
-            thread_local std::array<char, ReadChunk> buffer;
-            const qint64 count = socket_->read(buffer.data(), ReadChunk);
-            if (count <= 0) {
+            if (!ReadOnce()) {
                 break;
             }
-            reader_.Feed(QByteArrayView(buffer.data(), count));
             continue;
         }
         if (status == RequestReader::Status::Broken) {
@@ -93,7 +131,7 @@ void Connection::ProcessPending() {
             break;
         }
         busy_ = true;
-        idle_.stop();
+        idle_.Stop(idlePlace_);
         if (status == RequestReader::Status::Refused) {
             Send(ErrorReport(reader_.Reason()));
             continue;
@@ -103,6 +141,7 @@ void Connection::ProcessPending() {
     }
     processing_ = false;
     if (!closed_) {
+        UpdateReading();
         WatchRequestProgress();
     }
 }
@@ -178,34 +217,18 @@ void Connection::Send(const Reply& reply) {
     activity_->Touch();
     Write(EncodeReply(reply));
     // Also bounds the wait of a closing connection whose client reads nothing.
-    idle_.start();
+    idle_.Start(idlePlace_);
     if (closeAfterReply_) {
-        socket_->disconnectFromHost();
+        socket_->CloseAfterWrites();
         return;
     }
     ProcessPending();
 }
 
-// Straight to the socket when nothing waits before it: one system call per
-// reply, and the write notifier is not switched on and off for a reply that
-// goes at once. What the socket does not take waits in the socket's buffer.
-// TLS connections always write through their socket, which encrypts.
 void Connection::Write(const QByteArray& bytes) {
-    qsizetype sent = 0;
-    if (held_ == 0 && plain_) {
-        const ssize_t count =
-            ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
-                   static_cast<std::size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-        sent = count > 0 ? count : 0;
-    }
-    if (sent == bytes.size()) {
-        return;
-    }
-    const qint64 written = socket_->write(bytes.constData() + sent, bytes.size() - sent);
-    if (written > 0) {
-        held_ += written;
-        core_.AddHeldReplyBytes(written);
-    }
+    const qint64 held = socket_->Write(bytes);
+    held_ += held;
+    core_.AddHeldReplyBytes(held);
 }
 
 void Connection::SendAndClose(const Reply& reply) {
@@ -219,10 +242,10 @@ void Connection::Close() {
         return;
     }
     closed_ = true;
-    idle_.stop();
+    idle_.Remove(idlePlace_);
     handshake_.stop();
     requestProgress_.stop();
-    socket_->abort();
+    socket_->Abort();
     core_.AddHeldReplyBytes(-held_);
     held_ = 0;
     emit Closed();

@@ -2,15 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "linkor/server/ConnectionActivity.h"
+#include "linkor/server/IdleWatch.h"
 #include "linkor/server/Reply.h"
 #include "linkor/server/RequestReader.h"
 #include "linkor/server/Session.h"
 #include "linkor/server/WireRequest.h"
 
+class ClientSocket;
 class ServerCore;
 
 // One client's connection: reads its requests one at a time, hands each to
@@ -25,9 +26,10 @@ class Connection : public QObject {
   public:
     // Takes over the socket. `full`: the server (or this client address) has
     // no room; the handshake is answered "(connection lost)". `activity`
-    // is kept up to date as requests come and replies go.
-    Connection(QTcpSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
-               QObject* parent);
+    // is kept up to date as requests come and replies go; `idle` closes the
+    // connection when it has been silent too long.
+    Connection(ClientSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
+               IdleWatch& idle, QObject* parent);
     ~Connection() override;
 
     Session& State() { return session_; }
@@ -41,8 +43,12 @@ class Connection : public QObject {
     void Closed();
 
   private:
+    void OnReadable();
     void ProcessPending();
+    bool ReadOnce();
     bool MayRead() const;
+    bool MayParse() const;
+    void UpdateReading();
     void WatchRequestProgress();
     void CheckRequestProgress();
     void OnBytesWritten(qint64 bytes);
@@ -51,19 +57,19 @@ class Connection : public QObject {
     void Write(const QByteArray& bytes);
     void SendAndClose(const Reply& reply);
 
-    QTcpSocket* socket_;
+    ClientSocket* socket_;
     ServerCore& core_;
     bool full_;
     ActivityPtr activity_;
+    IdleWatch& idle_;
+    IdleWatch::Place idlePlace_;
     RequestReader reader_;
     WireRequest current_;
-    QTimer idle_;
     QTimer handshake_;
     QTimer requestProgress_;
     QElapsedTimer requestStarted_;
     Session session_;
-    qint64 held_ = 0;    // reply bytes written to the socket, not yet sent
-    bool plain_ = true;  // not TLS: replies may go to the descriptor directly
+    qint64 held_ = 0;  // reply bytes written to the socket, not yet sent
     bool busy_ = false;
     bool processing_ = false;
     bool closeAfterReply_ = false;

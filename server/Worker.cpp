@@ -7,6 +7,11 @@
 #include <QTimer>
 
 #include "linkor/server/Connection.h"
+#include "linkor/server/IdleWatch.h"
+#include "linkor/server/PlainClientSocket.h"
+#include "linkor/server/QtClientSocket.h"
+#include "linkor/server/ReplyFlush.h"
+#include "linkor/server/ServerCore.h"
 #include "linkor/server/Store.h"
 #include "linkor/server/ThreadContext.h"
 
@@ -32,22 +37,25 @@ bool Worker::Begin(const QString& databasePath, QString& error) {
         return false;
     }
     ThreadContext::Set(store_.get(), this);
+    idle_ = std::make_unique<IdleWatch>(std::chrono::milliseconds(core_.IdleTimeoutMs()), nullptr);
+    flush_ = std::make_unique<ReplyFlush>();
     return true;
 }
 
 void Worker::Adopt(qintptr descriptor, bool full, quint64 id, const ActivityPtr& activity) {
-    QTcpSocket* socket = tls_ ? new QSslSocket(this) : new QTcpSocket(this);
+    if (!tls_) {
+        Serve(new PlainClientSocket(static_cast<int>(descriptor), *flush_, this), full, id,
+              activity);
+        return;
+    }
+    auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         ::close(static_cast<int>(descriptor));
         delete socket;
         emit Closed(id);
         return;
     }
-    if (tls_) {
-        AwaitTls(socket, full, id, activity);
-    } else {
-        Serve(socket, full, id, activity);
-    }
+    AwaitTls(socket, full, id, activity);
 }
 
 void Worker::Evict(quint64 id) {
@@ -65,8 +73,7 @@ void Worker::Finished(quint64 id) {
 
 // The connection is served once its handshake is done; until then a
 // failure, a close or the time limit drops it.
-void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {
-    auto* tls = static_cast<QSslSocket*>(socket);
+void Worker::AwaitTls(QSslSocket* tls, bool full, quint64 id, const ActivityPtr& activity) {
     tls->setSslConfiguration(*tls_);
     // Owns the watching of the handshake: once it is stopped, nothing
     // below fires again.
@@ -86,15 +93,15 @@ void Worker::AwaitTls(QTcpSocket* socket, bool full, quint64 id, const ActivityP
         handshake->stop();
         QObject::disconnect(tls, nullptr, handshake, nullptr);
         handshake->deleteLater();
-        Serve(tls, full, id, activity);
+        Serve(new QtClientSocket(tls, this), full, id, activity);
     });
     closers_.insert(id, drop);
     handshake->start(TlsHandshakeLimitMs);
     tls->startServerEncryption();
 }
 
-void Worker::Serve(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {
-    auto* connection = new Connection(socket, core_, full, activity, this);
+void Worker::Serve(ClientSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {
+    auto* connection = new Connection(socket, core_, full, activity, *idle_, this);
     connect(connection, &Connection::Closed, this, [this, id] { Finished(id); });
     closers_.insert(id, [connection = QPointer<Connection>(connection)] {
         if (connection) {

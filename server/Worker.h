@@ -10,7 +10,10 @@
 
 #include "linkor/server/ConnectionActivity.h"
 
-class QTcpSocket;
+class ClientSocket;
+class IdleWatch;
+class QSslSocket;
+class ReplyFlush;
 class ServerCore;
 class Store;
 
@@ -36,8 +39,8 @@ class Worker : public QObject {
     void Closed(quint64 id);
 
   private:
-    void AwaitTls(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
-    void Serve(QTcpSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
+    void AwaitTls(QSslSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
+    void Serve(ClientSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
     void Finished(quint64 id);
 
     ServerCore& core_;
@@ -45,4 +48,7 @@ class Worker : public QObject {
     QHash<quint64, std::function<void()>> closers_;
     std::optional<QSslConfiguration> tls_;
     std::unique_ptr<Store> store_;
+    // Made on the worker's thread; they outlive the connections.
+    std::unique_ptr<IdleWatch> idle_;
+    std::unique_ptr<ReplyFlush> flush_;
 };

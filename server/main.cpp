@@ -41,6 +41,9 @@ bool UseCipherTableFile(const QString& path, QString& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The threads wait on sockets and timers only: Qt's own dispatcher does
+    // that with less work a turn than GLib's. Read as each thread starts.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QString error;
     const std::optional<ServerOptions> options = ParseServerOptions(app.arguments().mid(1), error);
