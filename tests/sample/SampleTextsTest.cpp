@@ -84,7 +84,13 @@ TEST(SampleTexts, AReleasedTranslationChangesTheWindowAndTheHelp) {
     const struct {
         const char* locale;
         bool translated;
-    } cases[] = {{"de_DE.UTF-8", true}, {"C", false}};
+    } cases[] = {
+#ifndef _WIN32
+        // On Windows the language is the user's setting, which a child's
+        // environment does not change.
+        {"de_DE.UTF-8", true},
+#endif
+        {"C", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
