@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <functional>
 #include <memory>
 
@@ -35,6 +34,7 @@
 #include "linkor/util/LinkorTranslation.h"
 #include "linkor/util/fRPCLErrMsg.h"
 #include "tests/signon_windows/SignonWindowDriving.h"
+#include "tests/support/TranslatorsFile.h"
 
 namespace {
 
@@ -164,61 +164,19 @@ QStringList TextsOf(QWidget& form) {
     return texts;
 }
 
-// A translation into brackets: "OK" reads "[OK]". It keeps what it was asked,
-// as context and source text joined by a tab.
-class BracketTranslator : public QTranslator {
-  public:
-    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
-                      int /*n*/) const override {
-        asked_.insert(QString::fromUtf8(context) + QLatin1Char('\t') +
-                      QString::fromUtf8(sourceText));
-        return QLatin1Char('[') + QString::fromUtf8(sourceText) + QLatin1Char(']');
-    }
-    bool isEmpty() const override { return false; }
-    const QSet<QString>& Asked() const { return asked_; }
-
-  private:
-    mutable QSet<QString> asked_;
-};
-
-// The texts of the translators' source file, as context tab source text.
-QSet<QString> SourceTexts() {
-    QFile file(QStringLiteral(LINKOR_SOURCE_TRANSLATION));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "cannot read " << LINKOR_SOURCE_TRANSLATION;
-    QSet<QString> texts;
-    QString context;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
-            context = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
-            texts.insert(context + QLatin1Char('\t') +
-                         xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
-    return texts;
-}
-
-// Qt's own classes (Q and a capital) bring their own translations.
-bool QtsOwn(const QString& asked) {
-    return asked.size() > 1 && asked.at(0) == QLatin1Char('Q') && asked.at(1).isUpper();
-}
-
 TEST_F(WindowMaking, EveryTextIsTheEnglishSourceOfATranslation) {
-    const QSet<QString> sources = SourceTexts();
+    const QSet<QString> sources = SourceTexts(LINKOR_SOURCE_TRANSLATION);
     ASSERT_FALSE(sources.isEmpty());
     for (const Window& window : Windows()) {
         SCOPED_TRACE(window.name);
         const QStringList english = TextsOf(*window.make(*this));
-        BracketTranslator brackets;
+        AskedTexts brackets(true);
         ASSERT_TRUE(QCoreApplication::installTranslator(&brackets));
         const QStringList translated = TextsOf(*window.make(*this));
         QCoreApplication::removeTranslator(&brackets);
         for (const QString& asked : brackets.Asked()) {
             // Else lupdate has not been run since the text was written.
-            EXPECT_TRUE(QtsOwn(asked) || sources.contains(asked))
+            EXPECT_TRUE(AskedTexts::QtsOwn(asked) || sources.contains(asked))
                 << qPrintable(asked) << " is missing from translations/linkor_en.ts";
         }
         ASSERT_EQ(translated.size(), english.size());
