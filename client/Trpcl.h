@@ -317,6 +317,12 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // Empty between calls: during Call it holds the last call's results,
     // whose strings the new lines are written over.
     QStringList FSpareResults;
+    // The last short result text handed out by strCall or pchCall; its
+    // storage takes the next one's when the caller no longer shares it.
+    QString FRecycledText;
+    // The lines the last lstCall handed out, shared with the caller; their
+    // strings take the next call's lines once the caller has let go of them.
+    QStringList FSpareLines;
     // Set once anything connects to callFinished; until then no call needs
     // to ask whether something listens.
     std::atomic<bool> FCallFinishedConnected{false};
