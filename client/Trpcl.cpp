@@ -32,6 +32,11 @@ const QMetaMethod& CallFinishedSignal() {
     return signal;
 }
 
+const QMetaMethod& ResultsChangedSignal() {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::resultsChanged);
+    return signal;
+}
+
 // A machine setting, or its default when none is stored. Nothing is written:
 // a default written into the user's overlay would hide the administrator's
 // machine-wide value from then on.
@@ -334,6 +339,9 @@ void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
     if (signal == CallFinishedSignal()) {
         FCallFinishedConnected.store(true, std::memory_order_relaxed);
     }
+    if (signal == ResultsChangedSignal()) {
+        FResultsChangedConnected.store(true, std::memory_order_relaxed);
+    }
     QObject::connectNotify(signal);
 }
 
@@ -374,7 +382,7 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
-        emit resultsChanged();
+        NotifyResultsAfterCall();
         return;
     }
     // Results are empty from here on, as after clearing them; the last
@@ -385,7 +393,13 @@ void TRPCLinkor::Call() {
         ~ReleaseSpare() { spare.clear(); }
     } releaseSpare{FSpareResults};
     RunCall(&FResults, &FSpareResults);
-    emit resultsChanged();
+    NotifyResultsAfterCall();
+}
+
+void TRPCLinkor::NotifyResultsAfterCall() {
+    if (FResultsChangedConnected.load(std::memory_order_relaxed)) {
+        emit resultsChanged();
+    }
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {

@@ -269,6 +269,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // text (pchCall, strCall). The lines are written over the strings of
     // `reusable` where they fit.
     QString RunCall(QStringList* lines, QStringList* reusable = nullptr);
+    // Tells of the results a Call left, unless nothing ever listened.
+    void NotifyResultsAfterCall();
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();
@@ -326,6 +328,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // Set once anything connects to callFinished; until then no call needs
     // to ask whether something listens.
     std::atomic<bool> FCallFinishedConnected{false};
+    // The same for resultsChanged, which every Call emits.
+    std::atomic<bool> FResultsChangedConnected{false};
     QString FRemoteProcedure;
     QString FRpcVersion = QStringLiteral("0");
     QString FServer;
