@@ -37,6 +37,9 @@ ELinkorError ConnectFailure(const std::exception_ptr& failure) {
     }
 }
 
+// Results up to this many lines lend their strings to the next call's lines.
+constexpr qsizetype RecycledResultLines = 16384;
+
 bool DropsTheConnection(const ELinkorError& error) {
     return (error.Code() >= SocketCode::NetworkDown && error.Code() <= SocketCode::Shutdown) ||
            error.Action() == QStringLiteral("connection lost");
@@ -78,7 +81,7 @@ TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
     Item item;
     item.procedure = component_.FRemoteProcedure;
     item.version = component_.FRpcVersion;
-    item.params = std::make_unique<TParams>();
+    item.params = NewParams();
     item.params->Assign(*component_.FParam);
     item.limit = limit;
     // The call has its parameters: the program may fill the next one's now.
@@ -95,7 +98,7 @@ TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
 TRPCLinkorReply* AsyncCallQueue::EnqueueConnect() {
     Item item;
     item.procedure = QStringLiteral("connect");
-    item.params = std::make_unique<TParams>();
+    item.params = NewParams();
     item.connectOnly = true;
     auto* reply = new TRPCLinkorReply(*this, item.procedure, &component_);
     item.reply = reply;
@@ -113,7 +116,7 @@ void AsyncCallQueue::EnqueuePulse() {
     Item item;
     item.procedure = ServerProcedure::ImHere;
     item.version = ServerProcedure::KeepAliveVersion;
-    item.params = std::make_unique<TParams>();
+    item.params = NewParams();
     item.limit = std::chrono::seconds(component_.FRPCTimeLimit);
     item.pulse = true;
     waiting_.push_back(std::move(item));
@@ -320,8 +323,25 @@ void AsyncCallQueue::Failed(const ELinkorError& error) {
     RunNextLater();
 }
 
+std::unique_ptr<TParams> AsyncCallQueue::NewParams() {
+    return spareParams_ ? std::move(spareParams_) : std::make_unique<TParams>();
+}
+
+void AsyncCallQueue::KeepParams(std::unique_ptr<TParams> params) {
+    if (params) {
+        params->Clear();
+        spareParams_ = std::move(params);
+    }
+}
+
 void AsyncCallQueue::Finish(Item item, ReplyBytes data,
                             const std::optional<ELinkorError>& failure) {
+    // Whatever the handlers below do, the call's parameters serve the next one.
+    struct KeepOnExit {
+        AsyncCallQueue& queue;
+        Item& item;
+        ~KeepOnExit() { queue.KeepParams(std::move(item.params)); }
+    } keepOnExit{*this, item};
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     if (failure) {
         data.Clear();
@@ -330,7 +350,10 @@ void AsyncCallQueue::Finish(Item item, ReplyBytes data,
     const QString text = data.TakeText(codePage);
     if (!item.connectOnly) {
         FireOnRPCCall(item, text);
-        emit component_.callFinished(text);
+        // Until something connects to it, nobody listens.
+        if (component_.FCallFinishedConnected.load(std::memory_order_relaxed)) {
+            emit component_.callFinished(text);
+        }
     }
     if (item.pulse) {
         if (failure) {
@@ -341,7 +364,13 @@ void AsyncCallQueue::Finish(Item item, ReplyBytes data,
         }
         return;
     }
+    // The results start empty, as after clearing them; the last ones' strings
+    // take this call's lines where nobody else holds them.
+    QStringList reusable;
     if (component_.FClearResults) {
+        if (component_.FResults.isDetached() && component_.FResults.size() <= RecycledResultLines) {
+            reusable.swap(component_.FResults);
+        }
         component_.FResults.clear();
     }
     if (failure) {
@@ -352,8 +381,13 @@ void AsyncCallQueue::Finish(Item item, ReplyBytes data,
         }
         return;
     }
-    QStringList lines = forLines.TakeLines(codePage);
-    component_.FResults.append(lines);
+    QStringList lines;
+    forLines.TakeLinesInto(lines, codePage, reusable);
+    if (component_.FResults.isEmpty()) {
+        component_.FResults = lines;
+    } else {
+        component_.FResults.append(lines);
+    }
     if (item.reply) {
         item.reply->Finish(std::move(lines), text);
     }
@@ -425,13 +459,20 @@ void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
         return;
     }
     if (starting_ && running_ && running_->reply == reply) {
+        running_->reply = nullptr;
         abortAfterConnect_ = true;
         return;
     }
     if (running_ && running_->reply == reply) {
         EndCurrent(reply, false);
+        return;
     }
     // A waiting one is skipped when its turn comes.
+    for (Item& item : waiting_) {
+        if (item.reply == reply) {
+            item.reply = nullptr;
+        }
+    }
 }
 
 void AsyncCallQueue::EndCurrent(TRPCLinkorReply* reply, bool tell) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <deque>
@@ -46,7 +45,9 @@ class AsyncCallQueue {
 
   private:
     struct Item {
-        QPointer<TRPCLinkorReply> reply;
+        // Null for the pulse, and once the caller has deleted the reply
+        // (Forget clears it).
+        TRPCLinkorReply* reply = nullptr;
         QString procedure;
         QString version;
         std::unique_ptr<TParams> params;
@@ -78,10 +79,15 @@ class AsyncCallQueue {
     void FireOnRPCCall(const Item& item, const QString& text);
     void EndCurrent(TRPCLinkorReply* reply, bool tell);
     void FailWaiting(Item& item, bool tell);
+    // Parameters for a new call: those of the last finished one, emptied,
+    // when there are some, so that a call allocates none.
+    std::unique_ptr<TParams> NewParams();
+    void KeepParams(std::unique_ptr<TParams> params);
 
     TRPCLinkor& component_;
     std::deque<Item> waiting_;
     std::optional<Item> running_;
+    std::unique_ptr<TParams> spareParams_;
     QMetaObject::Connection disconnected_;
     std::unique_ptr<AsyncConnect> connector_;
     std::unique_ptr<AsyncExchange> exchange_;

@@ -22,9 +22,18 @@ const QString ContextCreated = QStringLiteral("1");
 // larger ones are freed before the call, so that two large results are never
 // alive together. The bound holds a megabyte of lines of a usual length.
 constexpr qsizetype RecycledResultLines = 16384;
+// A result text up to this many characters is decoded into the string kept
+// from the last call, when the caller has let go of it: a short result then
+// costs no allocation.
+constexpr qsizetype RecycledTextChars = 4096;
 
 const QMetaMethod& CallFinishedSignal() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);
+    return signal;
+}
+
+const QMetaMethod& ResultsChangedSignal() {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::resultsChanged);
     return signal;
 }
 
@@ -306,7 +315,15 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         return QString();
     }
     if (lines == nullptr) {
-        return wholeText ? text : data.TakeText(codePage);
+        if (wholeText || data.IsEmpty()) {
+            return text;
+        }
+        if (data.Size() > RecycledTextChars) {
+            FRecycledText.clear();
+            return data.TakeText(codePage);
+        }
+        data.TakeTextInto(FRecycledText, codePage);
+        return FRecycledText;
     }
     if (wholeText) {
         lines->append(SplitResultLines(text));
@@ -322,6 +339,9 @@ void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
     if (signal == CallFinishedSignal()) {
         FCallFinishedConnected.store(true, std::memory_order_relaxed);
     }
+    if (signal == ResultsChangedSignal()) {
+        FResultsChangedConnected.store(true, std::memory_order_relaxed);
+    }
     QObject::connectNotify(signal);
 }
 
@@ -334,9 +354,19 @@ QString TRPCLinkor::strCall() {
 }
 
 void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
+    // The last call's lines take this call's where the caller has let go of
+    // them; a call inside a call (from a handler) finds none to take.
+    QStringList reusable;
+    if (FSpareLines.isDetached()) {
+        reusable.swap(FSpareLines);
+    }
+    FSpareLines = QStringList();
     QStringList lines;
-    RunCall(&lines);
-    OutputBuffer = std::move(lines);
+    RunCall(&lines, &reusable);
+    OutputBuffer = lines;
+    if (lines.size() <= RecycledResultLines) {
+        FSpareLines = std::move(lines);
+    }
 }
 
 QStringList TRPCLinkor::lstCall() {
@@ -352,7 +382,7 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
-        emit resultsChanged();
+        NotifyResultsAfterCall();
         return;
     }
     // Results are empty from here on, as after clearing them; the last
@@ -363,7 +393,13 @@ void TRPCLinkor::Call() {
         ~ReleaseSpare() { spare.clear(); }
     } releaseSpare{FSpareResults};
     RunCall(&FResults, &FSpareResults);
-    emit resultsChanged();
+    NotifyResultsAfterCall();
+}
+
+void TRPCLinkor::NotifyResultsAfterCall() {
+    if (FResultsChangedConnected.load(std::memory_order_relaxed)) {
+        emit resultsChanged();
+    }
 }
 
 bool TRPCLinkor::CreateContext(const QString& strContext) {

@@ -269,6 +269,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // text (pchCall, strCall). The lines are written over the strings of
     // `reusable` where they fit.
     QString RunCall(QStringList* lines, QStringList* reusable = nullptr);
+    // Tells of the results a Call left, unless nothing ever listened.
+    void NotifyResultsAfterCall();
 
     void SetConnectedState(bool value);
     void ReadMachineSettings();
@@ -330,9 +332,17 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // Empty between calls: during Call it holds the last call's results,
     // whose strings the new lines are written over.
     QStringList FSpareResults;
+    // The last short result text handed out by strCall or pchCall; its
+    // storage takes the next one's when the caller no longer shares it.
+    QString FRecycledText;
+    // The lines the last lstCall handed out, shared with the caller; their
+    // strings take the next call's lines once the caller has let go of them.
+    QStringList FSpareLines;
     // Set once anything connects to callFinished; until then no call needs
     // to ask whether something listens.
     std::atomic<bool> FCallFinishedConnected{false};
+    // The same for resultsChanged, which every Call emits.
+    std::atomic<bool> FResultsChangedConnected{false};
     QString FRemoteProcedure;
     QString FRpcVersion = QStringLiteral("0");
     QString FServer;

@@ -149,3 +149,10 @@ echo "| first call over TLS | raw / component (quartiles) | raw ms | component m
 read -r ratio low high raw_ms component_ms < <("${pinned[@]}" "$build/bench/tls/tls_call_bench" \
     --paired-first --rounds=21)
 echo "| connect, handshake, sign-on, context, echo, good-bye | $ratio ($low-$high) | $raw_ms | $component_ms | >= 0.95 |"
+
+echo
+echo "The same first call in clear beside a raw TCP client sending the same requests (pinned to CPU $cpu)..."
+echo "| first call in clear | raw / component (quartiles) | raw ms | component ms | goal |"
+read -r ratio low high raw_ms component_ms < <("${pinned[@]}" "$build/bench/tls/tls_call_bench" \
+    --paired-first --clear --rounds=21)
+echo "| connect, handshake, sign-on, context, echo, good-bye | $ratio ($low-$high) | $raw_ms | $component_ms | >= 0.95 |"

@@ -29,7 +29,7 @@ AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket)
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
     deadline_.setSingleShot(true);
     deadline_.setTimerType(Qt::PreciseTimer);
-    connect(&deadline_, &QTimer::timeout, this, [this] { TimeLimitPassed(); });
+    connect(&deadline_, &QTimer::timeout, this, [this] { DeadlineTimerFired(); });
 }
 
 AsyncExchange::~AsyncExchange() {
@@ -66,7 +66,8 @@ void AsyncExchange::Start(QByteArray message, std::chrono::milliseconds limit) {
 
 void AsyncExchange::StartDrain() {
     stage_ = Stage::Drain;
-    deadline_.start(DrainLimit);
+    const Clock::time_point now = Clock::now();
+    ArmDeadline(now + DrainLimit, now);
     if (!notifier_.isEnabled()) {
         notifier_.setEnabled(true);
     }
@@ -81,7 +82,8 @@ bool AsyncExchange::Send() {
     ++attempt_;
     CallTiming::CallTimeLimit = int(std::chrono::ceil<std::chrono::seconds>(limit_).count());
     CallTiming::CallPending = true;
-    CallTiming::CallStartTime = std::chrono::steady_clock::now();
+    const Clock::time_point now = Clock::now();
+    CallTiming::CallStartTime = now;
     if (!SocketLayer::SendAll(socket_, message_)) {
         FailStep(QStringLiteral("send"), 0);
         return false;
@@ -92,7 +94,7 @@ bool AsyncExchange::Send() {
     if (!session_.replyBlock_.isDetached()) {
         session_.replyBlock_ = QByteArray(ReceiveBufferSize, Qt::Uninitialized);
     }
-    deadline_.start(limit_);
+    ArmDeadline(now + limit_, now);
     if (!notifier_.isEnabled()) {
         notifier_.setEnabled(true);
     }
@@ -156,7 +158,6 @@ bool AsyncExchange::DrainReceived(qsizetype n) {
         return true;
     }
     session_.xFlush = false;
-    deadline_.stop();
     return Send();
 }
 
@@ -186,8 +187,13 @@ bool AsyncExchange::ReplyReceived(qsizetype n, bool intoBlock) {
 bool AsyncExchange::ReplyComplete() {
     CallTiming::CallPending = false;
     const AnsiCodePage& codePage = AnsiCodePage::Active();
-    session_.SecuritySegment = codePage.Decode(reader_->SecuritySegment());
-    session_.ApplicationSegment = codePage.Decode(reader_->ApplicationSegment());
+    // Mostly both empty, as they were after the last call: nothing to assign.
+    if (!reader_->SecuritySegment().isEmpty() || !session_.SecuritySegment.isNull()) {
+        session_.SecuritySegment = codePage.Decode(reader_->SecuritySegment());
+    }
+    if (!reader_->ApplicationSegment().isEmpty() || !session_.ApplicationSegment.isNull()) {
+        session_.ApplicationSegment = codePage.Decode(reader_->ApplicationSegment());
+    }
     if (reader_->ApplicationSegment() == IncompleteRead) {
         Stop();
         if (attempt_ >= MaxSendAttempts) {
@@ -283,6 +289,30 @@ void AsyncExchange::Report(const ELinkorError& error) {
 }
 
 void AsyncExchange::Stop() {
+    // The timer may go on running: it finds nothing to do when it fires, and
+    // the next request need not start it again.
     stage_ = Stage::Idle;
-    deadline_.stop();
+}
+
+void AsyncExchange::ArmDeadline(Clock::time_point end, Clock::time_point now) {
+    stageEnd_ = end;
+    if (deadline_.isActive() && timerFiresAt_ <= end) {
+        // It fires first and waits out the rest then.
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    deadline_.start(std::max(wait, std::chrono::milliseconds(1)));
+    timerFiresAt_ = now + wait;
+}
+
+void AsyncExchange::DeadlineTimerFired() {
+    if (stage_ == Stage::Idle) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < stageEnd_) {
+        ArmDeadline(stageEnd_, now);
+        return;
+    }
+    TimeLimitPassed();
 }

@@ -70,6 +70,14 @@ class AsyncExchange : public QObject {
     bool ReplyReceived(qsizetype n, bool intoBlock);
     // Reports the whole reply; true when the request went out again instead.
     bool ReplyComplete();
+    using Clock = std::chrono::steady_clock;
+
+    // The present stage ends at `end`: the timer is started only when it is
+    // not running already or would fire too late.
+    void ArmDeadline(Clock::time_point end, Clock::time_point now);
+    // A timer left running from an earlier request may fire before this
+    // one's limit: it is armed again for the rest.
+    void DeadlineTimerFired();
     void TimeLimitPassed();
     void Fail(const ELinkorError& error);
     // The session's own error for a failing step (code 0: the socket's).
@@ -88,6 +96,8 @@ class AsyncExchange : public QObject {
     qint64 received_ = 0;
     QSocketNotifier notifier_;
     QTimer deadline_;
+    Clock::time_point stageEnd_;
+    Clock::time_point timerFiresAt_;
     Done done_;
     Failed failed_;
     Progress progress_;

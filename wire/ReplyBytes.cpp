@@ -291,6 +291,21 @@ QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
     return text;
 }
 
+void ReplyBytes::TakeTextInto(QString& text, const AnsiCodePage& codePage) {
+    if (!text.isDetached() || text.capacity() < size_) {
+        text = QString(size_, Qt::Uninitialized);
+    } else if (text.size() != size_) {
+        text.resize(size_);
+    }
+    QChar* at = text.data();
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        const QByteArrayView block = Block(i);
+        at = codePage.DecodeInto(block.data(), block.size(), at);
+        ReleaseBlock(i);
+    }
+    Clear();
+}
+
 qsizetype ReplyBytes::CountLines() const {
     // Every carriage return and every line feed ends a line, except a line
     // feed right after a carriage return; so does the end, after a last line

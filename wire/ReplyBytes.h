@@ -38,6 +38,10 @@ class ReplyBytes {
 
     // The bytes decoded as one text; the blocks are released on the way.
     QString TakeText(const AnsiCodePage& codePage);
+    // The same text written into `text`, over its own storage when nobody
+    // else shares it and it has room, so that a caller who keeps one string
+    // for short results allocates none per reply.
+    void TakeTextInto(QString& text, const AnsiCodePage& codePage);
     // The bytes decoded as result lines: carriage return, line feed and the
     // two together end a line, and a break at the very end adds no empty line.
     // The list is sized by counting the breaks first; the blocks are released

@@ -76,9 +76,10 @@ bool SendAll(Handle socket, const QByteArray& bytes);
 
 // Receives up to `size` bytes, waiting until `deadline` (none when
 // `unbounded`). Returns the byte count, 0 when the peer closed, -1 on failure
-// (a wait past the deadline fails with the time-out number).
+// (a wait past the deadline fails with the time-out number). `now`, when the
+// caller has just read the clock, spares the first wait reading it again.
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
-                  Clock::time_point deadline);
+                  Clock::time_point deadline, Clock::time_point now = {});
 
 // Drops bytes that are already waiting, without blocking.
 void DiscardPending(Handle socket);

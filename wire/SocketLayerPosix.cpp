@@ -206,14 +206,17 @@ bool SendAll(Handle socket, const QByteArray& bytes) {
 }
 
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
-                  Clock::time_point deadline) {
+                  Clock::time_point deadline, Clock::time_point now) {
     if (TlsChannel::Active(socket)) {
         return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
     }
     // The receive itself waits, a slice at a time, while a whole slice is
     // left; only the rest of the limit is waited for with poll.
-    for (;;) {
-        const bool waits = unbounded || deadline - Clock::now() >= ReceiveSlice + SliceMargin;
+    for (;; now = {}) {
+        if (!unbounded && now == Clock::time_point()) {
+            now = Clock::now();
+        }
+        const bool waits = unbounded || deadline - now >= ReceiveSlice + SliceMargin;
         const ssize_t n =
             ::recv(socket, buffer, static_cast<std::size_t>(size), waits ? 0 : MSG_DONTWAIT);
         if (n >= 0) {

@@ -225,7 +225,7 @@ bool SendAll(Handle socket, const QByteArray& bytes) {
 }
 
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
-                  Clock::time_point deadline) {
+                  Clock::time_point deadline, Clock::time_point) {
     if (TlsChannel::Active(socket)) {
         return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
     }

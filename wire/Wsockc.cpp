@@ -22,6 +22,9 @@ namespace {
 constexpr qsizetype ReceiveBufferSize = 32767;
 // A message larger than this is not kept for the next call's to reuse.
 constexpr qsizetype KeptRequestBytes = 64 * 1024;
+// A reply text up to this many characters is decoded into the string kept
+// from the last tCall when the caller has let go of it.
+constexpr qsizetype RecycledTextChars = 4096;
 constexpr int MaxSendAttempts = 4;
 // How long anything waits on a connection whose reply was given up.
 constexpr int StalledWaitSeconds = 1;
@@ -35,6 +38,12 @@ constexpr int HandshakeLostResult = 10002;
 // One second as a fraction of a day, as the time-out rule counts it.
 constexpr double DaysPerSecond = 1.1574e-5;
 constexpr double MillisecondsPerDay = 86'400'000.0;
+
+// Whether the wire trace is on; the category is looked up once.
+bool WireTraceOn() {
+    static const QLoggingCategory& category = lcWire();
+    return category.isDebugEnabled();
+}
 
 std::chrono::steady_clock::time_point LimitEnd() {
     const auto limit = std::chrono::duration<double, std::milli>(
@@ -193,8 +202,16 @@ int TZQRWinsock::NetStart(bool, const QString& Server, int ListenerPort, int& hS
 
 QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer,
                            TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
-    return tCallBytes(hSocket, api, apVer, Parameters, Sec, App, TimeOut)
-        .TakeText(AnsiCodePage::Active());
+    ReplyBytes data = tCallBytes(hSocket, api, apVer, Parameters, Sec, App, TimeOut);
+    if (data.IsEmpty()) {
+        return QString();
+    }
+    if (data.Size() > RecycledTextChars) {
+        text_.clear();
+        return data.TakeText(AnsiCodePage::Active());
+    }
+    data.TakeTextInto(text_, AnsiCodePage::Active());
+    return text_;
 }
 
 ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QString& apVer,
@@ -205,7 +222,8 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
         request_ = QByteArray();
     }
     BuildParInto(request_, api, apVer, Parameters, FCountWidth);
-    ReplyBytes data = TracedNetCall(hSocket, request_, api, apVer, Parameters);
+    ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request_, api, apVer, Parameters)
+                                    : NetCallBytes(hSocket, request_);
     // Mostly both empty, which needs no assignment.
     if (!Sec.isNull() || !SecuritySegment.isNull()) {
         Sec = SecuritySegment;
@@ -218,7 +236,7 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
 
 ReplyBytes TZQRWinsock::TracedNetCall(int hSocket, const QByteArray& message, const QString& name,
                                       const QString& version, TParams* parameters) {
-    if (!lcWire().isDebugEnabled()) {
+    if (!WireTraceOn()) {
         return NetCallBytes(hSocket, message);
     }
     qCDebug(lcWire).noquote() << WireTrace::Request(name, version, parameters);
@@ -299,6 +317,8 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
         }
         const bool unbounded = CallTiming::CallTimeLimit <= 0;
         const auto deadline = LimitEnd();
+        // The clock was read just before the send; the first wait need not read it again.
+        auto now = CallTiming::CallStartTime;
         ReplyReader reader;
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
             // Until the data holds the block, receives go into it; after
@@ -307,7 +327,8 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
             char* const space = intoBlock ? nullptr : reader.DataSpace(ReceiveBufferSize);
             char* const into = intoBlock ? replyBlock_.data() : space ? space : buffer;
             const qsizetype n =
-                SocketLayer::Receive(hSocket, into, ReceiveBufferSize, unbounded, deadline);
+                SocketLayer::Receive(hSocket, into, ReceiveBufferSize, unbounded, deadline, now);
+            now = {};
             if (n < 0) {
                 NetError(QStringLiteral("recv"), 0);
             }

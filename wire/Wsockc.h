@@ -111,6 +111,9 @@ class TZQRWinsock {
     QByteArray replyBlock_;
     // The last call's message, its storage reused for the next one.
     QByteArray request_;
+    // The last short reply text tCall handed out; its storage takes the
+    // next one's when the caller no longer shares it.
+    QString text_;
     // The given-up reply never ended: the connection carries nothing more.
     bool givenUp_ = false;
 };

@@ -33,8 +33,9 @@ void Aim(TRPCLinkor& component, int port) {
     component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
 }
 
-// One asynchronous echo, the event loop turning until it ends.
-bool AsyncEcho(TRPCLinkor& component) {
+// One asynchronous echo, the event loop turning until it ends; kept out of
+// line, so that callgrind can count a call from its entry to its exit.
+[[gnu::noinline]] bool AsyncEcho(TRPCLinkor& component) {
     component.SetRemoteProcedure(BenchServer::Echo);
     component.Param()[0]->SetPType(TParamType::literal);
     component.Param()[0]->SetValue(QStringLiteral("Hello"));

@@ -6,7 +6,8 @@
 // that alternate the component with a raw TLS client sending the same
 // request bytes, recorded from the component's own first call; it prints the
 // median of the rounds' ratios (raw time over the component's), its
-// quartiles, and the median times of each in milliseconds.
+// quartiles, and the median times of each in milliseconds. With --clear the
+// same first calls go to the server in clear, beside a raw TCP client.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include "DemoServerProcess.h"
 #include "RawTlsClient.h"
 #include "RecordingProxy.h"
+#include "bench/support/LoopbackClient.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -154,7 +156,20 @@ std::vector<QByteArray> RecordFirstCall(QString& error) {
     return proxy.Requests();
 }
 
-int PairedFirstCalls(int rounds) {
+// The raw first call in clear: connect, then each request sent whole and its
+// reply read, as a program without this library would.
+bool RawClearFirstCall(int port, const std::vector<QByteArray>& requests) {
+    constexpr int LimitMs = 10'000;
+    LoopbackClient client(port, "127.0.0.1", LimitMs);
+    for (const QByteArray& request : requests) {
+        if (!client.Exchange(request)) {
+            return false;
+        }
+    }
+    return client.Connected();
+}
+
+int PairedFirstCalls(int rounds, bool tls) {
     QString error;
     const std::vector<QByteArray> requests = RecordFirstCall(error);
     if (requests.empty()) {
@@ -164,18 +179,21 @@ int PairedFirstCalls(int rounds) {
     std::fprintf(stderr, "tls_call_bench: the first call is %zu requests\n", requests.size());
     const QString caFile = fixture->certificates.path() + QStringLiteral("/ca.pem");
     RawTlsClient raw(caFile);
-    TlsSettings settings;
-    settings.enabled = true;
-    settings.caFile = caFile;
-    SetProcessTlsSettings(settings);
-    const int port = fixture->tls.Port();
+    if (tls) {
+        TlsSettings settings;
+        settings.enabled = true;
+        settings.caFile = caFile;
+        SetProcessTlsSettings(settings);
+    }
+    const int port = tls ? fixture->tls.Port() : fixture->clear.Port();
     using Clock = std::chrono::steady_clock;
     const auto milliseconds = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     const auto timeRaw = [&] {
         const Clock::time_point start = Clock::now();
-        return raw.Run(port, requests) ? milliseconds(start) : -1.0;
+        const bool ran = tls ? raw.Run(port, requests) : RawClearFirstCall(port, requests);
+        return ran ? milliseconds(start) : -1.0;
     };
     const auto timeComponent = [&] {
         const Clock::time_point start = Clock::now();
@@ -199,7 +217,7 @@ int PairedFirstCalls(int rounds) {
         const double componentTime = rawFirst ? second : first;
         if (rawTime < 0 || componentTime < 0) {
             std::fprintf(stderr, "tls_call_bench: a first call failed: %s\n",
-                         qPrintable(raw.Error()));
+                         tls ? qPrintable(raw.Error()) : "a request went unanswered");
             return 1;
         }
         rawTimes.push_back(rawTime);
@@ -252,7 +270,8 @@ int main(int argc, char** argv) {
     fixture = f.get();
     if (pairedFirst) {
         const int rounds = IntegerOption(argc, argv, "--rounds");
-        const int result = PairedFirstCalls(rounds > 0 && rounds <= 1000 ? rounds : 21);
+        const int result = PairedFirstCalls(rounds > 0 && rounds <= 1000 ? rounds : 21,
+                                            !HasFlag(argc, argv, "--clear"));
         f->clearClient.reset();
         f->tlsClient.reset();
         return result;

@@ -112,6 +112,56 @@ TEST_F(AsyncCall, TenCallsStartedAtOnceComeBackInOrder) {
     EXPECT_FALSE(component.AsyncCallsPending());
 }
 
+// A finished call's parameters and results serve the next call's: each
+// request still carries only its own parameters, Results held by the program
+// keep their lines, and a reply deleted while it waits its turn never goes out.
+TEST_F(AsyncCall, WhatOneCallLeavesServesTheNextWithoutShowingThrough) {
+    ScriptedServer server;
+    SignOn(server);
+    server.ExpectRequest().Send(Answer(QStringLiteral("a first, longer line\r\ntwo")));
+    server.ExpectRequest().Send(Answer(QStringLiteral("b")));
+    server.ExpectRequest().Send(Answer(QStringLiteral("c")));
+    server.ExpectRequest().Send(Answer(QStringLiteral("d")));
+    Use(server);
+    component.SetConnected(true);
+
+    component.Param()[1]->SetPType(TParamType::literal);
+    component.Param()[1]->SetValue(QStringLiteral("second"));
+    TRPCLinkorReply* first = Start(AppProc, QStringLiteral("one"));
+    ASSERT_TRUE(Ended(first));
+    const QStringList held = component.Results();
+    delete first;
+    QStringList seen;
+    const auto deleteWhenFinished = [&seen](TRPCLinkorReply* reply) {
+        QObject::connect(reply, &TRPCLinkorReply::finished, reply,
+                         [&seen, reply](const QStringList& lines) {
+                             seen.append(lines);
+                             reply->deleteLater();
+                         });
+    };
+    deleteWhenFinished(Start(AppProc, QStringLiteral("two")));
+    TRPCLinkorReply* deleted = Start(QStringLiteral("NEVER SENT"));
+    deleteWhenFinished(Start(AppProc, QStringLiteral("three")));
+    delete deleted;
+    TRPCLinkorReply* fourth = Start(AppProc);
+    ASSERT_TRUE(Ended(fourth));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(fourth->Results(), QStringList{QStringLiteral("d")});
+    EXPECT_EQ(component.Results(), QStringList{QStringLiteral("d")});
+    EXPECT_EQ(held, (QStringList{QStringLiteral("a first, longer line"), QStringLiteral("two")}));
+    EXPECT_EQ(CallsAfterSignOn(server), QStringList(4, AppProc));
+    const qsizetype skipped = 1 + qsizetype(SilentSignOn().size());
+    const std::vector<QStringList> sent{{"one", "second"}, {"two"}, {"three"}, {}};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const Request request = DecodeRequest(server.Requests().at(skipped + qsizetype(i)));
+        QStringList values;
+        for (const auto& param : request.params) {
+            values.append(param.value);
+        }
+        EXPECT_EQ(values, sent[i]) << "request " << i;
+    }
+}
+
 TEST_F(AsyncCall, OnRPCCallAndCallFinishedSeeTheCallAsABlockingOneDoes) {
     ScriptedServer server;
     SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("echoed")));

@@ -17,6 +17,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "linkor/wire/Wsockc.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
@@ -233,6 +234,48 @@ TEST_F(Trpcl, CallStartsFromEmptyResultsWhateverItReuses) {
     };
     component.Call();
     EXPECT_EQ(component.Results(), QStringList({"inner", "outer"}));
+}
+
+// strCall, lstCall and the transport's tCall decode a short result over the
+// storage of the last one they handed out once the caller has let go of it:
+// a result the caller holds never changes, and one let go of serves results
+// of any length, an empty one included.
+TEST_F(Trpcl, ResultsHandedOutNeverChangeWhateverTheNextCallReuses) {
+    Conversation server(SilentSignOn() +
+                        std::vector<Exchange>{{AppProc, {"a longer first text"}},
+                                              {AppProc, {"second"}},
+                                              {AppProc, {"third, longer than the second"}},
+                                              {AppProc, {}},
+                                              {AppProc, {"after empty"}},
+                                              {AppProc, {"one line", "two lines"}},
+                                              {AppProc, {"x"}},
+                                              {AppProc, {"longer than one line", "and more"}},
+                                              {AppProc, {"session text"}},
+                                              {AppProc, {"next"}}});
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+    const QString held = component.strCall();
+    EXPECT_EQ(component.strCall(), QStringLiteral("second"));
+    EXPECT_EQ(held, QStringLiteral("a longer first text"));
+    EXPECT_EQ(component.strCall(), QStringLiteral("third, longer than the second"));
+    EXPECT_TRUE(component.strCall().isNull());
+    EXPECT_EQ(component.strCall(), QStringLiteral("after empty"));
+
+    const QStringList heldLines = component.lstCall();
+    EXPECT_EQ(component.lstCall(), QStringList({"x"}));
+    EXPECT_EQ(heldLines, QStringList({"one line", "two lines"}));
+    EXPECT_EQ(component.lstCall(), QStringList({"longer than one line", "and more"}));
+
+    QString sec;
+    QString app;
+    TParams none;
+    const QString heldText = component.Transport().tCall(component.Socket(), AppProc,
+                                                         QStringLiteral("0"), &none, sec, app, 30);
+    EXPECT_EQ(component.Transport().tCall(component.Socket(), AppProc, QStringLiteral("0"), &none,
+                                          sec, app, 30),
+              QStringLiteral("next"));
+    EXPECT_EQ(heldText, QStringLiteral("session text"));
 }
 
 // A failure reported by the server in the security segment, on each route.
