@@ -4,11 +4,16 @@
 // same entries followed by that raw send.
 //
 //   list_call_bench --entries=N [--rounds=R] [--per-round=K]
+//   list_call_bench --entries=N --count
 //
 // Rounds of K calls of each leg, each against a bench server of its own, the
 // order turning every round. Prints the median of the rounds' ratios raw
 // over the call, its quartiles, the median of the call over the hash-and-raw
 // leg, and the call's median time per entry in nanoseconds.
+//
+// With --count it makes one call to settle the component, then one more
+// inside MeasuredListCall, for counting that call's instructions from outside
+// (the server's thread apart).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -101,6 +106,7 @@ class ListCaller {
         component_.SetConnected(true);
     }
     bool Ready() const { return component_.Connected(); }
+    [[gnu::noinline]] qsizetype MeasuredListCall() { return Call(); }
     qsizetype Call() {
         component_.SetRemoteProcedure(BenchServer::Echo);
         FillList(component_.Param(), entries_);
@@ -127,6 +133,17 @@ qsizetype HashFill(const ListEntries& entries) {
 double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(q * double(values.size() - 1))];
+}
+
+int Count(int count) {
+    const ListEntries entries = Entries(count);
+    BenchServer server;
+    ListCaller caller(server.Port(), entries);
+    if (!caller.Ready() || caller.Call() <= 0 || caller.MeasuredListCall() <= 0) {
+        std::fprintf(stderr, "the bench server did not answer the list call\n");
+        return 1;
+    }
+    return 0;
 }
 
 int Measure(int count, int rounds, int perRound) {
@@ -192,6 +209,15 @@ std::optional<std::string> Option(int argc, char** argv, const char* name) {
     return std::nullopt;
 }
 
+bool Flag(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,8 +233,12 @@ int main(int argc, char** argv) {
     if (entries < 1 || entries > 1'000'000 || rounds < 1 || rounds > 10'000 || perRound < 1 ||
         perRound > 100'000) {
         std::fprintf(stderr,
-                     "usage: list_call_bench --entries=1..1000000 [--rounds=N] [--per-round=K]\n");
+                     "usage: list_call_bench --entries=1..1000000 [--rounds=N] [--per-round=K] "
+                     "[--count]\n");
         return 2;
+    }
+    if (Flag(argc, argv, "--count")) {
+        return Count(entries);
     }
     return Measure(entries, rounds, perRound);
 }
