@@ -106,7 +106,13 @@ class ListCaller {
         component_.SetConnected(true);
     }
     bool Ready() const { return component_.Connected(); }
-    [[gnu::noinline]] qsizetype MeasuredListCall() { return Call(); }
+    // Not the same code as Call, so that the compiler does not fold the two
+    // into one function, and the settling call is not counted with it.
+    [[gnu::noinline]] qsizetype MeasuredListCall() {
+        const qsizetype size = Call();
+        benchmark::ClobberMemory();
+        return size;
+    }
     qsizetype Call() {
         component_.SetRemoteProcedure(BenchServer::Echo);
         FillList(component_.Param(), entries_);
