@@ -5,6 +5,7 @@
 //
 //   list_call_bench --entries=N [--rounds=R] [--per-round=K]
 //   list_call_bench --entries=N --count
+//   list_call_bench --entries=N --phases [--rounds=R] [--per-round=K]
 //
 // Rounds of K calls of each leg, each against a bench server of its own, the
 // order turning every round. Prints the median of the rounds' ratios raw
@@ -14,6 +15,10 @@
 // With --count it makes one call to settle the component, then one more
 // inside MeasuredListCall, for counting that call's instructions from outside
 // (the server's thread apart).
+//
+// With --phases it times the client's own work on the list without a
+// connection: filling it, composing the message, clearing it, as a call does
+// them, and prints the median of each in nanoseconds per entry.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -152,6 +157,39 @@ int Count(int count) {
     return 0;
 }
 
+int Phases(int count, int rounds, int perRound) {
+    using Clock = std::chrono::steady_clock;
+    const ListEntries entries = Entries(count);
+    TParams params;
+    QByteArray message;
+    std::vector<double> phases[3];
+    for (int round = 0; round < rounds; ++round) {
+        double nanoseconds[3] = {};
+        for (int i = 0; i < perRound; ++i) {
+            const Clock::time_point start = Clock::now();
+            FillList(params, entries);
+            const Clock::time_point filled = Clock::now();
+            BuildParInto(message, BenchServer::Echo, QStringLiteral("0"), &params);
+            benchmark::DoNotOptimize(message.data());
+            const Clock::time_point composed = Clock::now();
+            params.Clear();
+            const Clock::time_point cleared = Clock::now();
+            const Clock::time_point marks[] = {start, filled, composed, cleared};
+            for (int phase = 0; phase < 3; ++phase) {
+                nanoseconds[phase] +=
+                    std::chrono::duration<double, std::nano>(marks[phase + 1] - marks[phase])
+                        .count();
+            }
+        }
+        for (int phase = 0; phase < 3; ++phase) {
+            phases[phase].push_back(nanoseconds[phase] / perRound / count);
+        }
+    }
+    std::printf("fill %.2f compose %.2f clear %.2f\n", Quantile(phases[0], 0.5),
+                Quantile(phases[1], 0.5), Quantile(phases[2], 0.5));
+    return 0;
+}
+
 int Measure(int count, int rounds, int perRound) {
     const ListEntries entries = Entries(count);
     TParams params;
@@ -240,11 +278,14 @@ int main(int argc, char** argv) {
         perRound > 100'000) {
         std::fprintf(stderr,
                      "usage: list_call_bench --entries=1..1000000 [--rounds=N] [--per-round=K] "
-                     "[--count]\n");
+                     "[--count | --phases]\n");
         return 2;
     }
     if (Flag(argc, argv, "--count")) {
         return Count(entries);
+    }
+    if (Flag(argc, argv, "--phases")) {
+        return Phases(entries, rounds, perRound);
     }
     return Measure(entries, rounds, perRound);
 }
