@@ -1,8 +1,13 @@
 #include "linkor/base/Params.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+
+#if defined(_MSC_VER) && defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "linkor/base/Exception.h"
 
@@ -150,6 +155,17 @@ bool SameSubscript(QStringView a, QStringView b) {
 }
 
 constexpr std::size_t SmallestIndex = 16;
+// Appended entries the index takes in at a time: their slots, fetched ahead,
+// fit in the nearest cache.
+constexpr std::size_t IndexBatch = 256;
+
+void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(_M_X64)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#endif
+}
 // Entry numbers stand in 32 bits, in an index twice as large.
 constexpr std::size_t MaxEntries = std::numeric_limits<std::uint32_t>::max() / 2;
 // Text positions stand in 32 bits.
@@ -236,6 +252,7 @@ TMult::~TMult() = default;
 }
 
 qsizetype TMult::Find(QStringView subscript) const {
+    Indexed();
     if (entries_.empty()) {
         return -1;
     }
@@ -243,8 +260,8 @@ qsizetype TMult::Find(QStringView subscript) const {
     return slot == 0 ? -1 : SlotEntry(slot);
 }
 
-void TMult::GrowIndex() {
-    std::vector<std::uint64_t> old(IndexSizeFor(entries_.size() + 1));
+void TMult::GrowIndex(std::size_t entries) const {
+    std::vector<std::uint64_t> old(IndexSizeFor(entries));
     old.swap(index_);
     const std::size_t mask = index_.size() - 1;
     for (const std::uint64_t slot : old) {
@@ -307,17 +324,12 @@ void TMult::GrowText(std::size_t units) {
 }
 
 void TMult::Store(QStringView subscript, QStringView value) {
-    if (2 * (entries_.size() + 1) > index_.size()) {
-        if (entries_.size() >= MaxEntries) {
-            ListTooLong();
-        }
-        GrowIndex();
+    // A batch at a time, so that writes to one subscript do not pile up.
+    if (entries_.size() - indexed_ >= IndexBatch) {
+        IndexAppended();
     }
-    const std::uint32_t hash = FoldedHash(subscript);
-    const std::size_t slot = SlotOf(subscript, hash);
-    if (index_[slot] != 0) {
-        StoreValue(entries_[SlotEntry(index_[slot])], value);
-        return;
+    if (entries_.size() >= MaxEntries) {
+        ListTooLong();
     }
     // Room for both texts first, so that a text too long changes nothing.
     const std::size_t units = static_cast<std::size_t>(subscript.size() + value.size());
@@ -325,10 +337,52 @@ void TMult::Store(QStringView subscript, QStringView value) {
         GrowText(units);
     }
     entries_.push_back(Entry{Append(subscript), Append(value)});
-    index_[slot] = SlotFor(hash, Size() - 1);
     textUnits_ += subscript.size() + value.size();
     emptyValues_ += value.isEmpty() ? 1 : 0;
     longestText_ = std::max(longestText_, std::max(subscript.size(), value.size()));
+}
+
+void TMult::IndexAppended() const {
+    const std::size_t total = entries_.size();
+    if (2 * total > index_.size()) {
+        GrowIndex(total);
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t kept = indexed_;
+    std::array<std::uint32_t, IndexBatch> hashes;
+    for (std::size_t from = indexed_; from < total; from += IndexBatch) {
+        const std::size_t count = std::min(IndexBatch, total - from);
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = FoldedHash(TextOf(entries_[from + k].subscript));
+            Prefetch(&index_[hashes[k] & mask]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const Entry entry = entries_[from + k];
+            const std::uint32_t hash = hashes[k];
+            std::size_t i = hash & mask;
+            std::uint64_t slot;
+            while ((slot = index_[i]) != 0 &&
+                   (SlotHash(slot) != hash ||
+                    !SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript),
+                                   TextOf(entry.subscript)))) {
+                i = (i + 1) & mask;
+            }
+            if (slot == 0) {
+                index_[i] = SlotFor(hash, static_cast<qsizetype>(kept));
+                entries_[kept++] = entry;
+                continue;
+            }
+            // A subscript written before: the earlier entry takes the value,
+            // in its own place and spelling.
+            Entry& earlier = entries_[SlotEntry(slot)];
+            unusedText_ += earlier.value.size + entry.subscript.size;
+            textUnits_ -= qsizetype(earlier.value.size) + qsizetype(entry.subscript.size);
+            emptyValues_ -= earlier.value.size == 0 ? 1 : 0;
+            earlier.value = entry.value;
+        }
+    }
+    entries_.resize(kept);
+    indexed_ = kept;
 }
 
 void TMult::StoreValue(Entry& entry, QStringView value) {
@@ -478,6 +532,7 @@ void TMult::Clear() {
     } else {
         entries_.clear();
     }
+    indexed_ = 0;
     if (textCapacity_ > KeptCapacityFactor * std::max(textSize_, SmallestText)) {
         text_.reset();
         textCapacity_ = 0;

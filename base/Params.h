@@ -36,6 +36,13 @@ class TParams;
 // them, so a call that fills a list of about the size of the last one
 // allocates nothing.
 //
+// A write appends its entry; the index takes in what was appended in
+// batches, at the latest when the list is next read, and merges an entry
+// whose subscript is already there into the earlier one. A batch hashes its
+// subscripts first and fetches their index slots ahead of use, so a long
+// list does not wait on memory for every entry. What a reader sees is the
+// same as if every write had looked its subscript up at once.
+//
 // Plain objects, not QObjects: a call makes and drops them all the time, and
 // the only thing the owner chain is needed for is naming an entry in the
 // undefined-subscript text.
@@ -81,6 +88,7 @@ class LINKOR_EXPORT TMult {
     // returns true; the cheapest walk, for a message composer.
     template <typename Visit>
     void Walk(Visit&& visit) const {
+        Indexed();
         if (sorted_) {
             Settle();
         }
@@ -99,12 +107,21 @@ class LINKOR_EXPORT TMult {
     void Clear();
 
     // The number of entries, without the 16-bit limit of Count.
-    qsizetype Size() const { return static_cast<qsizetype>(entries_.size()); }
+    qsizetype Size() const {
+        Indexed();
+        return static_cast<qsizetype>(entries_.size());
+    }
     // What a message composer sizes a list by without a walk: the code units
     // of all subscripts and values, the number of empty values, and a length
     // that no subscript or value exceeds (it may be larger than the longest).
-    qsizetype TextUnits() const { return textUnits_; }
-    qsizetype EmptyValues() const { return emptyValues_; }
+    qsizetype TextUnits() const {
+        Indexed();
+        return textUnits_;
+    }
+    qsizetype EmptyValues() const {
+        Indexed();
+        return emptyValues_;
+    }
     qsizetype LongestText() const { return longestText_; }
 
   private:
@@ -121,9 +138,16 @@ class LINKOR_EXPORT TMult {
     };
 
     QStringView TextOf(Text text) const { return QStringView(text_.get() + text.at, text.size); }
-    // Stores a subscript's value, adding the entry when the subscript is new.
+    // Appends an entry, for the index to take in.
     void Store(QStringView subscript, QStringView value);
     void StoreValue(Entry& entry, QStringView value);
+    // Brings the appended entries into the index before anything is read.
+    void Indexed() const {
+        if (indexed_ != entries_.size()) {
+            IndexAppended();
+        }
+    }
+    void IndexAppended() const;
     // Makes room for `units` more code units at the end of the text buffer,
     // leaving out what replaced values left unused.
     void GrowText(std::size_t units);
@@ -133,7 +157,7 @@ class LINKOR_EXPORT TMult {
     // The index slot of a subscript: the one holding its entry, or the empty
     // one where it belongs.
     std::size_t SlotOf(QStringView subscript, std::uint32_t hash) const;
-    void GrowIndex();
+    void GrowIndex(std::size_t entries) const;
     void RebuildIndex();
     bool Inside(qsizetype position) const { return position >= 0 && position < Size(); }
     // The number of the entry at a 0-based position of the list order.
@@ -147,20 +171,23 @@ class LINKOR_EXPORT TMult {
 
     TParamRecord* owner_;
     QString name_;
-    std::vector<Entry> entries_;  // in order of first addition
+    // In order of first addition; those from indexed_ on are appended ones
+    // that the index has not yet taken in.
+    mutable std::vector<Entry> entries_;
+    mutable std::size_t indexed_ = 0;
     // The texts, at positions that entries_ names; a replaced value that
     // does not fit where the old one stood leaves that room unused.
     std::unique_ptr<char16_t[]> text_;
     std::size_t textSize_ = 0;
     std::size_t textCapacity_ = 0;
-    std::size_t unusedText_ = 0;
-    qsizetype textUnits_ = 0;
-    qsizetype emptyValues_ = 0;
+    mutable std::size_t unusedText_ = 0;
+    mutable qsizetype textUnits_ = 0;
+    mutable qsizetype emptyValues_ = 0;
     qsizetype longestText_ = 0;
     // Open addressing with linear probing, at most half full: a slot holds
     // the subscript's folded hash in its high half and its entry number + 1
     // in its low half, 0 when empty.
-    std::vector<std::uint64_t> index_;
+    mutable std::vector<std::uint64_t> index_;
     // While sorted: the entry numbers in list order and each entry's position.
     mutable std::vector<std::uint32_t> order_;
     mutable std::vector<std::uint32_t> positionOf_;
