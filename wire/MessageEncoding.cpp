@@ -123,7 +123,7 @@ class SizeCounter {
 // A text of 4 to 16 code units, all ASCII, narrowed in two blocks that may
 // overlap, without a call; false, with nothing written, when a unit is not
 // ASCII. Subscripts and values of a list are mostly such texts.
-bool NarrowedShortAscii(QStringView text, char* to) {
+[[gnu::always_inline]] inline bool NarrowedShortAscii(QStringView text, char* to) {
     const auto* from = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
 #if defined(__SSE2__) || defined(_M_X64)
