@@ -62,18 +62,18 @@ bool AsciiWord(std::uint64_t word) {
     return (word & (0xFF80 * EveryLane)) == 0;
 }
 
-// A word of four ASCII code units with the letters in lower case. Adding to
-// every lane at once sets a lane's bit 7 from 'A' on, and from past 'Z' on;
-// no lane carries into the next.
-std::uint64_t FoldedAsciiWord(std::uint64_t word) {
-    const std::uint64_t fromA = word + (0x80 - 'A') * EveryLane;
-    const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * EveryLane;
-    return word | ((fromA & ~pastZ & (0x80 * EveryLane)) >> 2);
+// The hash sees every ASCII unit with bit 5 set: letters in lower case, and
+// a few other pairs (such as "@" and "`") alike, which only costs a rare
+// collision. A word of four ASCII units takes one step for it.
+constexpr std::uint64_t AsciiCaseBits = 0x20 * EveryLane;
+
+char16_t HashedUnit(char32_t folded) {
+    return static_cast<char16_t>(folded < 0x80 ? folded | 0x20 : folded);
 }
 
 // The hash of a text's code points case-folded, as UTF-16 code units four to
-// a word: full words in turn, then the rest zero-padded, then the number of
-// units. This is the way for any text.
+// a word (ASCII ones as HashedUnit gives them): full words in turn, then the
+// rest zero-padded, then the number of units. This is the way for any text.
 [[gnu::noinline]] std::uint32_t FoldedHashOfAnyText(QStringView text) {
     const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
     const char16_t* const end = c + text.size();
@@ -103,7 +103,7 @@ std::uint64_t FoldedAsciiWord(std::uint64_t word) {
             push(QChar::highSurrogate(unit));
             push(QChar::lowSurrogate(unit));
         } else {
-            push(static_cast<char16_t>(unit));
+            push(HashedUnit(unit));
         }
     }
     if (lanes != 0) {
@@ -127,7 +127,7 @@ std::uint64_t FoldedAsciiWord(std::uint64_t word) {
         if (!AsciiWord(word)) {
             return FoldedHashOfAnyText(text);
         }
-        hash = Mixed(hash, FoldedAsciiWord(word));
+        hash = Mixed(hash, word | AsciiCaseBits);
     }
     if (i < size) {
         // The last one to three units, zero-padded: from a word that ends
@@ -143,7 +143,8 @@ std::uint64_t FoldedAsciiWord(std::uint64_t word) {
         if (!AsciiWord(word)) {
             return FoldedHashOfAnyText(text);
         }
-        hash = Mixed(hash, FoldedAsciiWord(word));
+        // Only the lanes that hold units get the case bit, as zero padding.
+        hash = Mixed(hash, word | (AsciiCaseBits >> (16 * (4 - (size - i)))));
     }
     hash = Mixed(hash, static_cast<std::uint64_t>(size));
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
@@ -336,7 +337,13 @@ void TMult::Store(QStringView subscript, QStringView value) {
     if (units > textCapacity_ - textSize_) {
         GrowText(units);
     }
-    entries_.push_back(Entry{Append(subscript), Append(value)});
+    const auto at = static_cast<std::uint32_t>(textSize_);
+    const auto subscriptSize = static_cast<std::uint32_t>(subscript.size());
+    CopyUnits(text_.get() + at, subscript);
+    CopyUnits(text_.get() + at + subscriptSize, value);
+    textSize_ += units;
+    entries_.push_back(Entry{Text{at, subscriptSize},
+                             Text{at + subscriptSize, static_cast<std::uint32_t>(value.size())}});
     textUnits_ += subscript.size() + value.size();
     emptyValues_ += value.isEmpty() ? 1 : 0;
     longestText_ = std::max(longestText_, std::max(subscript.size(), value.size()));

@@ -92,10 +92,15 @@ class LINKOR_EXPORT TMult {
         if (sorted_) {
             Settle();
         }
-        const std::uint32_t* order = sorted_ ? order_.data() : nullptr;
-        for (std::size_t p = 0; p < entries_.size(); ++p) {
-            const Entry& entry = entries_[order != nullptr ? order[p] : p];
-            if (!visit(TextOf(entry.subscript), TextOf(entry.value))) {
+        // Held in locals: what visit writes cannot be taken to move them.
+        const Entry* const entries = entries_.data();
+        const std::size_t count = entries_.size();
+        const char16_t* const text = text_.get();
+        const std::uint32_t* const order = sorted_ ? order_.data() : nullptr;
+        for (std::size_t p = 0; p < count; ++p) {
+            const Entry& entry = entries[order != nullptr ? order[p] : p];
+            if (!visit(QStringView(text + entry.subscript.at, entry.subscript.size),
+                       QStringView(text + entry.value.at, entry.value.size))) {
                 return;
             }
         }

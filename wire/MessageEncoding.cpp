@@ -180,13 +180,45 @@ constexpr auto DigitPairs = [] {
     return pairs;
 }();
 
+// How the second pass writes a length and a text. Used through a local copy
+// and a local pointer in the walk of a list, so that the bytes it stores
+// cannot be taken to change it.
+struct Packer {
+    int width;
+    const AnsiCodePage* codePage;
+    bool asciiAsItself;
+
+    // A list's subscripts and values are mostly short ASCII texts.
+    char* Text(QStringView text, char* at) const {
+        if (asciiAsItself && text.size() >= 4 && text.size() <= 16 &&
+            NarrowedShortAscii(text, at)) {
+            return at + text.size();
+        }
+        return codePage->EncodeInto(text, at);
+    }
+    // The first pass has raised the error of a length that does not fit.
+    char* LPack(QStringView text, char* at) const {
+        if (width == DefaultCountWidth) {
+            // The width every session has, written without a conversion.
+            const int size = static_cast<int>(text.size());
+            at[0] = static_cast<char>('0' + size / 100);
+            std::memcpy(at + 1, &DigitPairs[2 * (size % 100)], 2);
+            return Text(text, at + 3);
+        }
+        const Digits digits = DecimalOf(text.size());
+        for (int pad = width - digits.size; pad > 0; --pad) {
+            *at++ = '0';  // a few bytes: cheaper than a call
+        }
+        std::memcpy(at, digits.text, static_cast<std::size_t>(digits.size));
+        return Text(text, at + digits.size);
+    }
+};
+
 // The second pass, into a buffer the first pass has sized.
 class Writer {
   public:
     Writer(int width, char* at)
-        : width_(width),
-          codePage_(AnsiCodePage::Active()),
-          asciiAsItself_(codePage_.AsciiAsItself()),
+        : packer_{width, &AnsiCodePage::Active(), AnsiCodePage::Active().AsciiAsItself()},
           at_(at) {}
     static constexpr bool Writes = true;
 
@@ -195,42 +227,32 @@ class Writer {
         std::memcpy(at_, bytes, static_cast<std::size_t>(size));
         at_ += size;
     }
-    void LPack(QStringView text) {
-        if (width_ == DefaultCountWidth && text.size() < 1000) {
-            // The width every session has, written without a conversion.
-            const int size = static_cast<int>(text.size());
-            at_[0] = static_cast<char>('0' + size / 100);
-            std::memcpy(at_ + 1, &DigitPairs[2 * (size % 100)], 2);
-            at_ += 3;
-            Text(text);
-            return;
-        }
-        const Digits digits = DecimalOf(text.size());
-        for (int pad = width_ - digits.size; pad > 0; --pad) {
-            *at_++ = '0';  // a few bytes: cheaper than a call
-        }
-        Bytes(digits.text, digits.size);
-        Text(text);
-    }
+    void LPack(QStringView text) { at_ = packer_.LPack(text, at_); }
     void SPack(QStringView text) {
         Byte(static_cast<char>(text.size()));
-        Text(text);
+        at_ = packer_.Text(text, at_);
+    }
+    // Walks the list in list order; the first pass has put the markers in.
+    void ListBody(const TMult& mult) {
+        const Packer packer = packer_;
+        char* at = at_;
+        bool written = false;
+        mult.Walk([&](QStringView subscript, QStringView value) {
+            if (subscript.isEmpty()) {
+                return false;
+            }
+            if (written) {
+                *at++ = 't';
+            }
+            written = true;
+            at = packer.LPack(value, packer.LPack(subscript, at));
+            return true;
+        });
+        at_ = written ? at : packer.LPack({}, at);
     }
 
   private:
-    // A list's subscripts and values are mostly short ASCII texts.
-    void Text(QStringView text) {
-        if (asciiAsItself_ && text.size() >= 4 && text.size() <= 16 &&
-            NarrowedShortAscii(text, at_)) {
-            at_ += text.size();
-            return;
-        }
-        at_ = codePage_.EncodeInto(text, at_);
-    }
-
-    int width_;
-    const AnsiCodePage& codePage_;
-    bool asciiAsItself_;
+    Packer packer_;
     char* at_;
 };
 
@@ -277,24 +299,8 @@ void ListBody(SizeCounter& out, TMult& mult) {
     }
 }
 
-// The second pass finds the markers in place.
 void ListBody(Writer& out, TMult& mult) {
-    bool written = false;
-    mult.Walk([&](QStringView subscript, QStringView value) {
-        if (subscript.isEmpty()) {
-            return false;
-        }
-        if (written) {
-            out.Byte('t');
-        }
-        written = true;
-        out.LPack(subscript);
-        out.LPack(value);
-        return true;
-    });
-    if (!written) {
-        out.LPack({});
-    }
+    out.ListBody(mult);
 }
 
 // A parameter entry that carries one value: its type, the value, "f".
