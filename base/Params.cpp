@@ -324,7 +324,7 @@ void TMult::GrowText(std::size_t units) {
     return stored;
 }
 
-void TMult::Store(QStringView subscript, QStringView value) {
+[[gnu::always_inline]] inline void TMult::Store(QStringView subscript, QStringView value) {
     // A batch at a time, so that writes to one subscript do not pile up.
     if (entries_.size() - indexed_ >= IndexBatch) {
         IndexAppended();
@@ -344,7 +344,6 @@ void TMult::Store(QStringView subscript, QStringView value) {
     textSize_ += units;
     entries_.push_back(Entry{Text{at, subscriptSize},
                              Text{at + subscriptSize, static_cast<std::uint32_t>(value.size())}});
-    textUnits_ += subscript.size() + value.size();
     emptyValues_ += value.isEmpty() ? 1 : 0;
     longestText_ = std::max(longestText_, std::max(subscript.size(), value.size()));
 }
@@ -376,14 +375,16 @@ void TMult::IndexAppended() const {
             }
             if (slot == 0) {
                 index_[i] = SlotFor(hash, static_cast<qsizetype>(kept));
-                entries_[kept++] = entry;
+                if (kept != from + k) {
+                    entries_[kept] = entry;
+                }
+                ++kept;
                 continue;
             }
             // A subscript written before: the earlier entry takes the value,
             // in its own place and spelling.
             Entry& earlier = entries_[SlotEntry(slot)];
             unusedText_ += earlier.value.size + entry.subscript.size;
-            textUnits_ -= qsizetype(earlier.value.size) + qsizetype(entry.subscript.size);
             emptyValues_ -= earlier.value.size == 0 ? 1 : 0;
             earlier.value = entry.value;
         }
@@ -405,7 +406,6 @@ void TMult::StoreValue(Entry& entry, QStringView value) {
         entry.value = Append(value);
         unusedText_ += old.size;
     }
-    textUnits_ += value.size() - qsizetype(old.size);
     emptyValues_ += (value.isEmpty() ? 1 : 0) - (old.size == 0 ? 1 : 0);
     longestText_ = std::max(longestText_, value.size());
 }
@@ -546,7 +546,6 @@ void TMult::Clear() {
     }
     textSize_ = 0;
     unusedText_ = 0;
-    textUnits_ = 0;
     emptyValues_ = 0;
     longestText_ = 0;
     order_.clear();

@@ -121,7 +121,7 @@ class LINKOR_EXPORT TMult {
     // that no subscript or value exceeds (it may be larger than the longest).
     qsizetype TextUnits() const {
         Indexed();
-        return textUnits_;
+        return static_cast<qsizetype>(textSize_ - unusedText_);
     }
     qsizetype EmptyValues() const {
         Indexed();
@@ -181,12 +181,12 @@ class LINKOR_EXPORT TMult {
     mutable std::vector<Entry> entries_;
     mutable std::size_t indexed_ = 0;
     // The texts, at positions that entries_ names; a replaced value that
-    // does not fit where the old one stood leaves that room unused.
+    // does not fit where the old one stood, and an entry merged into an
+    // earlier one, leave room unused.
     std::unique_ptr<char16_t[]> text_;
     std::size_t textSize_ = 0;
     std::size_t textCapacity_ = 0;
     mutable std::size_t unusedText_ = 0;
-    mutable qsizetype textUnits_ = 0;
     mutable qsizetype emptyValues_ = 0;
     qsizetype longestText_ = 0;
     // Open addressing with linear probing, at most half full: a slot holds

@@ -170,14 +170,15 @@ class SizeCounter {
 #endif
 }
 
-// "00" to "99", for writing lengths two digits a step.
-constexpr auto DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+// "000" to "999", for writing a length of the usual width in one step.
+constexpr auto ThreeDigits = [] {
+    std::array<char, 3000> digits{};
+    for (int i = 0; i < 1000; ++i) {
+        digits[3 * i] = static_cast<char>('0' + i / 100);
+        digits[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+        digits[3 * i + 2] = static_cast<char>('0' + i % 10);
     }
-    return pairs;
+    return digits;
 }();
 
 // How the second pass writes a length and a text. Used through a local copy
@@ -190,7 +191,7 @@ struct Packer {
 
     // A list's subscripts and values are mostly short ASCII texts.
     char* Text(QStringView text, char* at) const {
-        if (asciiAsItself && text.size() >= 4 && text.size() <= 16 &&
+        if (asciiAsItself && std::size_t(text.size()) - 4 <= 16 - 4 &&
             NarrowedShortAscii(text, at)) {
             return at + text.size();
         }
@@ -200,9 +201,7 @@ struct Packer {
     char* LPack(QStringView text, char* at) const {
         if (width == DefaultCountWidth) {
             // The width every session has, written without a conversion.
-            const int size = static_cast<int>(text.size());
-            at[0] = static_cast<char>('0' + size / 100);
-            std::memcpy(at + 1, &DigitPairs[2 * (size % 100)], 2);
+            std::memcpy(at, &ThreeDigits[3 * std::size_t(text.size())], 3);
             return Text(text, at + 3);
         }
         const Digits digits = DecimalOf(text.size());
