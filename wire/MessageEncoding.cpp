@@ -191,7 +191,8 @@ struct Packer {
 
     // A list's subscripts and values are mostly short ASCII texts.
     char* Text(QStringView text, char* at) const {
-        if (asciiAsItself && text.size() >= 4 && text.size() <= 16 &&
+        // 4 to 16 units, in one unsigned comparison.
+        if (asciiAsItself && std::size_t(text.size() - 4) <= 16 - 4 &&
             NarrowedShortAscii(text, at)) {
             return at + text.size();
         }
