@@ -41,6 +41,8 @@ class LINKOR_EXPORT AnsiCodePage {
     }
 
     const QString& Name() const { return name_; }
+    // Whether code units 0 to 127 go out as their own byte values.
+    bool AsciiAsItself() const { return asciiAsItself_; }
 
   private:
     static const AnsiCodePage& Load();

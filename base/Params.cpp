@@ -1,14 +1,20 @@
 #include "linkor/base/Params.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
+
+#if defined(_MSC_VER) && defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "linkor/base/Exception.h"
 
 namespace {
 
-int CompareSubscripts(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive);
+int CompareSubscripts(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive);
 }
 
 [[noreturn]] void CountTooLarge(qsizetype count) {
@@ -38,43 +44,147 @@ void CheckIndex(int index) {
 
 namespace {
 
-// A hash that ignores letter case the way QString::compare does: each code
-// point case-folded; ASCII letters, the common case, need no table.
-std::uint32_t FoldedHash(const QString& text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const QChar* c = text.constData();
-    const QChar* const end = c + text.size();
+constexpr std::uint64_t HashMultiplier = 0x9E3779B97F4A7C15ULL;
+constexpr std::uint64_t EveryLane = 0x0001000100010001ULL;  // one in each 16-bit lane
+
+std::uint64_t Mixed(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * HashMultiplier;
+    return hash ^ (hash >> 29);
+}
+
+std::uint64_t LoadedWord(const char16_t* units) {
+    std::uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+}
+
+bool AsciiWord(std::uint64_t word) {
+    return (word & (0xFF80 * EveryLane)) == 0;
+}
+
+// The hash sees every ASCII unit with bit 5 set: letters in lower case, and
+// a few other pairs (such as "@" and "`") alike, which only costs a rare
+// collision. A word of four ASCII units takes one step for it.
+constexpr std::uint64_t AsciiCaseBits = 0x20 * EveryLane;
+
+char16_t HashedUnit(char32_t folded) {
+    return static_cast<char16_t>(folded < 0x80 ? folded | 0x20 : folded);
+}
+
+// The hash of a text's code points case-folded, as UTF-16 code units four to
+// a word (ASCII ones as HashedUnit gives them): full words in turn, then the
+// rest zero-padded, then the number of units. This is the way for any text.
+[[gnu::noinline]] std::uint32_t FoldedHashOfAnyText(QStringView text) {
+    const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = c + text.size();
+    std::uint64_t hash = 0;
+    std::uint64_t word = 0;
+    int lanes = 0;
+    std::uint64_t units = 0;
+    const auto push = [&](char16_t unit) {
+        word |= std::uint64_t(unit) << (16 * lanes);
+        ++units;
+        if (++lanes == 4) {
+            hash = Mixed(hash, word);
+            word = 0;
+            lanes = 0;
+        }
+    };
     while (c != end) {
-        char32_t unit = c->unicode();
-        if (unit < 0x80) {
-            if (unit >= 'A' && unit <= 'Z') {
-                unit += 'a' - 'A';
-            }
-        } else if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()) {
+        char32_t unit = *c;
+        if (QChar::isHighSurrogate(unit) && c + 1 != end && QChar::isLowSurrogate(c[1])) {
             unit = QChar::toCaseFolded(QChar::surrogateToUcs4(c[0], c[1]));
-            ++c;
+            c += 2;
         } else {
             unit = QChar::toCaseFolded(unit);
+            ++c;
         }
-        hash = (hash ^ unit) * 0x100000001b3ULL;
-        ++c;
+        if (QChar::requiresSurrogates(unit)) {
+            push(QChar::highSurrogate(unit));
+            push(QChar::lowSurrogate(unit));
+        } else {
+            push(HashedUnit(unit));
+        }
     }
+    if (lanes != 0) {
+        hash = Mixed(hash, word);
+    }
+    hash = Mixed(hash, units);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-bool SameSubscript(const QString& a, const QString& b) {
+// A hash that ignores letter case the way the case-insensitive comparison
+// does, so that subscripts that compare equal hash alike. An ASCII text, the
+// common case, goes four units a step with no table and gives what the way
+// for any text gives.
+[[gnu::always_inline]] inline std::uint32_t FoldedHash(QStringView text) {
+    const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    std::uint64_t hash = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const std::uint64_t word = LoadedWord(c + i);
+        if (!AsciiWord(word)) {
+            return FoldedHashOfAnyText(text);
+        }
+        hash = Mixed(hash, word | AsciiCaseBits);
+    }
+    if (i < size) {
+        // The last one to three units, zero-padded: from a word that ends
+        // with the text when there is one, else one at a time.
+        std::uint64_t word = 0;
+        if (size >= 4) {
+            word = LoadedWord(c + size - 4) >> (16 * (4 - (size - i)));
+        } else {
+            for (qsizetype k = 0; k < size; ++k) {
+                word |= std::uint64_t(c[k]) << (16 * k);
+            }
+        }
+        if (!AsciiWord(word)) {
+            return FoldedHashOfAnyText(text);
+        }
+        // Only the lanes that hold units get the case bit, as zero padding.
+        hash = Mixed(hash, word | (AsciiCaseBits >> (16 * (4 - (size - i)))));
+    }
+    hash = Mixed(hash, static_cast<std::uint64_t>(size));
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+bool SameSubscript(QStringView a, QStringView b) {
     // The exact match first: a subscript is most often given as it was stored.
     return a == b || CompareSubscripts(a, b) == 0;
 }
 
 constexpr std::size_t SmallestIndex = 16;
+// Appended entries the index takes in at a time: their slots, fetched ahead,
+// fit in the nearest cache.
+constexpr std::size_t IndexBatch = 256;
+
+void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(_M_X64)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#endif
+}
 // Entry numbers stand in 32 bits, in an index twice as large.
 constexpr std::size_t MaxEntries = std::numeric_limits<std::uint32_t>::max() / 2;
+// Text positions stand in 32 bits.
+constexpr std::size_t MaxTextUnits = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t SmallestText = 256;
 
 [[noreturn]] void ListTooLong() {
     throw ERangeError(QStringLiteral("Range check error: a list value holds at most %1 entries.")
                           .arg(MaxEntries));
 }
+
+[[noreturn]] void ListTextTooLong() {
+    throw ERangeError(
+        QStringLiteral("Range check error: the subscripts and values of a list value hold at "
+                       "most %1 characters.")
+            .arg(MaxTextUnits));
+}
+
 // Clearing keeps arrays up to this many times what the cleared entries needed.
 constexpr std::size_t KeptCapacityFactor = 8;
 
@@ -99,29 +209,51 @@ std::size_t IndexSizeFor(std::size_t entries) {
     return size;
 }
 
-}  // namespace
-
-const QString& TMult::NoText() {
-    static const QString empty;
-    return empty;
+// Short texts, the common case, without a call: two copies that may overlap.
+[[gnu::always_inline]] inline void CopyUnits(char16_t* to, QStringView text) {
+    const auto* from = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::size_t size = static_cast<std::size_t>(text.size());
+    const auto copy = [&](std::size_t at, auto block) {
+        std::memcpy(&block, from + at, sizeof block);
+        std::memcpy(to + at, &block, sizeof block);
+    };
+    struct Eight {
+        std::uint64_t words[2];
+    };
+    if (size >= 8 && size <= 16) {
+        copy(0, Eight{});
+        copy(size - 8, Eight{});
+    } else if (size >= 4 && size < 8) {
+        copy(0, std::uint64_t{});
+        copy(size - 4, std::uint64_t{});
+    } else if (size > 16) {
+        std::memcpy(to, from, size * sizeof(char16_t));
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            to[i] = from[i];
+        }
+    }
 }
+}  // namespace
 
 TMult::TMult(TParamRecord* AOwner) : owner_(AOwner) {}
 
 TMult::~TMult() = default;
 
-std::size_t TMult::SlotOf(const QString& subscript, std::uint32_t hash) const {
+[[gnu::always_inline]] inline std::size_t TMult::SlotOf(QStringView subscript,
+                                                        std::uint32_t hash) const {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = index_[i];
         if (slot == 0 || (SlotHash(slot) == hash &&
-                          SameSubscript(entries_[SlotEntry(slot)].subscript, subscript))) {
+                          SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript), subscript))) {
             return i;
         }
     }
 }
 
-qsizetype TMult::Find(const QString& subscript) const {
+qsizetype TMult::Find(QStringView subscript) const {
+    Indexed();
     if (entries_.empty()) {
         return -1;
     }
@@ -129,8 +261,8 @@ qsizetype TMult::Find(const QString& subscript) const {
     return slot == 0 ? -1 : SlotEntry(slot);
 }
 
-void TMult::GrowIndex() {
-    std::vector<std::uint64_t> old(IndexSizeFor(entries_.size() + 1));
+void TMult::GrowIndex(std::size_t entries) const {
+    std::vector<std::uint64_t> old(IndexSizeFor(entries));
     old.swap(index_);
     const std::size_t mask = index_.size() - 1;
     for (const std::uint64_t slot : old) {
@@ -148,13 +280,134 @@ void TMult::RebuildIndex() {
     std::fill(index_.begin(), index_.end(), 0);
     const std::size_t mask = index_.size() - 1;
     for (qsizetype n = 0; n < Size(); ++n) {
-        const std::uint32_t hash = FoldedHash(entries_[n].subscript);
+        const std::uint32_t hash = FoldedHash(TextOf(entries_[n].subscript));
         std::size_t i = hash & mask;
         while (index_[i] != 0) {
             i = (i + 1) & mask;
         }
         index_[i] = SlotFor(hash, n);
     }
+}
+
+void TMult::GrowText(std::size_t units) {
+    const std::size_t kept = textSize_ - unusedText_;
+    if (units > MaxTextUnits - kept) {
+        ListTextTooLong();
+    }
+    const std::size_t capacity = std::min(std::max(SmallestText, 2 * (kept + units)), MaxTextUnits);
+    auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    if (unusedText_ == 0) {
+        CopyUnits(grown.get(), QStringView(text_.get(), qsizetype(textSize_)));
+    } else {
+        // Growing is the moment to leave out what replaced values left behind.
+        std::size_t at = 0;
+        for (Entry& entry : entries_) {
+            for (Text* text : {&entry.subscript, &entry.value}) {
+                CopyUnits(grown.get() + at, TextOf(*text));
+                text->at = static_cast<std::uint32_t>(at);
+                at += text->size;
+            }
+        }
+        textSize_ = at;
+        unusedText_ = 0;
+    }
+    text_ = std::move(grown);
+    textCapacity_ = capacity;
+}
+
+// Only after room has been made for the text.
+[[gnu::always_inline]] inline TMult::Text TMult::Append(QStringView text) {
+    CopyUnits(text_.get() + textSize_, text);
+    const Text stored{static_cast<std::uint32_t>(textSize_),
+                      static_cast<std::uint32_t>(text.size())};
+    textSize_ += stored.size;
+    return stored;
+}
+
+[[gnu::always_inline]] inline void TMult::Store(QStringView subscript, QStringView value) {
+    // A batch at a time, so that writes to one subscript do not pile up.
+    if (entries_.size() - indexed_ >= IndexBatch) {
+        IndexAppended();
+    }
+    if (entries_.size() >= MaxEntries) {
+        ListTooLong();
+    }
+    // Room for both texts first, so that a text too long changes nothing.
+    const std::size_t units = static_cast<std::size_t>(subscript.size() + value.size());
+    if (units > textCapacity_ - textSize_) {
+        GrowText(units);
+    }
+    const auto at = static_cast<std::uint32_t>(textSize_);
+    const auto subscriptSize = static_cast<std::uint32_t>(subscript.size());
+    CopyUnits(text_.get() + at, subscript);
+    CopyUnits(text_.get() + at + subscriptSize, value);
+    textSize_ += units;
+    entries_.push_back(Entry{Text{at, subscriptSize},
+                             Text{at + subscriptSize, static_cast<std::uint32_t>(value.size())}});
+    emptyValues_ += value.isEmpty() ? 1 : 0;
+    longestText_ = std::max(longestText_, std::max(subscript.size(), value.size()));
+}
+
+void TMult::IndexAppended() const {
+    const std::size_t total = entries_.size();
+    if (2 * total > index_.size()) {
+        GrowIndex(total);
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t kept = indexed_;
+    std::array<std::uint32_t, IndexBatch> hashes;
+    for (std::size_t from = indexed_; from < total; from += IndexBatch) {
+        const std::size_t count = std::min(IndexBatch, total - from);
+        for (std::size_t k = 0; k < count; ++k) {
+            hashes[k] = FoldedHash(TextOf(entries_[from + k].subscript));
+            Prefetch(&index_[hashes[k] & mask]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const Entry entry = entries_[from + k];
+            const std::uint32_t hash = hashes[k];
+            std::size_t i = hash & mask;
+            std::uint64_t slot;
+            while ((slot = index_[i]) != 0 &&
+                   (SlotHash(slot) != hash ||
+                    !SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript),
+                                   TextOf(entry.subscript)))) {
+                i = (i + 1) & mask;
+            }
+            if (slot == 0) {
+                index_[i] = SlotFor(hash, static_cast<qsizetype>(kept));
+                if (kept != from + k) {
+                    entries_[kept] = entry;
+                }
+                ++kept;
+                continue;
+            }
+            // A subscript written before: the earlier entry takes the value,
+            // in its own place and spelling.
+            Entry& earlier = entries_[SlotEntry(slot)];
+            unusedText_ += earlier.value.size + entry.subscript.size;
+            emptyValues_ -= earlier.value.size == 0 ? 1 : 0;
+            earlier.value = entry.value;
+        }
+    }
+    entries_.resize(kept);
+    indexed_ = kept;
+}
+
+void TMult::StoreValue(Entry& entry, QStringView value) {
+    const Text old = entry.value;
+    if (static_cast<std::size_t>(value.size()) <= old.size) {
+        CopyUnits(text_.get() + old.at, value);
+        entry.value.size = static_cast<std::uint32_t>(value.size());
+        unusedText_ += old.size - entry.value.size;
+    } else {
+        if (static_cast<std::size_t>(value.size()) > textCapacity_ - textSize_) {
+            GrowText(static_cast<std::size_t>(value.size()));
+        }
+        entry.value = Append(value);
+        unusedText_ += old.size;
+    }
+    emptyValues_ += (value.isEmpty() ? 1 : 0) - (old.size == 0 ? 1 : 0);
+    longestText_ = std::max(longestText_, value.size());
 }
 
 qsizetype TMult::SettledEntryAt(qsizetype position) const {
@@ -170,7 +423,7 @@ void TMult::Settle() const {
         order_.push_back(static_cast<std::uint32_t>(n));
     }
     const auto before = [this](std::uint32_t a, std::uint32_t b) {
-        return CompareSubscripts(entries_[a].subscript, entries_[b].subscript) < 0;
+        return CompareSubscripts(TextOf(entries_[a].subscript), TextOf(entries_[b].subscript)) < 0;
     };
     const auto tail = order_.begin() + settledCount_;
     std::sort(tail, order_.end(), before);
@@ -187,24 +440,11 @@ QString TMult::GetFMultiple(const QString& Index) const {
     if (entry < 0) {
         throw Exception(UndefinedSubscriptText(Index));
     }
-    return entries_[entry].value.Str;
+    return TextOf(entries_[entry].value).toString();
 }
 
 void TMult::SetFMultiple(const QString& Index, const QString& value) {
-    if (2 * (entries_.size() + 1) > index_.size()) {
-        if (entries_.size() >= MaxEntries) {
-            ListTooLong();
-        }
-        GrowIndex();
-    }
-    const std::uint32_t hash = FoldedHash(Index);
-    std::uint64_t& slot = index_[SlotOf(Index, hash)];
-    if (slot != 0) {
-        entries_[SlotEntry(slot)].value.Str = value;
-        return;
-    }
-    slot = SlotFor(hash, Size());
-    entries_.push_back(Entry{Index, TString{value}});
+    Store(Index, value);
 }
 
 std::uint16_t TMult::Count() const {
@@ -212,11 +452,11 @@ std::uint16_t TMult::Count() const {
 }
 
 QString TMult::First() const {
-    return entries_.empty() ? QString() : entries_[EntryAt(0)].subscript;
+    return Subscript(0);
 }
 
 QString TMult::Last() const {
-    return entries_.empty() ? QString() : entries_[EntryAt(Size() - 1)].subscript;
+    return Subscript(Size() - 1);
 }
 
 void TMult::SetSorted(bool sorted) {
@@ -236,7 +476,7 @@ void TMult::SetSorted(bool sorted) {
     std::vector<Entry> inOrder;
     inOrder.reserve(entries_.size());
     for (const std::uint32_t n : order_) {
-        inOrder.push_back(std::move(entries_[n]));
+        inOrder.push_back(entries_[n]);
     }
     entries_.swap(inOrder);
     order_.clear();
@@ -260,7 +500,7 @@ int TMult::Position(const QString& Subscript) const {
 
 void TMult::SetValueAt(qsizetype Position, const QString& value) {
     if (Inside(Position)) {
-        entries_[EntryAt(Position)].value.Str = value;
+        StoreValue(entries_[EntryAt(Position)], value);
     }
 }
 
@@ -273,10 +513,10 @@ QString TMult::Order(const QString& StartSubscript, int Direction) const {
         return QString();
     }
     if (p < Size() - 1 && Direction > 0) {
-        return entries_[EntryAt(p + 1)].subscript;
+        return Subscript(p + 1);
     }
     if (p > 0 && Direction < 0) {
-        return entries_[EntryAt(p - 1)].subscript;
+        return Subscript(p - 1);
     }
     return QString();
 }
@@ -299,6 +539,15 @@ void TMult::Clear() {
     } else {
         entries_.clear();
     }
+    indexed_ = 0;
+    if (textCapacity_ > KeptCapacityFactor * std::max(textSize_, SmallestText)) {
+        text_.reset();
+        textCapacity_ = 0;
+    }
+    textSize_ = 0;
+    unusedText_ = 0;
+    emptyValues_ = 0;
+    longestText_ = 0;
     order_.clear();
     positionOf_.clear();
     settledCount_ = 0;
@@ -311,15 +560,14 @@ void TMult::Assign(const TMult& Source) {
     Clear();
     entries_.reserve(static_cast<std::size_t>(Source.Size()));
     for (qsizetype p = 0; p < Source.Size(); ++p) {
-        const Entry& entry = Source.entries_[Source.EntryAt(p)];
-        SetFMultiple(entry.subscript, entry.value.Str);
+        Store(Source.SubscriptView(p), Source.ValueView(p));
     }
 }
 
 void TMult::Assign(const QStringList& Source) {
     Clear();
     for (qsizetype i = 0; i < Source.size(); ++i) {
-        SetFMultiple(QString::number(i), Source.at(i));
+        Store(QString::number(i), Source.at(i));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,11 +27,21 @@ class TParams;
 // While sorted, additions go to the end and are merged into place when the
 // order is next read, so filling a sorted list stays O(n log n).
 //
-// The entries stand by value in one array in order of addition, and the
-// index is an open-addressed table of their numbers; a sorted list reads
-// them through an order of its own. Clearing keeps both arrays' capacity, so
-// a call that fills a list of about the size of the last one allocates
-// nothing but the strings it stores.
+// The texts of all entries stand one after another in one buffer, the
+// entries (where their texts stand) in one array in order of addition, and
+// the index is an open-addressed table of entry numbers; a sorted list reads
+// them through an order of its own. So an entry costs no allocation and no
+// reference count, clearing frees nothing one by one, and a walk in list
+// order reads memory front to back. Clearing keeps the capacity of all of
+// them, so a call that fills a list of about the size of the last one
+// allocates nothing.
+//
+// A write appends its entry; the index takes in what was appended in
+// batches, at the latest when the list is next read, and merges an entry
+// whose subscript is already there into the earlier one. A batch hashes its
+// subscripts first and fetches their index slots ahead of use, so a long
+// list does not wait on memory for every entry. What a reader sees is the
+// same as if every write had looked its subscript up at once.
 //
 // Plain objects, not QObjects: a call makes and drops them all the time, and
 // the only thing the owner chain is needed for is naming an entry in the
@@ -60,17 +71,40 @@ class LINKOR_EXPORT TMult {
 
     int Position(const QString& Subscript) const;
     // The subscript at a 0-based position; empty text outside the list.
-    // Inline, as the value's: a walk in list order asks for both per entry.
-    const QString& Subscript(qsizetype Position) const {
-        return Inside(Position) ? entries_[EntryAt(Position)].subscript : NoText();
+    QString Subscript(qsizetype Position) const { return SubscriptView(Position).toString(); }
+    // The value at a 0-based position; empty text outside the list.
+    QString ValueAt(qsizetype Position) const { return ValueView(Position).toString(); }
+    // The same texts without a copy, for a walk in list order that reads each
+    // entry without a lookup. A view holds until the list is next changed.
+    QStringView SubscriptView(qsizetype Position) const {
+        return Inside(Position) ? TextOf(entries_[EntryAt(Position)].subscript) : QStringView();
     }
-    // The value at a 0-based position; empty text outside the list. Lets a
-    // walk in list order read each entry without a lookup.
-    const QString& ValueAt(qsizetype Position) const {
-        return Inside(Position) ? entries_[EntryAt(Position)].value.Str : NoText();
+    QStringView ValueView(qsizetype Position) const {
+        return Inside(Position) ? TextOf(entries_[EntryAt(Position)].value) : QStringView();
     }
     // Replaces the value at a 0-based position inside the list.
     void SetValueAt(qsizetype Position, const QString& value);
+    // Calls visit(subscript, value) for the entries in list order while it
+    // returns true; the cheapest walk, for a message composer.
+    template <typename Visit>
+    void Walk(Visit&& visit) const {
+        Indexed();
+        if (sorted_) {
+            Settle();
+        }
+        // Held in locals: what visit writes cannot be taken to move them.
+        const Entry* const entries = entries_.data();
+        const std::size_t count = entries_.size();
+        const char16_t* const text = text_.get();
+        const std::uint32_t* const order = sorted_ ? order_.data() : nullptr;
+        for (std::size_t p = 0; p < count; ++p) {
+            const Entry& entry = entries[order != nullptr ? order[p] : p];
+            if (!visit(QStringView(text + entry.subscript.at, entry.subscript.size),
+                       QStringView(text + entry.value.at, entry.value.size))) {
+                return;
+            }
+        }
+    }
     QString Order(const QString& StartSubscript, int Direction) const;
 
     void Assign(const TMult& Source);
@@ -78,22 +112,57 @@ class LINKOR_EXPORT TMult {
     void Clear();
 
     // The number of entries, without the 16-bit limit of Count.
-    qsizetype Size() const { return static_cast<qsizetype>(entries_.size()); }
+    qsizetype Size() const {
+        Indexed();
+        return static_cast<qsizetype>(entries_.size());
+    }
+    // What a message composer sizes a list by without a walk: the code units
+    // of all subscripts and values, the number of empty values, and a length
+    // that no subscript or value exceeds (it may be larger than the longest).
+    qsizetype TextUnits() const {
+        Indexed();
+        return static_cast<qsizetype>(textSize_ - unusedText_);
+    }
+    qsizetype EmptyValues() const {
+        Indexed();
+        return emptyValues_;
+    }
+    qsizetype LongestText() const { return longestText_; }
 
   private:
     friend class TParamRecord;
 
+    // Where one text stands in the text buffer.
+    struct Text {
+        std::uint32_t at;
+        std::uint32_t size;
+    };
     struct Entry {
-        QString subscript;
-        TString value;
+        Text subscript;
+        Text value;
     };
 
+    QStringView TextOf(Text text) const { return QStringView(text_.get() + text.at, text.size); }
+    // Appends an entry, for the index to take in.
+    void Store(QStringView subscript, QStringView value);
+    void StoreValue(Entry& entry, QStringView value);
+    // Brings the appended entries into the index before anything is read.
+    void Indexed() const {
+        if (indexed_ != entries_.size()) {
+            IndexAppended();
+        }
+    }
+    void IndexAppended() const;
+    // Makes room for `units` more code units at the end of the text buffer,
+    // leaving out what replaced values left unused.
+    void GrowText(std::size_t units);
+    Text Append(QStringView text);
     // The number of the entry of a subscript, or -1.
-    qsizetype Find(const QString& subscript) const;
+    qsizetype Find(QStringView subscript) const;
     // The index slot of a subscript: the one holding its entry, or the empty
     // one where it belongs.
-    std::size_t SlotOf(const QString& subscript, std::uint32_t hash) const;
-    void GrowIndex();
+    std::size_t SlotOf(QStringView subscript, std::uint32_t hash) const;
+    void GrowIndex(std::size_t entries) const;
     void RebuildIndex();
     bool Inside(qsizetype position) const { return position >= 0 && position < Size(); }
     // The number of the entry at a 0-based position of the list order.
@@ -101,18 +170,29 @@ class LINKOR_EXPORT TMult {
         return sorted_ ? SettledEntryAt(position) : position;
     }
     qsizetype SettledEntryAt(qsizetype position) const;
-    static const QString& NoText();
     // Merges the entries added since the order was last read into place.
     void Settle() const;
     QString UndefinedSubscriptText(const QString& subscript) const;
 
     TParamRecord* owner_;
     QString name_;
-    std::vector<Entry> entries_;  // in order of first addition
+    // In order of first addition; those from indexed_ on are appended ones
+    // that the index has not yet taken in.
+    mutable std::vector<Entry> entries_;
+    mutable std::size_t indexed_ = 0;
+    // The texts, at positions that entries_ names; a replaced value that
+    // does not fit where the old one stood, and an entry merged into an
+    // earlier one, leave room unused.
+    std::unique_ptr<char16_t[]> text_;
+    std::size_t textSize_ = 0;
+    std::size_t textCapacity_ = 0;
+    mutable std::size_t unusedText_ = 0;
+    mutable qsizetype emptyValues_ = 0;
+    qsizetype longestText_ = 0;
     // Open addressing with linear probing, at most half full: a slot holds
     // the subscript's folded hash in its high half and its entry number + 1
     // in its low half, 0 when empty.
-    std::vector<std::uint64_t> index_;
+    mutable std::vector<std::uint64_t> index_;
     // While sorted: the entry numbers in list order and each entry's position.
     mutable std::vector<std::uint32_t> order_;
     mutable std::vector<std::uint32_t> positionOf_;

@@ -86,15 +86,20 @@ python3 scripts/bench_table.py "$results"
 
 echo
 echo "A call with one list parameter beside the raw send of the same bytes (pinned to CPU $cpu)..."
-echo "| list entries | call per entry | raw / call (quartiles) | call / (folded QHash fill + raw) | goal |"
-for entries in 1000 10000 100000 1000000; do
+echo "| list entries | call per entry | raw / call (quartiles) | call / (folded QHash fill + raw) | client instructions per entry | goal |"
+list_call_bench=$build/bench/client/list_call_bench
+for entries in 100 1000 10000 100000 1000000; do
     per_round=$((100000 / entries))
     per_round=$((per_round < 1 ? 1 : per_round))
     rounds=$((entries >= 1000000 ? 5 : 15))
-    "${pinned[@]}" "$build/bench/client/list_call_bench" --entries="$entries" --rounds="$rounds" \
+    "${pinned[@]}" "$list_call_bench" --entries="$entries" --rounds="$rounds" \
         --per-round="$per_round" >"$results/list-$entries"
     read -r ratio low high over_hash per_entry <"$results/list-$entries"
-    echo "| $entries | $per_entry ns | $ratio ($low-$high) | $over_hash | >= 0.5 of raw at 1k; <= 3 of hash+raw at 100k |"
+    # One call after a settling one, the server's thread not counted.
+    count_instructions "$results/instructions-list-$entries" MeasuredListCall \
+        "$list_call_bench" --entries="$entries" --count
+    instructions=$(($(cat "$results/instructions-list-$entries") / entries))
+    echo "| $entries | $per_entry ns | $ratio ($low-$high) | $over_hash | $instructions | >= 0.5 of raw at 1k; <= 3 of hash+raw at 100k |"
 done
 python3 - "$results" <<'SLOPE'
 import math, pathlib, sys

@@ -1,9 +1,14 @@
 #include "linkor/wire/MessageEncoding.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
@@ -12,7 +17,9 @@
 
 // A message is composed in two passes over the same fields: the first adds up
 // its size and raises the packers' errors before anything is written, the
-// second writes into one buffer of exactly that size.
+// second writes into one buffer of exactly that size. The first pass sizes a
+// list from the totals the list keeps, so only the second one walks it,
+// unless a text may be too long or a walk would end early.
 
 namespace {
 
@@ -71,6 +78,22 @@ class SizeCounter {
         }
         size_ += 1 + text.size();
     }
+    // A list body sized without a walk, when no text can be too long and no
+    // subscript is empty; false when the list needs the walk instead. Gives
+    // empty values the code-1 marker, as the walk would.
+    bool ListBodyAtOnce(TMult& mult) {
+        if (mult.LongestText() >= widthLimit_ || mult.Position(QString()) >= 0) {
+            return false;
+        }
+        const qsizetype entries = mult.Size();
+        for (qsizetype position = 0; mult.EmptyValues() > 0 && position < entries; ++position) {
+            if (mult.ValueView(position).isEmpty()) {
+                mult.SetValueAt(position, EmptyValueMarker);
+            }
+        }
+        size_ += entries == 0 ? width_ : entries * (2 * width_ + 1) - 1 + mult.TextUnits();
+        return true;
+    }
     qsizetype Finish() const {
         if (tooLongShortPack_ >= 0) {
             SPackTooLong(tooLongShortPack_);
@@ -97,10 +120,106 @@ class SizeCounter {
     qsizetype tooLongShortPack_ = -1;  // the length of the first one too long
 };
 
+// A text of 4 to 16 code units, all ASCII, narrowed in two blocks that may
+// overlap, without a call; false, with nothing written, when a unit is not
+// ASCII. Subscripts and values of a list are mostly such texts.
+[[gnu::always_inline]] inline bool NarrowedShortAscii(QStringView text, char* to) {
+    const auto* from = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto ascii = [](__m128i units) {
+        const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+    };
+    if (size >= 8) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 8));
+        if (!ascii(_mm_or_si128(first, last))) {
+            return false;
+        }
+        const __m128i bytes = _mm_packus_epi16(first, last);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + size - 8), _mm_srli_si128(bytes, 8));
+        return true;
+    }
+    const __m128i units =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + size - 4)));
+    if (!ascii(units)) {
+        return false;
+    }
+    const __m128i bytes = _mm_packus_epi16(units, units);
+    const std::uint32_t head = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    const std::uint32_t tail =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - 4, &tail, sizeof tail);
+    return true;
+#else
+    char16_t high = 0;
+    for (qsizetype k = 0; k < size; ++k) {
+        high |= from[k];
+    }
+    if (high >= 0x80) {
+        return false;
+    }
+    for (qsizetype k = 0; k < size; ++k) {
+        to[k] = static_cast<char>(from[k]);
+    }
+    return true;
+#endif
+}
+
+// "000" to "999", for writing a length of the usual width in one step.
+constexpr auto ThreeDigits = [] {
+    std::array<char, 3000> digits{};
+    for (int i = 0; i < 1000; ++i) {
+        digits[3 * i] = static_cast<char>('0' + i / 100);
+        digits[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+        digits[3 * i + 2] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+}();
+
+// How the second pass writes a length and a text. Used through a local copy
+// and a local pointer in the walk of a list, so that the bytes it stores
+// cannot be taken to change it.
+struct Packer {
+    int width;
+    const AnsiCodePage* codePage;
+    bool asciiAsItself;
+
+    // A list's subscripts and values are mostly short ASCII texts.
+    char* Text(QStringView text, char* at) const {
+        // 4 to 16 units, in one unsigned comparison.
+        if (asciiAsItself && std::size_t(text.size() - 4) <= 16 - 4 &&
+            NarrowedShortAscii(text, at)) {
+            return at + text.size();
+        }
+        return codePage->EncodeInto(text, at);
+    }
+    // The first pass has raised the error of a length that does not fit.
+    char* LPack(QStringView text, char* at) const {
+        if (width == DefaultCountWidth) {
+            // The width every session has, written without a conversion.
+            std::memcpy(at, &ThreeDigits[3 * std::size_t(text.size())], 3);
+            return Text(text, at + 3);
+        }
+        const Digits digits = DecimalOf(text.size());
+        for (int pad = width - digits.size; pad > 0; --pad) {
+            *at++ = '0';  // a few bytes: cheaper than a call
+        }
+        std::memcpy(at, digits.text, static_cast<std::size_t>(digits.size));
+        return Text(text, at + digits.size);
+    }
+};
+
 // The second pass, into a buffer the first pass has sized.
 class Writer {
   public:
-    Writer(int width, char* at) : width_(width), codePage_(AnsiCodePage::Active()), at_(at) {}
+    Writer(int width, char* at)
+        : packer_{width, &AnsiCodePage::Active(), AnsiCodePage::Active().AsciiAsItself()},
+          at_(at) {}
     static constexpr bool Writes = true;
 
     void Byte(char c) { *at_++ = c; }
@@ -108,22 +227,32 @@ class Writer {
         std::memcpy(at_, bytes, static_cast<std::size_t>(size));
         at_ += size;
     }
-    void LPack(QStringView text) {
-        const Digits digits = DecimalOf(text.size());
-        for (int pad = width_ - digits.size; pad > 0; --pad) {
-            *at_++ = '0';  // a few bytes: cheaper than a call
-        }
-        Bytes(digits.text, digits.size);
-        at_ = codePage_.EncodeInto(text, at_);
-    }
+    void LPack(QStringView text) { at_ = packer_.LPack(text, at_); }
     void SPack(QStringView text) {
         Byte(static_cast<char>(text.size()));
-        at_ = codePage_.EncodeInto(text, at_);
+        at_ = packer_.Text(text, at_);
+    }
+    // Walks the list in list order; the first pass has put the markers in.
+    void ListBody(const TMult& mult) {
+        const Packer packer = packer_;
+        char* at = at_;
+        bool written = false;
+        mult.Walk([&](QStringView subscript, QStringView value) {
+            if (subscript.isEmpty()) {
+                return false;
+            }
+            if (written) {
+                *at++ = 't';
+            }
+            written = true;
+            at = packer.LPack(value, packer.LPack(subscript, at));
+            return true;
+        });
+        at_ = written ? at : packer.LPack({}, at);
     }
 
   private:
-    int width_;
-    const AnsiCodePage& codePage_;
+    Packer packer_;
     char* at_;
 };
 
@@ -141,31 +270,37 @@ void Header(Out& out, const char* kind, int countWidth, const char* last) {
     out.Bytes(last, 1);
 }
 
-// Walks the entries by position, which is list order, so that each costs no
-// lookup; like a walk by Order it ends before an empty subscript. The first
-// pass gives empty values the code-1 marker, in the list itself.
-template <typename Out>
-void ListBody(Out& out, TMult& mult) {
+// Walks the entries in list order; like a walk by Order it ends before an
+// empty subscript. The first pass gives empty values the code-1 marker, in
+// the list itself, where it cannot size the list from its totals.
+void ListBody(SizeCounter& out, TMult& mult) {
+    if (out.ListBodyAtOnce(mult)) {
+        return;
+    }
     const qsizetype size = mult.Size();
     bool written = false;
     for (qsizetype position = 0; position < size; ++position) {
-        const QString& subscript = mult.Subscript(position);
-        if (subscript.isEmpty()) {
+        if (mult.SubscriptView(position).isEmpty()) {
             break;
         }
         if (written) {
             out.Byte('t');
         }
         written = true;
-        if (!Out::Writes && mult.ValueAt(position).isEmpty()) {
+        // Marked before the texts are viewed: storing the marker may move them.
+        if (mult.ValueView(position).isEmpty()) {
             mult.SetValueAt(position, EmptyValueMarker);
         }
-        out.LPack(subscript);
-        out.LPack(mult.ValueAt(position));
+        out.LPack(mult.SubscriptView(position));
+        out.LPack(mult.ValueView(position));
     }
     if (!written) {
         out.LPack({});
     }
+}
+
+void ListBody(Writer& out, TMult& mult) {
+    out.ListBody(mult);
 }
 
 // A parameter entry that carries one value: its type, the value, "f".

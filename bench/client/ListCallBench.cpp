@@ -4,11 +4,21 @@
 // same entries followed by that raw send.
 //
 //   list_call_bench --entries=N [--rounds=R] [--per-round=K]
+//   list_call_bench --entries=N --count
+//   list_call_bench --entries=N --phases [--rounds=R] [--per-round=K]
 //
 // Rounds of K calls of each leg, each against a bench server of its own, the
 // order turning every round. Prints the median of the rounds' ratios raw
 // over the call, its quartiles, the median of the call over the hash-and-raw
 // leg, and the call's median time per entry in nanoseconds.
+//
+// With --count it makes one call to settle the component, then one more
+// inside MeasuredListCall, for counting that call's instructions from outside
+// (the server's thread apart).
+//
+// With --phases it times the client's own work on the list without a
+// connection: filling it, composing the message, clearing it, as a call does
+// them, and prints the median of each in nanoseconds per entry.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -101,6 +111,13 @@ class ListCaller {
         component_.SetConnected(true);
     }
     bool Ready() const { return component_.Connected(); }
+    // Not the same code as Call, so that the compiler does not fold the two
+    // into one function, and the settling call is not counted with it.
+    [[gnu::noinline]] qsizetype MeasuredListCall() {
+        const qsizetype size = Call();
+        benchmark::ClobberMemory();
+        return size;
+    }
     qsizetype Call() {
         component_.SetRemoteProcedure(BenchServer::Echo);
         FillList(component_.Param(), entries_);
@@ -127,6 +144,50 @@ qsizetype HashFill(const ListEntries& entries) {
 double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(q * double(values.size() - 1))];
+}
+
+int Count(int count) {
+    const ListEntries entries = Entries(count);
+    BenchServer server;
+    ListCaller caller(server.Port(), entries);
+    if (!caller.Ready() || caller.Call() <= 0 || caller.MeasuredListCall() <= 0) {
+        std::fprintf(stderr, "the bench server did not answer the list call\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Phases(int count, int rounds, int perRound) {
+    using Clock = std::chrono::steady_clock;
+    const ListEntries entries = Entries(count);
+    TParams params;
+    QByteArray message;
+    std::vector<double> phases[3];
+    for (int round = 0; round < rounds; ++round) {
+        double nanoseconds[3] = {};
+        for (int i = 0; i < perRound; ++i) {
+            const Clock::time_point start = Clock::now();
+            FillList(params, entries);
+            const Clock::time_point filled = Clock::now();
+            BuildParInto(message, BenchServer::Echo, QStringLiteral("0"), &params);
+            benchmark::DoNotOptimize(message.data());
+            const Clock::time_point composed = Clock::now();
+            params.Clear();
+            const Clock::time_point cleared = Clock::now();
+            const Clock::time_point marks[] = {start, filled, composed, cleared};
+            for (int phase = 0; phase < 3; ++phase) {
+                nanoseconds[phase] +=
+                    std::chrono::duration<double, std::nano>(marks[phase + 1] - marks[phase])
+                        .count();
+            }
+        }
+        for (int phase = 0; phase < 3; ++phase) {
+            phases[phase].push_back(nanoseconds[phase] / perRound / count);
+        }
+    }
+    std::printf("fill %.2f compose %.2f clear %.2f\n", Quantile(phases[0], 0.5),
+                Quantile(phases[1], 0.5), Quantile(phases[2], 0.5));
+    return 0;
 }
 
 int Measure(int count, int rounds, int perRound) {
@@ -192,6 +253,15 @@ std::optional<std::string> Option(int argc, char** argv, const char* name) {
     return std::nullopt;
 }
 
+bool Flag(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,8 +277,15 @@ int main(int argc, char** argv) {
     if (entries < 1 || entries > 1'000'000 || rounds < 1 || rounds > 10'000 || perRound < 1 ||
         perRound > 100'000) {
         std::fprintf(stderr,
-                     "usage: list_call_bench --entries=1..1000000 [--rounds=N] [--per-round=K]\n");
+                     "usage: list_call_bench --entries=1..1000000 [--rounds=N] [--per-round=K] "
+                     "[--count | --phases]\n");
         return 2;
+    }
+    if (Flag(argc, argv, "--count")) {
+        return Count(entries);
+    }
+    if (Flag(argc, argv, "--phases")) {
+        return Phases(entries, rounds, perRound);
     }
     return Measure(entries, rounds, perRound);
 }

@@ -160,7 +160,7 @@ void BenchServer::Play(int client) {
 bool BenchServer::ReadRequest(int client) {
     constexpr qsizetype MaxRequestBytes = qsizetype(1) << 26;  // a list of a million entries
     char buffer[65536];
-    request_.clear();
+    request_.resize(0);  // keeps its capacity: a long request costs no new pages each time
     while (request_.size() < MaxRequestBytes) {
         const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) {

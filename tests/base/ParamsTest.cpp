@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "linkor/base/Exception.h"
 #include "linkor/base/Params.h"
@@ -388,6 +391,85 @@ TEST(TMult, ClearedListsOfChangingSizeFindEverySubscript) {
     }
 }
 
+// The plain model a list value must agree with: entries in order of first
+// addition, found by a scan without regard to case.
+class ModelList {
+  public:
+    void Set(const QString& subscript, const QString& value) {
+        for (auto& [stored, held] : entries_) {
+            if (stored.compare(subscript, Qt::CaseInsensitive) == 0) {
+                held = value;
+                return;
+            }
+        }
+        entries_.emplace_back(subscript, value);
+    }
+    void SetAt(int position, const QString& value) { entries_[position].second = value; }
+    void Clear() { entries_.clear(); }
+    int Size() const { return static_cast<int>(entries_.size()); }
+    const std::vector<std::pair<QString, QString>>& Entries() const { return entries_; }
+
+  private:
+    std::vector<std::pair<QString, QString>> entries_;
+};
+
+void ExpectSameAsModel(const TMult& mult, const ModelList& model, int step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(mult.Size(), model.Size()) << "after step " << step;
+    for (int i = 0; i < model.Size(); ++i) {
+        const auto& [subscript, value] = model.Entries()[i];
+        ASSERT_EQ(mult.Subscript(i), subscript) << "after step " << step;
+        ASSERT_EQ(mult.ValueAt(i), value) << subscript.toStdString() << " after step " << step;
+        ASSERT_EQ(mult.Position(subscript.toUpper()), i) << subscript.toStdString();
+    }
+}
+
+// Writes reach the index in batches: subscripts written again in another
+// case, within one batch and across batches, values replaced by longer and
+// shorter ones (so that the texts are rewritten as they grow), reads at odd
+// moments and a Clear in between. After every step the list must look like
+// the plain model, and keep the first spelling of each subscript.
+TEST(TMult, BatchedWritesLookLikeWritesLookedUpAtOnce) {
+    TMult mult;
+    ModelList model;
+    std::uint32_t random = 12345;
+    const auto next = [&random](std::uint32_t below) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % below;
+    };
+    constexpr int Steps = 6000;
+    for (int step = 0; step < Steps; ++step) {
+        const std::uint32_t what = next(1000);
+        if (what < 880) {
+            // Few enough subscripts that many are written again.
+            QString subscript = QStringLiteral("key%1").arg(next(700));
+            if (next(2) == 0) {
+                subscript = subscript.toUpper();
+            }
+            const QString value =
+                next(8) == 0 ? QString() : QString(int(next(40)), QChar(u'a' + next(26)));
+            mult.SetFMultiple(subscript, value);
+            model.Set(subscript, value);
+        } else if (what < 940 && model.Size() > 0) {
+            const int position = static_cast<int>(next(model.Size()));
+            const QString value = QString(int(next(60)), QChar(u'A' + next(26)));
+            mult.SetValueAt(position, value);
+            model.SetAt(position, value);
+        } else if (what < 998) {
+            const auto& entries = model.Entries();
+            if (!entries.empty()) {
+                const auto& [subscript, value] = entries[next(model.Size())];
+                ASSERT_EQ(mult.GetFMultiple(subscript.toLower()), value) << "step " << step;
+            }
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(mult, model, step));
+            mult.Clear();
+            model.Clear();
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(mult, model, Steps));
+}
+
 TEST(TMult, AssignFromTextLinesNumbersThemFromZero) {
     TMult mult;
     mult.SetFMultiple(QStringLiteral("old"), QStringLiteral("gone"));
@@ -455,10 +537,18 @@ TEST(TMult, SubscriptsIgnoreLetterCaseBeyondAscii) {
         {u"abc", u"abd", false},
         {u"stra\u00DFe", u"STRASSE", false},  // one letter does not fold to two
         {u"a", u"a ", false},
+        // An ASCII spelling and one with a letter beyond ASCII that folds to
+        // ASCII (Kelvin sign, long s), in the first four units or after them.
+        {u"keyk", u"KEY\u212A", true},
+        {u"abcdefgk", u"ABCDEFG\u212A", true},
+        {u"abcdefghk", u"ABCDEFGH\u212A", true},
+        {u"stressed", u"\u017FTRESSED", true},
+        {u"abcdk", u"abcd\u212A ", false},
     };
     for (const Case& c : cases) {
         const QString stored = QString::fromUtf16(c.stored);
         const QString read = QString::fromUtf16(c.read);
+        ASSERT_EQ(stored.compare(read, Qt::CaseInsensitive) == 0, c.same) << qPrintable(read);
         TMult mult;
         mult.SetFMultiple(stored, QStringLiteral("v"));
         EXPECT_EQ(mult.Position(read) == 0, c.same)

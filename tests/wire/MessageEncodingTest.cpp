@@ -272,6 +272,99 @@ TEST(BuildConnectCommand, CarriesAddressZeroAndName) {
                          "TCPConnect50000f00010f0000f\x04"));
 }
 
+// What LPack writes, built independently: three digits, then the text in
+// the wire's code page.
+QByteArray Packed(const QString& text) {
+    return QByteArray::number(text.size()).rightJustified(3, '0') +
+           AnsiCodePage::Active().Encode(text);
+}
+
+// The list body of a list as a walk in list order sees it, with the code-1
+// character for an empty value.
+QByteArray ExpectedListBody(const TMult& mult) {
+    QByteArray body;
+    for (int i = 0; i < mult.Size(); ++i) {
+        if (i > 0) {
+            body += 't';
+        }
+        const QString value = mult.ValueAt(i);
+        body += Packed(mult.Subscript(i)) + Packed(value.isEmpty() ? QString(QChar(1)) : value);
+    }
+    return mult.Size() == 0 ? QByteArray("000") : body;
+}
+
+// A list is sized from the totals it keeps and written in one walk: its
+// subscripts written again in other case, values emptied and filled, longer
+// and shorter, and one that was too long for the length field and is short
+// again. The message must be exactly what a walk of the list gives.
+TEST(BuildPar, AListIsSizedFromItsTotalsAsItIsWritten) {
+    RegistrySandbox sandbox;
+    TParams params;
+    params[0]->SetPType(TParamType::list);
+    params[1]->SetPType(TParamType::global);
+    TMult& list = *params[0]->Mult();
+    TMult& global = *params[1]->Mult();
+    global.SetFMultiple(QStringLiteral("g"), QString());
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            const QString subscript = QStringLiteral("Sub%1").arg(i % 300);
+            const QString value = (i + round) % 7 == 0 ? QString() : QString(i % 23, u'v');
+            list.SetFMultiple(round == 1 ? subscript.toLower() : subscript, value);
+        }
+        list.SetValueAt(5, QString(998, u'w'));
+        list.SetFMultiple(QStringLiteral("long"), QString(1000, u'x'));
+        list.SetFMultiple(QStringLiteral("LONG"), QStringLiteral("short again"));
+        list.SetValueAt(6, QString());
+
+        const QByteArray expected = QByteArray("[ZQR]11302") + '\x01' + '0' + '\x01' + 'P' + "52" +
+                                    ExpectedListBody(list) + "f3" + ExpectedListBody(global) + 'f' +
+                                    EndOfMessage;
+        EXPECT_EQ(BuildPar(0, QStringLiteral("P"), QStringLiteral("0"), &params), expected)
+            << "round " << round;
+        EXPECT_EQ(list.GetFMultiple(QStringLiteral("sub6")), QString(QChar(1)));
+        EXPECT_EQ(list.EmptyValues(), 0) << "every empty value was given the marker";
+        EXPECT_EQ(BuildPar(0, QStringLiteral("P"), QStringLiteral("0"), &params), expected)
+            << "a second composition sends the same";
+        if (round == 1) {
+            // Cleared, the list keeps its capacity but nothing of its texts.
+            list.Clear();
+            EXPECT_EQ(BuildPar(0, QStringLiteral("P"), QStringLiteral("0"), &params),
+                      QByteArray("[ZQR]11302") + '\x01' + '0' + '\x01' + 'P' + "52000f3" +
+                          ExpectedListBody(global) + 'f' + EndOfMessage);
+        }
+    }
+}
+
+// Short texts are narrowed a block at a time: every length around the
+// block sizes, all ASCII or with one unit beyond it (in the code page or
+// not, below or above 0x8000) first or last, goes out unit for unit.
+TEST(BuildPar, TextsOfEveryShortLengthGoOutUnitForUnit) {
+    RegistrySandbox sandbox;
+    for (int length = 0; length <= 20; ++length) {
+        for (const char16_t odd : {u'\0', u'\u00E9', u'\u03A9', u'\uFF21'}) {
+            for (const bool atEnd : {false, true}) {
+                QString text;
+                for (int i = 0; i < length; ++i) {
+                    text += QChar(u'a' + i % 26);
+                }
+                if (odd != u'\0' && length > 0) {
+                    text[atEnd ? length - 1 : 0] = QChar(odd);
+                }
+                TParams params;
+                SetValue(params, 0, TParamType::literal, text);
+                params[1]->SetPType(TParamType::list);
+                params[1]->Mult()->SetFMultiple(text.isEmpty() ? QStringLiteral("s") : text, text);
+                const QByteArray section =
+                    "50" + Packed(text) + "f2" + ExpectedListBody(*params[1]->Mult()) + 'f';
+                EXPECT_EQ(
+                    BuildPar(0, QStringLiteral("P"), QStringLiteral("0"), &params),
+                    QByteArray("[ZQR]11302") + '\x01' + '0' + '\x01' + 'P' + section + EndOfMessage)
+                    << qPrintable(text);
+            }
+        }
+    }
+}
+
 TEST(BuildPar, TextGoesOutInTheWireCodePageOneBytePerUnit) {
     RegistrySandbox sandbox;
     TParams params;
