@@ -4,7 +4,10 @@
 
 #include "linkor/base/Export.h"
 
+class CallRunner;
 class TRPCLinkor;
+template <typename T>
+class CallSteps;
 
 // What the component needs from the sign-on that stands above it: the
 // sign-on run on a fresh connection, the user's details read again, and the
@@ -19,6 +22,11 @@ class LINKOR_EXPORT ComponentSignon {
     virtual void RunSignOn(TRPCLinkor& component) = 0;
     // Reads the signed-on user's details again into the component's records.
     virtual void ReadUserInformation(TRPCLinkor& component) = 0;
+    // The same two as steps whose calls the runner makes, through the event
+    // loop for a connect that does not wait. Unless overridden they run the
+    // two above within one step.
+    virtual CallSteps<void> SignOnSteps(TRPCLinkor& component, CallRunner& runner);
+    virtual CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
 
     // A plain message with an OK button.
     virtual void ShowMessage(const QString& text) = 0;

@@ -1,6 +1,8 @@
 #include <QVariant>
 
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/ComponentSignon.h"
+#include "linkor/client/EventLoopCalls.h"
 #include "linkor/client/SSHTunnel.h"
 #include "linkor/client/SecureOptions.h"
 #include "linkor/client/SharedConnections.h"
@@ -184,17 +186,30 @@ void TRPCLinkor::PrepareConnection(QString& address, int& port) {
 }
 
 void TRPCLinkor::SignOnConnection(int socket) {
+    BlockingCalls blocking;
+    SignOnConnectionSteps(socket, blocking).RunBlocking();
+}
+
+CallSteps<void> TRPCLinkor::SignOnConnectionSteps(int socket, CallRunner& runner) {
     FSocket = socket;
     // The tunnel is this connection's from now on, shared with whoever rides on it.
     TunnelProgram::BindTo(FSocket);
-    CurrentComponentSignon().RunSignOn(*this);
+    if (runner.Suspends()) {
+        co_await CurrentComponentSignon().SignOnSteps(*this, runner);
+    } else {
+        CurrentComponentSignon().RunSignOn(*this);
+    }
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
     if (FContextor != nullptr && SharedContextToken().isEmpty()) {
         HandOverToSharedContext();
     }
     FKeepAlive.Start();
-    CreateContext(QString());
+    if (runner.Suspends()) {
+        co_await CreateContextSteps(QString(), runner);
+    } else {
+        CreateContext(QString());
+    }
 }
 
 bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
@@ -218,17 +233,27 @@ bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
     return true;
 }
 
-void TRPCLinkor::FinishEventLoopConnect(int socket) {
-    const SigningOn guard;
-    try {
-        SignOnConnection(socket);
-        FConnecting = false;
-        SetConnectedState(true);
-        MarkSecureCaption(true);
-    } catch (...) {
-        AbandonConnect(true);
-        throw;
-    }
+void TRPCLinkor::FinishEventLoopConnect(int socket, EventLoopCalls& runner,
+                                        std::function<void(const std::exception_ptr&)> ended) {
+    // The sign-on started by Begin goes on until the steps have ended.
+    runner.Run(SignOnConnectionSteps(socket, runner),
+               [this, ended = std::move(ended)](const std::exception_ptr& signOnFailure) {
+                   std::exception_ptr failure = signOnFailure;
+                   if (!failure) {
+                       try {
+                           FConnecting = false;
+                           SetConnectedState(true);
+                           MarkSecureCaption(true);
+                       } catch (...) {
+                           failure = std::current_exception();
+                       }
+                   }
+                   if (failure) {
+                       AbandonConnect(true);
+                   }
+                   signingOn = false;
+                   ended(failure);
+               });
 }
 
 void TRPCLinkor::AbandonEventLoopConnect() {
@@ -238,6 +263,11 @@ void TRPCLinkor::AbandonEventLoopConnect() {
     // A tunnel started for this connect and not yet bound to a connection.
     TunnelProgram::TerminateUnbound();
     SetConnectedState(false);
+}
+
+void TRPCLinkor::AbandonEventLoopSignOn() {
+    AbandonConnect(true);
+    signingOn = false;
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {
