@@ -151,7 +151,7 @@ void AsyncCallQueue::RunNextLater() {
 }
 
 void AsyncCallQueue::RunNext() {
-    if (running_ || starting_) {
+    if (running_ || starting_ || waitingForSignOn_) {
         return;
     }
     while (!waiting_.empty() && !waiting_.front().pulse && !waiting_.front().reply) {
@@ -164,6 +164,18 @@ void AsyncCallQueue::RunNext() {
     waiting_.pop_front();
     if (component_.FConnected && component_.FSocket != 0) {
         SendRunning();
+        return;
+    }
+    if (component_.WaitsForAnotherSignOn()) {
+        waiting_.push_front(std::move(*running_));
+        running_.reset();
+        waitingForSignOn_ = true;
+        TRPCLinkor::AfterSignOn([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                waitingForSignOn_ = false;
+                RunNextLater();
+            }
+        });
         return;
     }
     // Set before the preparations, whose windows let a call be aborted.

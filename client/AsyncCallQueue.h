@@ -91,6 +91,7 @@ class AsyncCallQueue {
     std::unique_ptr<EventLoopCalls> signOn_;
     std::unique_ptr<AsyncExchange> exchange_;
     bool starting_ = false;
+    bool waitingForSignOn_ = false;
     bool abortAfterConnect_ = false;
     bool nextPosted_ = false;
     // Set while the queue lives; posted steps check it.

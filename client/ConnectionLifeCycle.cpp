@@ -1,4 +1,7 @@
+#include <QTimer>
 #include <QVariant>
+#include <utility>
+#include <vector>
 
 #include "linkor/client/CallSteps.h"
 #include "linkor/client/ComponentSignon.h"
@@ -33,11 +36,20 @@ const QString DebugInstructions = QStringLiteral(
 // application events through, and its state is process-wide: a second
 // sign-on must not start inside the first.
 bool signingOn = false;
+// The connects of the event loop that wait for the sign-on under way to end.
+std::vector<std::function<void()>> waitingForSignOn;
+
+void EndSigningOn() {
+    signingOn = false;
+    for (std::function<void()>& wake : std::exchange(waitingForSignOn, {})) {
+        QTimer::singleShot(0, std::move(wake));
+    }
+}
 
 class SigningOn {
   public:
     SigningOn() { signingOn = true; }
-    ~SigningOn() { signingOn = false; }
+    ~SigningOn() { EndSigningOn(); }
     SigningOn(const SigningOn&) = delete;
     SigningOn& operator=(const SigningOn&) = delete;
 };
@@ -251,13 +263,13 @@ void TRPCLinkor::FinishEventLoopConnect(int socket, EventLoopCalls& runner,
                    if (failure) {
                        AbandonConnect(true);
                    }
-                   signingOn = false;
+                   EndSigningOn();
                    ended(failure);
                });
 }
 
 void TRPCLinkor::AbandonEventLoopConnect() {
-    signingOn = false;
+    EndSigningOn();
     FConnecting = false;
     FSocket = 0;
     // A tunnel started for this connect and not yet bound to a connection.
@@ -267,7 +279,16 @@ void TRPCLinkor::AbandonEventLoopConnect() {
 
 void TRPCLinkor::AbandonEventLoopSignOn() {
     AbandonConnect(true);
-    signingOn = false;
+    EndSigningOn();
+}
+
+bool TRPCLinkor::WaitsForAnotherSignOn() const {
+    const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
+    return signingOn && !FConnecting && !rejoins;
+}
+
+void TRPCLinkor::AfterSignOn(std::function<void()> wake) {
+    waitingForSignOn.push_back(std::move(wake));
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {

@@ -314,6 +314,11 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
                                 std::function<void(const std::exception_ptr&)> ended);
     void AbandonEventLoopConnect();
     void AbandonEventLoopSignOn();
+    // Another component's sign-on runs (they share the process's sign-on
+    // state): a connect of the event loop waits for it to end, and is woken
+    // from the event loop once it has.
+    bool WaitsForAnotherSignOn() const;
+    static void AfterSignOn(std::function<void()> wake);
     void Disconnect();
     void AbandonConnect(bool openedHere);
     // After a sign-on that did not come from the shared context: publish the

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cctype>
+#include <memory>
 #include <utility>
 
 #include "linkor/client/TRPCLinkorReply.h"
@@ -304,6 +306,51 @@ INSTANTIATE_TEST_SUITE_P(Calls, AbortASilentSignOnAtEveryCall,
                              }
                              return name;
                          });
+
+// A component deleted while a call of its sign-on stalls takes the
+// sign-on along and closes the new connection; its reply goes with it.
+TEST_F(AsyncConnectTest, AComponentDeletedDuringItsSignOnClosesTheConnection) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Stall();
+    server.Start();
+    auto doomed = std::make_unique<TRPCLinkor>();
+    doomed->SetServer(QStringLiteral("127.0.0.1"));
+    doomed->SetListenerPort(server.Port());
+    doomed->SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    QPointer<TRPCLinkorReply> reply = doomed->asyncConnect();
+    ASSERT_TRUE(QTest::qWaitFor([&server] { return server.Requests().size() == 2; }, WaitMs));
+    doomed.reset();
+    EXPECT_TRUE(reply.isNull());
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+}
+
+// Two components connecting at once: the second one's sign-on waits for the
+// first one's to end, since they share the process's sign-on state, and
+// both calls go out.
+TEST_F(AsyncConnectTest, ASecondComponentsConnectWaitsForTheFirstOnesSignOn) {
+    ScriptedServer first;
+    SignOn(first).ExpectRequest().Send(Answer(QStringLiteral("first")));
+    first.Start();
+    ScriptedServer second;
+    SignOn(second).ExpectRequest().Send(Answer(QStringLiteral("second")));
+    second.Start();
+    component.SetListenerPort(first.Port());
+    TRPCLinkor other;
+    other.SetServer(QStringLiteral("127.0.0.1"));
+    other.SetListenerPort(second.Port());
+    other.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+
+    TRPCLinkorReply* one = Start();
+    other.SetRemoteProcedure(AppProc);
+    TRPCLinkorReply* two = other.asyncCall();
+    ASSERT_TRUE(Ended(one));
+    ASSERT_TRUE(Ended(two));
+    EXPECT_EQ(one->Results(), QStringList{QStringLiteral("first")}) << qPrintable(one->ErrorText());
+    EXPECT_EQ(two->Results(), QStringList{QStringLiteral("second")})
+        << qPrintable(two->ErrorText());
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(other.Connected());
+}
 
 TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
     ScriptedServer server;
