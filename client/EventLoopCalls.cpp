@@ -39,7 +39,7 @@ void EventLoopCalls::Send(CallRequest& request) {
         return;
     }
     if (!exchange_ || session_ != &session || exchange_->Socket() != component.Socket()) {
-        exchange_.reset();
+        DropExchange();
         session_ = &session;
         exchange_ = std::make_unique<AsyncExchange>(session, component.Socket());
         exchange_->OnDone([this](ReplyBytes data) { Answered(std::move(data), std::nullopt); });
@@ -91,7 +91,18 @@ void EventLoopCalls::EndWhenDone() {
     if (stepping_ > 0 || !steps_ || !steps_->Done() || !ended_) {
         return;
     }
+    // The connection's next exchange is its owner's.
+    DropExchange();
     const std::exception_ptr failure = steps_->Failure();
     const Ended ended = std::exchange(ended_, {});
     ended(failure);
+}
+
+void EventLoopCalls::DropExchange() {
+    // It may be the one whose callback runs now.
+    if (exchange_) {
+        exchange_->Abort();
+        exchange_.release()->deleteLater();
+    }
+    session_ = nullptr;
 }

@@ -44,6 +44,7 @@ class EventLoopCalls : public QObject, public CallRunner {
     void CompleteLater();
     void Complete();
     void EndWhenDone();
+    void DropExchange();
 
     std::optional<CallSteps<void>> steps_;
     Ended ended_;
