@@ -22,11 +22,6 @@ class LINKOR_EXPORT ComponentSignon {
     virtual void RunSignOn(TRPCLinkor& component) = 0;
     // Reads the signed-on user's details again into the component's records.
     virtual void ReadUserInformation(TRPCLinkor& component) = 0;
-    // The same two as steps whose calls the runner makes, through the event
-    // loop for a connect that does not wait. Unless overridden they run the
-    // two above within one step.
-    virtual CallSteps<void> SignOnSteps(TRPCLinkor& component, CallRunner& runner);
-    virtual CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
 
     // A plain message with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
@@ -34,6 +29,13 @@ class LINKOR_EXPORT ComponentSignon {
     // is what was typed, possibly empty.
     virtual QString PromptSSHUser() = 0;
     virtual QString PromptPlinkPassword() = 0;
+
+    // The sign-on and the reading of the details as steps whose calls the
+    // runner makes, through the event loop for a connect that does not wait.
+    // Unless overridden they run RunSignOn and ReadUserInformation within one
+    // step. Last, so that the entries above keep their places.
+    virtual CallSteps<void> SignOnSteps(TRPCLinkor& component, CallRunner& runner);
+    virtual CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
 };
 
 // The installed sign-on, or one that signs nobody on and says why.
