@@ -4,6 +4,7 @@
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
+#include "linkor/client/EventLoopCalls.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/AsyncExchange.h"
@@ -66,6 +67,9 @@ AsyncCallQueue::~AsyncCallQueue() {
         connector_.reset();
         component_.AbandonEventLoopConnect();
     }
+    if (signOn_) {
+        EndSignOn();
+    }
     exchange_.reset();
     if (running_ && running_->reply) {
         running_->reply->Detach();
@@ -124,7 +128,7 @@ void AsyncCallQueue::EnqueuePulse() {
 }
 
 bool AsyncCallQueue::OnTheWire() const {
-    return exchange_ && exchange_->OnTheWire();
+    return (exchange_ && exchange_->OnTheWire()) || (signOn_ && signOn_->OnTheWire());
 }
 
 void AsyncCallQueue::RunNextLater() {
@@ -150,7 +154,7 @@ void AsyncCallQueue::RunNextLater() {
 }
 
 void AsyncCallQueue::RunNext() {
-    if (running_ || starting_) {
+    if (running_ || starting_ || waitingForSignOn_) {
         return;
     }
     while (!waiting_.empty() && !waiting_.front().pulse && !waiting_.front().reply) {
@@ -163,6 +167,18 @@ void AsyncCallQueue::RunNext() {
     waiting_.pop_front();
     if (component_.FConnected && component_.FSocket != 0) {
         SendRunning();
+        return;
+    }
+    if (component_.WaitsForAnotherSignOn()) {
+        waiting_.push_front(std::move(*running_));
+        running_.reset();
+        waitingForSignOn_ = true;
+        TRPCLinkor::AfterSignOn([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                waitingForSignOn_ = false;
+                RunNextLater();
+            }
+        });
         return;
     }
     // Set before the preparations, whose windows let a call be aborted.
@@ -249,15 +265,23 @@ void AsyncCallQueue::StartConnect(const QString& address, int port) {
 
 void AsyncCallQueue::Connected(int socket) {
     connector_.release()->deleteLater();
-    // The sign-on runs now, as a blocking connect's does: its windows are
-    // modal, since the user must answer them.
-    std::exception_ptr failure;
-    try {
-        component_.FinishEventLoopConnect(socket);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The sign-on's calls go through the event loop too; a road of it that
+    // opens a window is modal, since the user must answer it.
+    signOn_ = std::make_unique<EventLoopCalls>();
+    component_.FinishEventLoopConnect(
+        socket, *signOn_, [this](const std::exception_ptr& failure) { SignOnEnded(failure); });
+}
+
+void AsyncCallQueue::SignOnEnded(const std::exception_ptr& failure) {
+    // Its last step may still be on the stack.
+    signOn_.release()->deleteLater();
     ConnectEnded(failure);
+}
+
+void AsyncCallQueue::EndSignOn() {
+    signOn_.reset();
+    component_.AbandonEventLoopSignOn();
+    starting_ = false;
 }
 
 void AsyncCallQueue::ConnectFailed(const ELinkorError& error) {
@@ -422,9 +446,14 @@ void AsyncCallQueue::FireOnRPCCall(const Item& item, const QString& text) {
 }
 
 void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
-    if (connector_ && running_ && running_->reply == reply) {
+    const bool betweenSignOnCalls = signOn_ && !signOn_->Stepping();
+    if ((connector_ || betweenSignOnCalls) && running_ && running_->reply == reply) {
         // Nothing of the session is left open: the next call connects anew.
-        EndConnect();
+        if (connector_) {
+            EndConnect();
+        } else {
+            EndSignOn();
+        }
         Item item = std::move(*running_);
         running_.reset();
         FailWaiting(item, true);
@@ -432,8 +461,8 @@ void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
         return;
     }
     if (starting_ && running_ && running_->reply == reply) {
-        // The connect runs its course (its windows are modal); the call
-        // ends as soon as it returns.
+        // The connect runs its course (its windows are modal, and so is a
+        // step of its sign-on under way); the call ends as soon as it returns.
         abortAfterConnect_ = true;
         return;
     }
@@ -452,8 +481,13 @@ void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
 }
 
 void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
-    if (connector_ && running_ && running_->reply == reply) {
-        EndConnect();
+    const bool betweenSignOnCalls = signOn_ && !signOn_->Stepping();
+    if ((connector_ || betweenSignOnCalls) && running_ && running_->reply == reply) {
+        if (connector_) {
+            EndConnect();
+        } else {
+            EndSignOn();
+        }
         running_.reset();
         RunNextLater();
         return;

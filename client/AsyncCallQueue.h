@@ -13,6 +13,7 @@
 
 class AsyncConnect;
 class AsyncExchange;
+class EventLoopCalls;
 class ELinkorError;
 class ReplyBytes;
 class TRPCLinkor;
@@ -63,6 +64,9 @@ class AsyncCallQueue {
     // Opens the session through the event loop; the sign-on follows.
     void StartConnect(const QString& address, int port);
     void Connected(int socket);
+    void SignOnEnded(const std::exception_ptr& failure);
+    // Ends the sign-on between two of its calls, closing the new connection.
+    void EndSignOn();
     void ConnectFailed(const ELinkorError& error);
     // Gives up the connect in progress, closing what it had opened.
     void EndConnect();
@@ -90,8 +94,10 @@ class AsyncCallQueue {
     std::unique_ptr<TParams> spareParams_;
     QMetaObject::Connection disconnected_;
     std::unique_ptr<AsyncConnect> connector_;
+    std::unique_ptr<EventLoopCalls> signOn_;
     std::unique_ptr<AsyncExchange> exchange_;
     bool starting_ = false;
+    bool waitingForSignOn_ = false;
     bool abortAfterConnect_ = false;
     bool nextPosted_ = false;
     // Set while the queue lives; posted steps check it.

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
@@ -29,6 +30,16 @@ MissingSignon missing;
 ComponentSignon* installed = &missing;
 
 }  // namespace
+
+CallSteps<void> ComponentSignon::SignOnSteps(TRPCLinkor& component, CallRunner&) {
+    RunSignOn(component);
+    co_return;
+}
+
+CallSteps<void> ComponentSignon::ReadUserInformationSteps(TRPCLinkor& component, CallRunner&) {
+    ReadUserInformation(component);
+    co_return;
+}
 
 ComponentSignon& CurrentComponentSignon() {
     return *installed;

@@ -4,7 +4,10 @@
 
 #include "linkor/base/Export.h"
 
+class CallRunner;
 class TRPCLinkor;
+template <typename T>
+class CallSteps;
 
 // What the component needs from the sign-on that stands above it: the
 // sign-on run on a fresh connection, the user's details read again, and the
@@ -26,6 +29,13 @@ class LINKOR_EXPORT ComponentSignon {
     // is what was typed, possibly empty.
     virtual QString PromptSSHUser() = 0;
     virtual QString PromptPlinkPassword() = 0;
+
+    // The sign-on and the reading of the details as steps whose calls the
+    // runner makes, through the event loop for a connect that does not wait.
+    // Unless overridden they run RunSignOn and ReadUserInformation within one
+    // step. Last, so that the entries above keep their places.
+    virtual CallSteps<void> SignOnSteps(TRPCLinkor& component, CallRunner& runner);
+    virtual CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
 };
 
 // The installed sign-on, or one that signs nobody on and says why.

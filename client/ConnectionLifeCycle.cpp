@@ -1,6 +1,11 @@
+#include <QTimer>
 #include <QVariant>
+#include <utility>
+#include <vector>
 
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/ComponentSignon.h"
+#include "linkor/client/EventLoopCalls.h"
 #include "linkor/client/SSHTunnel.h"
 #include "linkor/client/SecureOptions.h"
 #include "linkor/client/SharedConnections.h"
@@ -31,11 +36,20 @@ const QString DebugInstructions = QStringLiteral(
 // application events through, and its state is process-wide: a second
 // sign-on must not start inside the first.
 bool signingOn = false;
+// The connects of the event loop that wait for the sign-on under way to end.
+std::vector<std::function<void()>> waitingForSignOn;
+
+void EndSigningOn() {
+    signingOn = false;
+    for (std::function<void()>& wake : std::exchange(waitingForSignOn, {})) {
+        QTimer::singleShot(0, std::move(wake));
+    }
+}
 
 class SigningOn {
   public:
     SigningOn() { signingOn = true; }
-    ~SigningOn() { signingOn = false; }
+    ~SigningOn() { EndSigningOn(); }
     SigningOn(const SigningOn&) = delete;
     SigningOn& operator=(const SigningOn&) = delete;
 };
@@ -184,17 +198,30 @@ void TRPCLinkor::PrepareConnection(QString& address, int& port) {
 }
 
 void TRPCLinkor::SignOnConnection(int socket) {
+    BlockingCalls blocking;
+    SignOnConnectionSteps(socket, blocking).RunBlocking();
+}
+
+CallSteps<void> TRPCLinkor::SignOnConnectionSteps(int socket, CallRunner& runner) {
     FSocket = socket;
     // The tunnel is this connection's from now on, shared with whoever rides on it.
     TunnelProgram::BindTo(FSocket);
-    CurrentComponentSignon().RunSignOn(*this);
+    if (runner.Suspends()) {
+        co_await CurrentComponentSignon().SignOnSteps(*this, runner);
+    } else {
+        CurrentComponentSignon().RunSignOn(*this);
+    }
     SharedConnections::Add(FSocket, *this);
     FFedoToken.clear();
     if (FContextor != nullptr && SharedContextToken().isEmpty()) {
         HandOverToSharedContext();
     }
     FKeepAlive.Start();
-    CreateContext(QString());
+    if (runner.Suspends()) {
+        co_await CreateContextSteps(QString(), runner);
+    } else {
+        CreateContext(QString());
+    }
 }
 
 bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
@@ -218,26 +245,50 @@ bool TRPCLinkor::BeginEventLoopConnect(QString& address, int& port) {
     return true;
 }
 
-void TRPCLinkor::FinishEventLoopConnect(int socket) {
-    const SigningOn guard;
-    try {
-        SignOnConnection(socket);
-        FConnecting = false;
-        SetConnectedState(true);
-        MarkSecureCaption(true);
-    } catch (...) {
-        AbandonConnect(true);
-        throw;
-    }
+void TRPCLinkor::FinishEventLoopConnect(int socket, EventLoopCalls& runner,
+                                        std::function<void(const std::exception_ptr&)> ended) {
+    // The sign-on started by Begin goes on until the steps have ended.
+    runner.Run(SignOnConnectionSteps(socket, runner),
+               [this, ended = std::move(ended)](const std::exception_ptr& signOnFailure) {
+                   std::exception_ptr failure = signOnFailure;
+                   if (!failure) {
+                       try {
+                           FConnecting = false;
+                           SetConnectedState(true);
+                           MarkSecureCaption(true);
+                       } catch (...) {
+                           failure = std::current_exception();
+                       }
+                   }
+                   if (failure) {
+                       AbandonConnect(true);
+                   }
+                   EndSigningOn();
+                   ended(failure);
+               });
 }
 
 void TRPCLinkor::AbandonEventLoopConnect() {
-    signingOn = false;
+    EndSigningOn();
     FConnecting = false;
     FSocket = 0;
     // A tunnel started for this connect and not yet bound to a connection.
     TunnelProgram::TerminateUnbound();
     SetConnectedState(false);
+}
+
+void TRPCLinkor::AbandonEventLoopSignOn() {
+    AbandonConnect(true);
+    EndSigningOn();
+}
+
+bool TRPCLinkor::WaitsForAnotherSignOn() const {
+    const bool rejoins = FSocket != 0 && SharedConnections::UsersOf(FSocket) > 0;
+    return signingOn && !FConnecting && !rejoins;
+}
+
+void TRPCLinkor::AfterSignOn(std::function<void()> wake) {
+    waitingForSignOn.push_back(std::move(wake));
 }
 
 void TRPCLinkor::AbandonConnect(bool openedHere) {

@@ -2,6 +2,7 @@
 
 #include "linkor/client/ApplicationErrorHandler.h"
 #include "linkor/client/AsyncCallQueue.h"
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/ComponentSignon.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
@@ -71,11 +72,16 @@ void TRPCLinkor::PulseFromTimer() {
 }
 
 void TRPCLinkor::ReadLinkorInfo() {
-    CurrentComponentSignon().ReadUserInformation(*this);
+    BlockingCalls blocking;
+    ReadLinkorInfoSteps(blocking).RunBlocking();
+}
+
+CallSteps<void> TRPCLinkor::ReadLinkorInfoSteps(CallRunner& runner) {
+    co_await CurrentComponentSignon().ReadUserInformationSteps(*this, runner);
     FIPprotocol = FTransport->IPprotocol;
     try {
         FRemoteProcedure = ServerProcedure::GetLinkorInfo;
-        Call();
+        co_await runner.Call(*this);
         if (!FResults.isEmpty()) {
             bool ok = false;
             const int units = FResults.at(0).trimmed().toInt(&ok);

@@ -6,18 +6,15 @@
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/AsyncCallQueue.h"
-#include "linkor/util/ZQRHash.h"
+#include "linkor/client/HandedReply.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
-#include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
 
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 constexpr int MinimumTimeLimit = 30;
-const QString NoAccessToOption = QStringLiteral("does not have access to option");
-const QString ContextCreated = QStringLiteral("1");
 // Results up to this many lines lend their strings to the next call's lines;
 // larger ones are freed before the call, so that two large results are never
 // alive together. The bound holds a megabyte of lines of a usual length.
@@ -249,8 +246,10 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         }
         QString sec;
         QString app;
-        data = FTransport->tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec,
-                                      app, FRPCTimeLimit);
+        if (!HandedReply::Take(*FTransport, data, sec)) {
+            data = FTransport->tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec,
+                                          app, FRPCTimeLimit);
+        }
         if (!sec.isEmpty()) {
             failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
         }
@@ -400,59 +399,4 @@ void TRPCLinkor::NotifyResultsAfterCall() {
     if (FResultsChangedConnected.load(std::memory_order_relaxed)) {
         emit resultsChanged();
     }
-}
-
-bool TRPCLinkor::CreateContext(const QString& strContext) {
-    if (!EnsureConnected()) {
-        FCurrentContext.clear();
-        return false;
-    }
-    if (FSocket == 0) {
-        // A connect that failed quietly left nothing to share: the context
-        // call fails as any call without a connection does, and opens none.
-        FCurrentContext.clear();
-        RouteFailure(MakeLinkorError(QStringLiteral("send"), SocketCode::NotConnected));
-        return false;
-    }
-    // The context call runs on a component of its own that rides on this
-    // connection, so this one's parameters and results stay as they are.
-    auto temporary = std::make_unique<TRPCLinkor>(this);
-    temporary->FSocket = FSocket;
-    temporary->FShowErrorMsgs = FShowErrorMsgs;
-    temporary->FServer = FServer;
-    temporary->FListenerPort = FListenerPort;
-    temporary->FDebugMode = FDebugMode;
-    temporary->FRPCTimeLimit = FRPCTimeLimit;
-    // The replies on the socket are the connection's, whichever component
-    // waited for them: a reply given up before is read away first, and one
-    // given up now is known to this component afterwards.
-    temporary->FTransport->AdoptReplyState(*FTransport);
-    struct ReplyStateBack {
-        TZQRWinsock& owner;
-        const TZQRWinsock& rider;
-        ~ReplyStateBack() { owner.AdoptReplyState(rider); }
-    } replyStateBack{*FTransport, *temporary->FTransport};
-
-    bool created = false;
-    std::exception_ptr passing;
-    try {
-        temporary->SetRemoteProcedure(ServerProcedure::CreateContext);
-        TParamRecord* name = temporary->Param()[0];
-        name->SetPType(TParamType::literal);
-        name->SetValue(Encipher(strContext));
-        created = temporary->strCall() == ContextCreated;
-        FCurrentContext = created ? strContext : QString();
-    } catch (const ELinkorError& error) {
-        FCurrentContext.clear();
-        if (!error.Message().contains(NoAccessToOption)) {
-            passing = std::current_exception();
-        }
-    }
-    if (!temporary->RPCLError().isEmpty()) {
-        FRPCLError = temporary->RPCLError();
-    }
-    if (passing) {
-        std::rethrow_exception(passing);
-    }
-    return created;
 }

@@ -21,7 +21,11 @@ class IContextItemCollection;
 class TContextorControl;
 class TZQRWinsock;
 class AsyncCallQueue;
+class CallRunner;
+class EventLoopCalls;
 class TRPCLinkorReply;
+template <typename T>
+class CallSteps;
 
 // The component's enumerations, known to Qt's meta-object system so that a
 // property of theirs is set by name ("semQuiet") through setProperty or QML.
@@ -216,8 +220,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void SetKeepAliveInterval(int milliseconds) { FKeepAlive.SetInterval(milliseconds); }
     bool KeepAliveActive() const { return FKeepAlive.IsActive(); }
     // After each sign-on: the user's details, the IP version, the keep-alive
-    // interval from the server.
+    // interval from the server. The steps are the same, their calls made by
+    // the runner (the sign-on's steps await them).
     void ReadLinkorInfo();
+    CallSteps<void> ReadLinkorInfoSteps(CallRunner& runner);
 
     // Loading from stored settings: a Connected value written meanwhile is
     // ignored, and not applied by Loaded.
@@ -287,8 +293,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void NoteConnectTarget();
     void OpenConnection();
     // The part of a connect after the session is open: the sign-on and what
-    // follows it.
+    // follows it; the same as steps whose calls the runner makes.
     void SignOnConnection(int socket);
+    CallSteps<void> SignOnConnectionSteps(int socket, CallRunner& runner);
+    CallSteps<bool> CreateContextSteps(QString strContext, CallRunner& runner);
     // What comes before the session is opened: the debug notice, the
     // secure-connection options and the tunnel they ask for, the TLS
     // settings; leaves where to connect.
@@ -298,12 +306,21 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // with the thread's events going) and leaves where to connect; it returns
     // false when this connect must take the other road (a shared connection
     // to rejoin, another sign-on running) and raises what failed, the
-    // connect abandoned. Finish signs on over the open session and raises
-    // what failed; Abandon ends one that failed or was given up before its
-    // session was open.
+    // connect abandoned. Finish signs on over the open session, its calls
+    // made by the runner, and tells `ended` what failed, the connect
+    // abandoned; Abandon ends one that failed or was given up before its
+    // session was open, AbandonSignOn one given up between two calls of its
+    // sign-on, once the runner and its steps are gone.
     bool BeginEventLoopConnect(QString& address, int& port);
-    void FinishEventLoopConnect(int socket);
+    void FinishEventLoopConnect(int socket, EventLoopCalls& runner,
+                                std::function<void(const std::exception_ptr&)> ended);
     void AbandonEventLoopConnect();
+    void AbandonEventLoopSignOn();
+    // Another component's sign-on runs (they share the process's sign-on
+    // state): a connect of the event loop waits for it to end, and is woken
+    // from the event loop once it has.
+    bool WaitsForAnotherSignOn() const;
+    static void AfterSignOn(std::function<void()> wake);
     void Disconnect();
     void AbandonConnect(bool openedHere);
     // After a sign-on that did not come from the shared context: publish the

@@ -2,10 +2,12 @@
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/DivisionSelection.h"
 #include "linkor/signon/FederatedTokenSource.h"
+#include "linkor/signon/SignOnSteps.h"
 #include "linkor/signon/SignonCalls.h"
 #include "linkor/signon/SignonNotification.h"
 #include "linkor/signon/SignonUserInterface.h"
@@ -27,6 +29,7 @@
 
 using SignonCalls::CallWithLiterals;
 using SignonCalls::Line;
+using SignonCalls::SetLiterals;
 
 namespace {
 
@@ -80,10 +83,22 @@ class SavedCallState {
 };
 
 // A road that signs the user on ends the reasons of the roads before it.
-void RoadSignedOn(TRPCLinkor& component) {
+CallSteps<void> RoadSignedOnSteps(TRPCLinkor& component, CallRunner& runner) {
     component.LogIn()->SetErrorText(QString());
-    component.ReadLinkorInfo();
+    co_await component.ReadLinkorInfoSteps(runner);
 }
+
+void RoadSignedOn(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    RoadSignedOnSteps(component, blocking).RunBlocking();
+}
+
+CallSteps<bool> SignOnWithoutWindowSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ValidateCodePairSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ValidateApplicationHandleSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ValidateTwoFactorTokenSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ReadDivisionListSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, CallRunner& runner);
 
 // Lines 6 and 7 of a set-up answer.
 void ReadAccountKind(TRPCLinkor& component) {
@@ -217,6 +232,11 @@ SignOnRoad LastSignOnRoad() {
 }
 
 void RunSignOn(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    RunSignOnSteps(component, blocking).RunBlocking();
+}
+
+CallSteps<void> RunSignOnSteps(TRPCLinkor& component, CallRunner& runner) {
     bool signedOn = false;
     LastRoad() = SignOnRoad::None;
     {
@@ -240,11 +260,11 @@ void RunSignOn(TRPCLinkor& component) {
             }
         }
         if (!component.KernelLogIn()) {
-            signedOn = SignOnWithoutWindow(component);
+            signedOn = co_await SignOnWithoutWindowSteps(component, runner);
             if (signedOn) {
                 LastRoad() = login.Mode() == TLoginMode::lmAppHandle ? SignOnRoad::ApplicationHandle
                                                                      : SignOnRoad::CodePair;
-                RoadSignedOn(component);
+                co_await RoadSignedOnSteps(component, runner);
             } else {
                 component.SetKernelLogIn(true);
                 login.SetMode(TLoginMode::lmFedo);
@@ -267,35 +287,44 @@ void RunSignOn(TRPCLinkor& component) {
 }
 
 bool SignOnWithoutWindow(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    return SignOnWithoutWindowSteps(component, blocking).RunBlocking();
+}
+
+namespace {
+
+CallSteps<bool> SignOnWithoutWindowSteps(TRPCLinkor& component, CallRunner& runner) {
     bool outcome = false;
     try {
         TMervoLogin& login = *component.LogIn();
-        CallWithLiterals(component, ServerProcedure::SignonSetup, {QString(), Accepted});
+        SetLiterals(component, ServerProcedure::SignonSetup, {QString(), Accepted});
+        co_await runner.Call(component);
         ReadAccountKind(component);
         if (component.Results().size() > 5 && Line(component, 5) == Accepted) {
-            ReadUserInformation(component);
-            return true;
+            co_await ReadUserInformationSteps(component, runner);
+            co_return true;
         }
         switch (login.Mode()) {
             case TLoginMode::lmFedo:
-                outcome = ValidateTwoFactorToken(component);
+                outcome = co_await ValidateTwoFactorTokenSteps(component, runner);
                 break;
             case TLoginMode::lmAVCodes:
-                outcome = ValidateCodePair(component);
+                outcome = co_await ValidateCodePairSteps(component, runner);
                 break;
             case TLoginMode::lmAppHandle:
-                outcome = ValidateApplicationHandle(component);
+                outcome = co_await ValidateApplicationHandleSteps(component, runner);
                 break;
         }
         if (outcome && component.Contextor() == nullptr && login.Mode() != TLoginMode::lmFedo) {
-            login.SetMultiDivision(ReadDivisionList(component));
+            login.SetMultiDivision(co_await ReadDivisionListSteps(component, runner));
             if (!login.MultiDivision()) {
-                return true;
+                co_return true;
             }
             if (login.PromptDivision()) {
+                // The division window: the user answers it.
                 outcome = ChooseDivisionFromList(login.DivList(), component);
             } else if (!login.Division().isEmpty()) {
-                outcome = ApplyDivision(login.Division(), component);
+                outcome = co_await ApplyDivisionSteps(login.Division(), component, runner);
             } else {
                 login.SetErrorText(SignonFailure::NoDivisionSelected);
                 outcome = false;
@@ -307,37 +336,39 @@ bool SignOnWithoutWindow(TRPCLinkor& component) {
             throw;
         }
     }
-    return outcome;
+    co_return outcome;
 }
 
-bool ValidateCodePair(TRPCLinkor& component) {
+CallSteps<bool> ValidateCodePairSteps(TRPCLinkor& component, CallRunner& runner) {
     TMervoLogin& login = *component.LogIn();
-    CallWithLiterals(component, ServerProcedure::AvCode,
-                     {Encipher(login.AccessCode() + QLatin1Char(';') + login.VerifyCode())});
+    SetLiterals(component, ServerProcedure::AvCode,
+                {Encipher(login.AccessCode() + QLatin1Char(';') + login.VerifyCode())});
+    co_await runner.Call(component);
     const QString userNumber = Line(component, 0);
     if (AcceptedAsUserNumber(userNumber)) {
         login.SetDUZ(userNumber);
         login.SetPromptDivision(true);
-        return true;
+        co_return true;
     }
     RecordRefusal(component, SignonFailure::InvalidCodes);
-    return false;
+    co_return false;
 }
 
-bool ValidateApplicationHandle(TRPCLinkor& component) {
+CallSteps<bool> ValidateApplicationHandleSteps(TRPCLinkor& component, CallRunner& runner) {
     TMervoLogin& login = *component.LogIn();
-    CallWithLiterals(component, ServerProcedure::AvCode, {login.LogInHandle()});
+    SetLiterals(component, ServerProcedure::AvCode, {login.LogInHandle()});
+    co_await runner.Call(component);
     const QString userNumber = Line(component, 0);
     if (!userNumber.isEmpty() && QStringLiteral("123456789").contains(userNumber.at(0))) {
         login.SetDUZ(userNumber);
         login.SetPromptDivision(false);
-        return true;
+        co_return true;
     }
     RecordRefusal(component, SignonFailure::InvalidCodes);
-    return false;
+    co_return false;
 }
 
-bool ValidateTwoFactorToken(TRPCLinkor& component) {
+CallSteps<bool> ValidateTwoFactorTokenSteps(TRPCLinkor& component, CallRunner& runner) {
     TMervoLogin& login = *component.LogIn();
     component.SetRemoteProcedure(ServerProcedure::EssoValidate);
     TParamRecord* token = component.Param()[0];
@@ -348,20 +379,68 @@ bool ValidateTwoFactorToken(TRPCLinkor& component) {
         token->Mult()->SetFMultiple(QString::number(k),
                                     codePage.Decode(bytes.mid(start, TokenPieceLength)));
     }
-    component.Call();
+    co_await runner.Call(component);
     const QString userNumber = Line(component, 0);
     if (AcceptedAsUserNumber(userNumber)) {
         login.SetDUZ(userNumber);
         login.SetPromptDivision(true);
-        return true;
+        co_return true;
     }
     RecordRefusal(component, SignonFailure::InvalidTwoFactor);
-    return false;
+    co_return false;
+}
+
+CallSteps<bool> ReadDivisionListSteps(TRPCLinkor& component, CallRunner& runner) {
+    SetLiterals(component, ServerProcedure::DivisionGet);
+    co_await runner.Call(component);
+    const int count =
+        SignonCalls::ServerInteger(Line(component, 0), QStringLiteral("the division count"));
+    SetDivisionCount(count);
+    if (count < 1) {
+        co_return false;
+    }
+    TMervoLogin& login = *component.LogIn();
+    login.DivList() = component.Results();
+    login.SetMultiDivision(true);
+    co_return true;
+}
+
+CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, CallRunner& runner) {
+    SetLiterals(component, ServerProcedure::DivisionSet, {division});
+    co_await runner.Call(component);
+    if (Line(component, 0) == Accepted) {
+        co_return true;
+    }
+    component.LogIn()->SetErrorText(SignonFailure::InvalidDivision);
+    co_return false;
+}
+
+}  // namespace
+
+bool ValidateCodePair(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    return ValidateCodePairSteps(component, blocking).RunBlocking();
+}
+
+bool ValidateApplicationHandle(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    return ValidateApplicationHandleSteps(component, blocking).RunBlocking();
+}
+
+bool ValidateTwoFactorToken(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    return ValidateTwoFactorTokenSteps(component, blocking).RunBlocking();
 }
 
 void ReadUserInformation(TRPCLinkor& component) {
+    BlockingCalls blocking;
+    ReadUserInformationSteps(component, blocking).RunBlocking();
+}
+
+CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner) {
     try {
-        CallWithLiterals(component, ServerProcedure::GetUserInfo);
+        SetLiterals(component, ServerProcedure::GetUserInfo);
+        co_await runner.Call(component);
         TMervoUser& user = *component.User();
         const QStringList& lines = component.Results();
         using Setter = void (TMervoUser::*)(const QString&);
@@ -370,12 +449,12 @@ void ReadUserInformation(TRPCLinkor& component) {
             &TMervoUser::SetDivision, &TMervoUser::SetTitle, &TMervoUser::SetServiceSection,
             &TMervoUser::SetLanguage, &TMervoUser::SetDTime};
         if (lines.isEmpty()) {
-            return;
+            co_return;
         }
         int n = 0;
         for (Setter set : setters) {
             if (n >= lines.size()) {
-                return;
+                co_return;
             }
             (user.*set)(lines.at(n++));
         }
@@ -436,26 +515,13 @@ QString GetAccountIdentifier() {
 }
 
 bool ReadDivisionList(TRPCLinkor& component) {
-    CallWithLiterals(component, ServerProcedure::DivisionGet);
-    const int count =
-        SignonCalls::ServerInteger(Line(component, 0), QStringLiteral("the division count"));
-    SetDivisionCount(count);
-    if (count < 1) {
-        return false;
-    }
-    TMervoLogin& login = *component.LogIn();
-    login.DivList() = component.Results();
-    login.SetMultiDivision(true);
-    return true;
+    BlockingCalls blocking;
+    return ReadDivisionListSteps(component, blocking).RunBlocking();
 }
 
 bool ApplyDivision(const QString& division, TRPCLinkor& component) {
-    CallWithLiterals(component, ServerProcedure::DivisionSet, {division});
-    if (Line(component, 0) == Accepted) {
-        return true;
-    }
-    component.LogIn()->SetErrorText(SignonFailure::InvalidDivision);
-    return false;
+    BlockingCalls blocking;
+    return ApplyDivisionSteps(division, component, blocking).RunBlocking();
 }
 
 void BindFederatedIdentity(TRPCLinkor& component) {

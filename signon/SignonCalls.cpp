@@ -5,8 +5,8 @@
 
 namespace SignonCalls {
 
-void CallWithLiterals(TRPCLinkor& component, const QString& procedure,
-                      std::initializer_list<QString> literals) {
+void SetLiterals(TRPCLinkor& component, const QString& procedure,
+                 std::initializer_list<QString> literals) {
     component.SetRemoteProcedure(procedure);
     int index = 0;
     for (const QString& value : literals) {
@@ -14,6 +14,11 @@ void CallWithLiterals(TRPCLinkor& component, const QString& procedure,
         record->SetPType(TParamType::literal);
         record->SetValue(value);
     }
+}
+
+void CallWithLiterals(TRPCLinkor& component, const QString& procedure,
+                      std::initializer_list<QString> literals) {
+    SetLiterals(component, procedure, literals);
     component.Call();
 }
 

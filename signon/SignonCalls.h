@@ -9,7 +9,10 @@ class TRPCLinkor;
 // read without falling off the end.
 namespace SignonCalls {
 
-// Sets the literal parameters in order and calls the procedure into Results.
+// Sets the procedure and its literal parameters in order, for the next call.
+void SetLiterals(TRPCLinkor& component, const QString& procedure,
+                 std::initializer_list<QString> literals = {});
+// Sets them and calls the procedure into Results.
 void CallWithLiterals(TRPCLinkor& component, const QString& procedure,
                       std::initializer_list<QString> literals = {});
 

@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cctype>
+#include <memory>
 #include <utility>
 
 #include "linkor/client/TRPCLinkorReply.h"
@@ -232,6 +235,122 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StallCase{"Resolve", Stall::Resolve}, StallCase{"Connect", Stall::Connect},
                     StallCase{"Tls", Stall::Tls}, StallCase{"Handshake", Stall::Handshake}),
     [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+// Given up while a call of its silent sign-on waits on a server that does
+// not answer, the connect ends at once and leaves the component closed and
+// able to connect again; the event loop turns meanwhile.
+class AbortASilentSignOnAtEveryCall : public AsyncConnectTest,
+                                      public testing::WithParamInterface<int> {};
+
+TEST_P(AbortASilentSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgain) {
+    const int answered = GetParam();
+    const std::vector<Exchange> signOn = SilentSignOn();
+    ScriptedServer server;
+    server.AcceptHandshake();
+    for (int i = 0; i < answered; ++i) {
+        server.ExpectRequest().Reply(signOn[i].security, {},
+                                     Conversation::ReplyData(signOn[i].lines));
+    }
+    server.ExpectRequest().Stall().NextConnection();
+    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+
+    TRPCLinkorReply* stalled = Start();
+    // The handshake, the calls answered, and the one that waits: they go
+    // out only while the event loop turns.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
+    EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    EXPECT_FALSE(stalled->isFinished());
+    EXPECT_TRUE(component.IsConnecting());
+
+    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
+    stalled->abort();
+    ASSERT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_EQ(connectedSpy.count(), 0);
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+    // Nothing of the given-up sign-on comes later.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    EXPECT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 0);
+
+    TRPCLinkorReply* again = Start();
+    ASSERT_TRUE(Ended(again));
+    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
+    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("42"));
+    EXPECT_EQ(connectedSpy.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, AbortASilentSignOnAtEveryCall,
+                         testing::Range(0, int(SilentSignOn().size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                             std::string name = SilentSignOn()[info.param].procedure.toStdString();
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+// A component deleted while a call of its sign-on stalls takes the
+// sign-on along and closes the new connection; its reply goes with it.
+TEST_F(AsyncConnectTest, AComponentDeletedDuringItsSignOnClosesTheConnection) {
+    ScriptedServer server;
+    server.AcceptHandshake().ExpectRequest().Stall();
+    server.Start();
+    auto doomed = std::make_unique<TRPCLinkor>();
+    doomed->SetServer(QStringLiteral("127.0.0.1"));
+    doomed->SetListenerPort(server.Port());
+    doomed->SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+    QPointer<TRPCLinkorReply> reply = doomed->asyncConnect();
+    ASSERT_TRUE(QTest::qWaitFor([&server] { return server.Requests().size() == 2; }, WaitMs));
+    doomed.reset();
+    EXPECT_TRUE(reply.isNull());
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+}
+
+// Two components connecting at once: the second one's sign-on waits for the
+// first one's to end, since they share the process's sign-on state, and
+// both calls go out.
+TEST_F(AsyncConnectTest, ASecondComponentsConnectWaitsForTheFirstOnesSignOn) {
+    ScriptedServer first;
+    SignOn(first).ExpectRequest().Send(Answer(QStringLiteral("first")));
+    first.Start();
+    ScriptedServer second;
+    SignOn(second).ExpectRequest().Send(Answer(QStringLiteral("second")));
+    second.Start();
+    component.SetListenerPort(first.Port());
+    TRPCLinkor other;
+    other.SetServer(QStringLiteral("127.0.0.1"));
+    other.SetListenerPort(second.Port());
+    other.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+
+    TRPCLinkorReply* one = Start();
+    other.SetRemoteProcedure(AppProc);
+    TRPCLinkorReply* two = other.asyncCall();
+    ASSERT_TRUE(Ended(one));
+    ASSERT_TRUE(Ended(two));
+    EXPECT_EQ(one->Results(), QStringList{QStringLiteral("first")}) << qPrintable(one->ErrorText());
+    EXPECT_EQ(two->Results(), QStringList{QStringLiteral("second")})
+        << qPrintable(two->ErrorText());
+    EXPECT_TRUE(component.Connected());
+    EXPECT_TRUE(other.Connected());
+}
 
 TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
     ScriptedServer server;

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "DemoServerProcess.h"
 #include "linkor/client/SharedConnections.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
@@ -176,6 +181,80 @@ TEST_F(EndToEnd, ApplicationHandleWithAndWithoutAPresetDivision) {
             EXPECT_EQ(second.User()->Division(), QStringLiteral("500"));
         }
     }
+}
+
+// The silent roads signed on through the event loop reach what the blocking
+// connect reaches: the same user, division, domain, keep-alive and context.
+TEST_F(EndToEnd, TheSilentRoadsSignOnThroughTheEventLoopAsTheyDoBlocking) {
+    component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
+    ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    const auto handle = [this] {
+        component.SetRemoteProcedure(GetToken);
+        component.Call();
+        return component.Results().value(0);
+    };
+    const std::function<void(TRPCLinkor&)> roads[] = {
+        [](TRPCLinkor& c) { c.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!")); },
+        [&handle](TRPCLinkor& c) {
+            c.SetKernelLogIn(false);
+            c.LogIn()->SetMode(TLoginMode::lmAppHandle);
+            c.LogIn()->SetLogInHandle(handle());
+            c.LogIn()->SetDivision(QStringLiteral("500"));
+        },
+    };
+    for (const auto& road : roads) {
+        TRPCLinkor blocking;
+        TRPCLinkor eventLoop;
+        for (TRPCLinkor* c : {&blocking, &eventLoop}) {
+            Aim(*c, servers->authenticating);
+            road(*c);
+        }
+        ASSERT_FALSE(Connect(blocking)) << qPrintable(blocking.RPCLError());
+        QSignalSpy callFinished(&eventLoop, &TRPCLinkor::callFinished);
+        TRPCLinkorReply* reply = eventLoop.asyncConnect();
+        EXPECT_FALSE(eventLoop.Connected());
+        ASSERT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000));
+        ASSERT_TRUE(reply->ErrorText().isEmpty()) << qPrintable(reply->ErrorText());
+        EXPECT_TRUE(eventLoop.Connected());
+        EXPECT_EQ(ui.SignonWindowsShown, 0);
+        // Set-up, validation, divisions (unless one was preset), details,
+        // server information, context.
+        EXPECT_GE(callFinished.count(), 5);
+        EXPECT_EQ(eventLoop.LogIn()->DUZ(), blocking.LogIn()->DUZ());
+        EXPECT_EQ(eventLoop.LogIn()->DomainName(), blocking.LogIn()->DomainName());
+        EXPECT_EQ(eventLoop.User()->Name(), blocking.User()->Name());
+        EXPECT_EQ(eventLoop.User()->Division(), blocking.User()->Division());
+        EXPECT_EQ(eventLoop.User()->Title(), blocking.User()->Title());
+        EXPECT_EQ(eventLoop.KeepAliveInterval(), blocking.KeepAliveInterval());
+        EXPECT_EQ(eventLoop.CurrentContext(), blocking.CurrentContext());
+        // The connection serves the program's calls afterwards.
+        ASSERT_TRUE(eventLoop.CreateContext(ExampleContext)) << qPrintable(eventLoop.RPCLError());
+        EXPECT_EQ(Echo(eventLoop, QStringLiteral("after")), QStringLiteral("after"));
+    }
+}
+
+// Refused codes fall back to the window by the same road, and the connect
+// fails once with the reason.
+TEST_F(EndToEnd, ARefusalOfTheSilentRoadThroughTheEventLoopReportsOnce) {
+    component.SetAccessVerifyCodes(QStringLiteral("DEMO1;WRONGVER1!"));
+    ui.WindowScript = {{WindowAction::Kind::Close}};
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+    TRPCLinkorReply* reply = component.asyncConnect();
+    QSignalSpy replyFailed(reply, &TRPCLinkorReply::failed);
+    ASSERT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000));
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 10'000));
+    EXPECT_EQ(replyFailed.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 1);
+    EXPECT_EQ(reply->ErrorCode(), LinkorCode::SignOnNotCompleted);
+    EXPECT_TRUE(component.RPCLError().endsWith(QStringLiteral("\nInvalid Access/Verify Codes")))
+        << qPrintable(component.RPCLError());
+    EXPECT_EQ(ui.SignonWindowsShown, 1);
+    EXPECT_FALSE(component.Connected());
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_EQ(component.Socket(), 0);
 }
 
 TEST_F(EndToEnd, VisitorSignsOnAtTheRemoteServerWithThePhrase) {

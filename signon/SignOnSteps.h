@@ -1,0 +1,13 @@
+#pragma once
+
+class CallRunner;
+class TRPCLinkor;
+template <typename T>
+class CallSteps;
+
+// The sign-on and the reading of the user's details as steps whose calls
+// the runner makes: RunSignOn and ReadUserInformation run them with calls
+// that block, a connect through the event loop with calls that do not. The
+// calls of the roads that open a window block either way.
+CallSteps<void> RunSignOnSteps(TRPCLinkor& component, CallRunner& runner);
+CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
