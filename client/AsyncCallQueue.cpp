@@ -445,15 +445,22 @@ void AsyncCallQueue::FireOnRPCCall(const Item& item, const QString& text) {
     component_.OnRPCCall(component_);
 }
 
-void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
+bool AsyncCallQueue::GiveUpSessionOf(TRPCLinkorReply* reply) {
     const bool betweenSignOnCalls = signOn_ && !signOn_->Stepping();
-    if ((connector_ || betweenSignOnCalls) && running_ && running_->reply == reply) {
-        // Nothing of the session is left open: the next call connects anew.
-        if (connector_) {
-            EndConnect();
-        } else {
-            EndSignOn();
-        }
+    if (!(connector_ || betweenSignOnCalls) || !running_ || running_->reply != reply) {
+        return false;
+    }
+    // Nothing of the session is left open: the next call connects anew.
+    if (connector_) {
+        EndConnect();
+    } else {
+        EndSignOn();
+    }
+    return true;
+}
+
+void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
+    if (GiveUpSessionOf(reply)) {
         Item item = std::move(*running_);
         running_.reset();
         FailWaiting(item, true);
@@ -481,13 +488,7 @@ void AsyncCallQueue::Abort(TRPCLinkorReply* reply) {
 }
 
 void AsyncCallQueue::Forget(TRPCLinkorReply* reply) {
-    const bool betweenSignOnCalls = signOn_ && !signOn_->Stepping();
-    if ((connector_ || betweenSignOnCalls) && running_ && running_->reply == reply) {
-        if (connector_) {
-            EndConnect();
-        } else {
-            EndSignOn();
-        }
+    if (GiveUpSessionOf(reply)) {
         running_.reset();
         RunNextLater();
         return;

@@ -70,6 +70,9 @@ class AsyncCallQueue {
     void ConnectFailed(const ELinkorError& error);
     // Gives up the connect in progress, closing what it had opened.
     void EndConnect();
+    // Gives up the connect or the sign-on between its calls when they are the
+    // reply's; false when the reply's call is not there.
+    bool GiveUpSessionOf(TRPCLinkorReply* reply);
     // Every connect ends here, by whichever road it went: the call goes out,
     // or fails once with what the connect raised (null: nothing).
     void ConnectEnded(const std::exception_ptr& failure);

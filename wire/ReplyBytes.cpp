@@ -277,17 +277,10 @@ QByteArray ReplyBytes::Joined() const {
 }
 
 QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
-    if (size_ == 0) {
-        return QString();
+    QString text;
+    if (size_ != 0) {
+        TakeTextInto(text, codePage);
     }
-    QString text(size_, Qt::Uninitialized);
-    QChar* at = text.data();
-    for (qsizetype i = 0; i < BlockCount(); ++i) {
-        const QByteArrayView block = Block(i);
-        at = codePage.DecodeInto(block.data(), block.size(), at);
-        ReleaseBlock(i);
-    }
-    Clear();
     return text;
 }
 
