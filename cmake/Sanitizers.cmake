@@ -4,8 +4,12 @@ if(LINKOR_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(LINKOR_FUZZ)
-    # Coverage for the library code the fuzz targets reach.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Coverage for the library code the fuzz targets reach. Clang 14 cannot
+    # emit the indirect-call type check together with the coverage in a
+    # coroutine ("Cannot represent a difference across sections"), so that
+    # one check is left out; the other undefined-behaviour checks stay.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 # ThreadSanitizer, for the suites whose code runs on several threads at once
