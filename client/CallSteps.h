@@ -57,6 +57,9 @@ class CallRunner {
     virtual bool Suspends() const = 0;
     // Starts the request of a suspended step; its CompleteAndResume follows.
     virtual void Send(CallRequest& request) = 0;
+    // Resumes, on a later turn of the event loop, steps that waited on
+    // something other than a call (a token service, say), as a reply would.
+    virtual void ResumeLater(std::coroutine_handle<> waiter) = 0;
 };
 
 // Each call made where it stands: the steps run to their end at once.
@@ -64,6 +67,7 @@ class BlockingCalls : public CallRunner {
   public:
     bool Suspends() const override { return false; }
     void Send(CallRequest&) override {}
+    void ResumeLater(std::coroutine_handle<> waiter) override { waiter.resume(); }
 };
 
 // A sequence of steps, started when it is awaited or run, that ends with a

@@ -59,6 +59,18 @@ void EventLoopCalls::Send(CallRequest& request) {
     exchange_->Start(std::move(message), std::chrono::seconds(component.RPCTimeLimit()));
 }
 
+void EventLoopCalls::ResumeLater(std::coroutine_handle<> waiter) {
+    // Posted to this runner, so that steps ended with it are not resumed.
+    QTimer::singleShot(0, this, [this, waiter] { Step(waiter); });
+}
+
+void EventLoopCalls::Step(std::coroutine_handle<> waiter) {
+    ++stepping_;
+    waiter.resume();
+    --stepping_;
+    EndWhenDone();
+}
+
 void EventLoopCalls::Answered(std::optional<ReplyBytes> data,
                               const std::optional<ELinkorError>& failure) {
     if (failure) {

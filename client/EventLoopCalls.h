@@ -36,6 +36,7 @@ class EventLoopCalls : public QObject, public CallRunner {
 
     bool Suspends() const override { return true; }
     void Send(CallRequest& request) override;
+    void ResumeLater(std::coroutine_handle<> waiter) override;
 
   private:
     void Answered(std::optional<ReplyBytes> data, const std::optional<ELinkorError>& failure);
@@ -43,6 +44,8 @@ class EventLoopCalls : public QObject, public CallRunner {
     // the reply (none: the call form meets what stopped the request) at hand.
     void CompleteLater();
     void Complete();
+    // Runs a step to its next wait or the end, and ends the steps there.
+    void Step(std::coroutine_handle<> waiter);
     void EndWhenDone();
     void DropExchange();
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/CallSteps.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/RpcSLogin.h"
+#include "linkor/signon/SignOnSteps.h"
 #include "linkor/signon/SignonCalls.h"
 #include "linkor/signon/SignonUserInterface.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -23,12 +25,17 @@ const char* const DivisionHelp = QT_TRANSLATE_NOOP(
     "continue with your signon.  To abort process click on Cancel but signon will NOT be "
     "completed.");
 
-int ReadDivisionCount(TRPCLinkor& component) {
-    SignonCalls::CallWithLiterals(component, ServerProcedure::DivisionGet);
+// The count of a "KMV DIVISION GET" answer.
+int TakeDivisionCount(TRPCLinkor& component) {
     const int count = SignonCalls::ServerInteger(SignonCalls::Line(component, 0),
                                                  QStringLiteral("the division count"));
     SetDivisionCount(count);
     return count;
+}
+
+int ReadDivisionCount(TRPCLinkor& component) {
+    SignonCalls::CallWithLiterals(component, ServerProcedure::DivisionGet);
+    return TakeDivisionCount(component);
 }
 
 // Shows the choice; the chosen entry, or empty.
@@ -40,11 +47,16 @@ QString Choose(const QStringList& lines, int count) {
     return choice.ChosenEntry();
 }
 
-void Apply(const QString& entry, TRPCLinkor& component) {
+CallSteps<void> ApplySteps(QString entry, TRPCLinkor& component, CallRunner& runner) {
     const QString division = DivisionChoice::DivisionNumber(entry);
-    if (ApplyDivision(division, component)) {
+    if (co_await ApplyDivisionSteps(division, component, runner)) {
         component.User()->SetDivision(division);
     }
+}
+
+void Apply(const QString& entry, TRPCLinkor& component) {
+    BlockingCalls blocking;
+    ApplySteps(entry, component, blocking).RunBlocking();
 }
 
 }  // namespace
@@ -103,16 +115,23 @@ QString DivisionChoice::DivisionNumber(const QString& entry) {
 }
 
 bool ChooseDivision(TRPCLinkor& component) {
-    const int count = ReadDivisionCount(component);
+    BlockingCalls blocking;
+    return ChooseDivisionSteps(component, blocking).RunBlocking();
+}
+
+CallSteps<bool> ChooseDivisionSteps(TRPCLinkor& component, CallRunner& runner) {
+    SignonCalls::SetLiterals(component, ServerProcedure::DivisionGet);
+    co_await runner.Call(component);
+    const int count = TakeDivisionCount(component);
     if (count <= 0) {
-        return count == 0;
+        co_return count == 0;
     }
     const QString entry = Choose(component.Results(), count);
     if (entry.isEmpty()) {
-        return false;
+        co_return false;
     }
-    Apply(entry, component);
-    return true;
+    co_await ApplySteps(entry, component, runner);
+    co_return true;
 }
 
 bool ChooseDivisionFromList(const QStringList& divisionLines, TRPCLinkor& component) {

@@ -13,6 +13,12 @@ FederatedTokenSource* installed = nullptr;
 
 }  // namespace
 
+std::unique_ptr<FederatedTokenSource::Pending> FederatedTokenSource::StartObtain(
+    std::chrono::milliseconds limit, Obtained obtained) {
+    obtained(Obtain(limit));
+    return nullptr;
+}
+
 FederatedTokenSource& CurrentFederatedTokenSource() {
     return installed != nullptr ? *installed : *defaultSource;
 }

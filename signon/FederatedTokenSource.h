@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
 // What a federated token request yields; all empty means no token.
@@ -21,8 +23,23 @@ struct LINKOR_EXPORT FederatedToken {
 // with no token.
 class LINKOR_EXPORT FederatedTokenSource {
   public:
+    // A request started through the event loop; destroying it ends the
+    // request at once, and its callback is not called after.
+    class LINKOR_EXPORT Pending {
+      public:
+        virtual ~Pending() = default;
+    };
+    using Obtained = std::function<void(FederatedToken token)>;
+
     virtual ~FederatedTokenSource() = default;
     virtual FederatedToken Obtain(std::chrono::milliseconds limit) = 0;
+    // The same request without waiting: `obtained` hears the token once,
+    // maybe before this returns (then none is returned); the request is
+    // destroyed after `obtained` returns, not from within it. Unless
+    // overridden it calls Obtain, so a source that only waits keeps working.
+    // Last, so that the entry above keeps its place.
+    virtual std::unique_ptr<Pending> StartObtain(std::chrono::milliseconds limit,
+                                                 Obtained obtained);
 };
 
 LINKOR_EXPORT FederatedTokenSource& CurrentFederatedTokenSource();

@@ -5,6 +5,7 @@
 #include "linkor/client/CallSteps.h"
 #include "linkor/client/SharedContext.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/signon/AwaitedFederatedToken.h"
 #include "linkor/signon/DivisionSelection.h"
 #include "linkor/signon/FederatedTokenSource.h"
 #include "linkor/signon/SignOnSteps.h"
@@ -98,7 +99,6 @@ CallSteps<bool> ValidateCodePairSteps(TRPCLinkor& component, CallRunner& runner)
 CallSteps<bool> ValidateApplicationHandleSteps(TRPCLinkor& component, CallRunner& runner);
 CallSteps<bool> ValidateTwoFactorTokenSteps(TRPCLinkor& component, CallRunner& runner);
 CallSteps<bool> ReadDivisionListSteps(TRPCLinkor& component, CallRunner& runner);
-CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, CallRunner& runner);
 
 // Lines 6 and 7 of a set-up answer.
 void ReadAccountKind(TRPCLinkor& component) {
@@ -135,7 +135,8 @@ bool AcceptedAsUserNumber(const QString& line0) {
     return QString::compare(line0, Refused, Qt::CaseSensitive) > 0;
 }
 
-void ObtainFederatedToken(TRPCLinkor& component, QString& runToken) {
+CallSteps<void> ObtainFederatedTokenSteps(TRPCLinkor& component, QString& runToken,
+                                          CallRunner& runner) {
     struct ApplyToken {
         TRPCLinkor& component;
         QString& runToken;
@@ -149,8 +150,8 @@ void ObtainFederatedToken(TRPCLinkor& component, QString& runToken) {
     } apply{component, runToken};
     // The request gives up after the component's time limit, so a token
     // service that never answers cannot hold the sign-on for ever.
-    const FederatedToken token =
-        CurrentFederatedTokenSource().Obtain(std::chrono::seconds(component.RPCTimeLimit()));
+    const FederatedToken token = co_await AwaitedFederatedToken(
+        runner, CurrentFederatedTokenSource(), std::chrono::seconds(component.RPCTimeLimit()));
     component.SetFedoToken(token.Token);
     component.SetFedoSECID(token.SECID);
     component.SetFedoADUPN(token.ADUPN);
@@ -158,21 +159,21 @@ void ObtainFederatedToken(TRPCLinkor& component, QString& runToken) {
     runToken = token.Token;
 }
 
-bool TokenRoad(TRPCLinkor& component, QString& runToken) {
+CallSteps<bool> TokenRoadSteps(TRPCLinkor& component, QString& runToken, CallRunner& runner) {
     SignonUserInterface& ui = CurrentSignonUserInterface();
-    ObtainFederatedToken(component, runToken);
+    co_await ObtainFederatedTokenSteps(component, runToken, runner);
     TMervoLogin& login = *component.LogIn();
     bool signedOn = false;
     if (login.Mode() == TLoginMode::lmFedo && !component.KernelLogIn()) {
-        signedOn = SignOnWithoutWindow(component);
+        signedOn = co_await SignOnWithoutWindowSteps(component, runner);
     }
     const bool tokenAccepted = signedOn;
     if (signedOn) {
-        RoadSignedOn(component);
+        co_await RoadSignedOnSteps(component, runner);
         SignonNotification notification(component);
         ui.ShowSignonNotification(notification);
         ui.ForceApplicationForeground();
-        if (!ChooseDivision(component)) {
+        if (!co_await ChooseDivisionSteps(component, runner)) {
             signedOn = false;
             component.SetKernelLogIn(false);
             login.SetErrorText(SignonFailure::FailedToSelectDivision);
@@ -183,7 +184,7 @@ bool TokenRoad(TRPCLinkor& component, QString& runToken) {
         login.SetMode(TLoginMode::lmAVCodes);
         component.SetContextor(nullptr);
     }
-    return signedOn;
+    co_return signedOn;
 }
 
 bool WindowRoad(TRPCLinkor& component, const QString& runToken) {
@@ -272,7 +273,7 @@ CallSteps<void> RunSignOnSteps(TRPCLinkor& component, CallRunner& runner) {
             }
         }
         if (!signedOn && component.KernelLogIn()) {
-            signedOn = TokenRoad(component, runToken);
+            signedOn = co_await TokenRoadSteps(component, runToken, runner);
             LastRoad() = signedOn ? SignOnRoad::FederatedToken : LastRoad();
         }
         if (!signedOn && component.KernelLogIn()) {
@@ -405,6 +406,8 @@ CallSteps<bool> ReadDivisionListSteps(TRPCLinkor& component, CallRunner& runner)
     co_return true;
 }
 
+}  // namespace
+
 CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, CallRunner& runner) {
     SetLiterals(component, ServerProcedure::DivisionSet, {division});
     co_await runner.Call(component);
@@ -414,8 +417,6 @@ CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, Call
     component.LogIn()->SetErrorText(SignonFailure::InvalidDivision);
     co_return false;
 }
-
-}  // namespace
 
 bool ValidateCodePair(TRPCLinkor& component) {
     BlockingCalls blocking;

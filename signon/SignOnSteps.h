@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class CallRunner;
 class TRPCLinkor;
 template <typename T>
@@ -11,3 +13,6 @@ class CallSteps;
 // calls of the roads that open a window block either way.
 CallSteps<void> RunSignOnSteps(TRPCLinkor& component, CallRunner& runner);
 CallSteps<void> ReadUserInformationSteps(TRPCLinkor& component, CallRunner& runner);
+// ApplyDivision's and ChooseDivision's steps; the division window blocks.
+CallSteps<bool> ApplyDivisionSteps(QString division, TRPCLinkor& component, CallRunner& runner);
+CallSteps<bool> ChooseDivisionSteps(TRPCLinkor& component, CallRunner& runner);

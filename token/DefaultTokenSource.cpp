@@ -17,6 +17,14 @@ class MachineTokenService : public FederatedTokenSource {
         }
         return service_.Obtain(limit);
     }
+    std::unique_ptr<Pending> StartObtain(std::chrono::milliseconds limit,
+                                         Obtained obtained) override {
+        if (!TokenServiceConfigured()) {
+            obtained({});
+            return nullptr;
+        }
+        return service_.StartObtain(limit, std::move(obtained));
+    }
 
   private:
     HttpsTokenSource service_;

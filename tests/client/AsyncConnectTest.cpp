@@ -19,6 +19,7 @@
 
 #include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
+#include "linkor/signon/FederatedTokenSource.h"
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -301,6 +302,103 @@ INSTANTIATE_TEST_SUITE_P(Calls, AbortASilentSignOnAtEveryCall,
                          testing::Range(0, int(SilentSignOn().size())),
                          [](const testing::TestParamInfo<int>& info) {
                              std::string name = SilentSignOn()[info.param].procedure.toStdString();
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+// A token sign-on with no divisions, and the empty context.
+std::vector<Exchange> TokenSignOn() {
+    using namespace ServerProcedure;
+    return {{SignonSetup, {"SRV", "VOL", "UCI", "", "", "0", "TEST.DOMAIN", "1"}, {}},
+            {EssoValidate, {"42", "0", "0", ""}, {}},
+            {GetUserInfo, UserDetails(), {}},
+            {GetLinkorInfo, {"0"}, {}},
+            {IntroMsg, {"Authorised use only"}, {}},
+            {DivisionGet, {"0"}, {}},
+            {CreateContext, {"1"}, {}}};
+}
+
+// A program's source that knows only how to wait: it answers at once.
+class FixedTokenSource : public FederatedTokenSource {
+  public:
+    FederatedToken Obtain(std::chrono::milliseconds) override {
+        return {QStringLiteral("<t/>"), QString(), QString(), QStringLiteral("JDOE")};
+    }
+};
+
+// The token road's calls go through the event loop as the silent road's
+// do: given up while one waits on a server that does not answer, the
+// connect ends at once and the next one signs on. The intro text is read by
+// the notification window, a step that runs as plain code does.
+class AbortATokenSignOnAtEveryCall : public AsyncConnectTest,
+                                     public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        AsyncConnectTest::SetUp();
+        component.SetAccessVerifyCodes(QString());
+        InstallFederatedTokenSource(&source);
+    }
+    void TearDown() override { InstallFederatedTokenSource(nullptr); }
+
+    FixedTokenSource source;
+};
+
+TEST_P(AbortATokenSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgain) {
+    const int answered = GetParam();
+    const std::vector<Exchange> signOn = TokenSignOn();
+    const auto answer = [&signOn](ScriptedServer& server, int count) -> ScriptedServer& {
+        for (int i = 0; i < count; ++i) {
+            server.ExpectRequest().Reply(signOn[i].security, {},
+                                         Conversation::ReplyData(signOn[i].lines));
+        }
+        return server;
+    };
+    ScriptedServer server;
+    server.AcceptHandshake();
+    answer(server, answered).ExpectRequest().Stall().NextConnection();
+    server.AcceptHandshake();
+    answer(server, int(signOn.size())).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    server.Start();
+    component.SetListenerPort(server.Port());
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+
+    TRPCLinkorReply* stalled = Start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
+    EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    EXPECT_TRUE(component.IsConnecting());
+
+    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
+    stalled->abort();
+    ASSERT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_EQ(component.Socket(), 0);
+    EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
+    EXPECT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 0);
+
+    TRPCLinkorReply* again = Start();
+    ASSERT_TRUE(Ended(again));
+    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
+    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmFedo);
+    EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("42"));
+    EXPECT_TRUE(ui.WasShown(QStringLiteral("notification: JDOE has a connection to TEST.DOMAIN")))
+        << qPrintable(ui.Shown.join(u'|'));
+}
+
+// Every call of the token road but the intro text's.
+INSTANTIATE_TEST_SUITE_P(Calls, AbortATokenSignOnAtEveryCall, testing::Values(0, 1, 2, 3, 5, 6),
+                         [](const testing::TestParamInfo<int>& info) {
+                             std::string name = TokenSignOn()[info.param].procedure.toStdString();
                              for (char& c : name) {
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }

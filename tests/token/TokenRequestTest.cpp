@@ -5,10 +5,15 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 #include "linkor/base/MFunStr.h"
 #include "linkor/token/FedoAttributes.h"
+#include "linkor/token/HttpsTokenSource.h"
 #include "linkor/token/LocalNames.h"
 #include "linkor/token/TokenRequest.h"
 #include "linkor/token/TokenRequestBody.h"
@@ -21,6 +26,8 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr int WaitMs = 10'000;
 
 TEST(TokenRequestBody, IsTheValidateRequestByteForByte) {
     const QByteArray expected =
@@ -253,6 +260,156 @@ TEST_F(TokenRequest, OnlyHttpsIsAsked) {
                         QString(server.Url()).replace("https:", "http:"));
     EXPECT_TRUE(TZQRFedoToken(nullptr, 10s).FedoToken().isEmpty());
     EXPECT_EQ(server.Requests(), 0);
+}
+
+// The request through the event loop: what it posts and what it takes are
+// the waiting request's.
+TEST_F(TokenRequest, StartedWithoutWaitingAsksAndAnswersAsTheWaitingRequestDoes) {
+    server.body =
+        "<r xmlns:saml=\"urn:oasis:names:tc:SAML:2.0:assertion\">\r\n<saml:Attribute "
+        "Name=\"upn\"><saml:AttributeValue>jdoe@x</saml:AttributeValue></saml:Attribute>\n"
+        "<saml:Attribute Name=\"urn:qz:pld:iam:secid\"><saml:AttributeValue>S-1-5-21-7"
+        "</saml:AttributeValue></saml:Attribute></r>\n";
+    HttpsTokenSource source;
+    const FederatedToken waited = source.Obtain(10s);
+    ASSERT_FALSE(waited.Token.isEmpty());
+    const QByteArray waitedBody = server.LastBody();
+
+    int heard = 0;
+    FederatedToken started;
+    const auto pending = source.StartObtain(10s, [&](FederatedToken token) {
+        ++heard;
+        started = std::move(token);
+    });
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(heard, 0) << "the answer comes from the event loop";
+    ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard > 0; }, WaitMs));
+    EXPECT_EQ(server.Requests(), 2);
+    EXPECT_EQ(server.LastBody(), waitedBody);
+    EXPECT_EQ(started.Token, waited.Token);
+    EXPECT_EQ(started.ADUPN, QStringLiteral("jdoe@x"));
+    EXPECT_EQ(started.SECID, QStringLiteral("S-1-5-21-7"));
+    EXPECT_TRUE(started.LogonName.isEmpty());
+    EXPECT_EQ(SharedTokenText(), started.Token);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(TokenRequest, StartedWithoutWaitingAnAddressNotToAskAnswersNoTokenFromTheEventLoop) {
+    WriteRegistryString(RegistryRoot::LocalMachine, TokenServiceKey::Service,
+                        QStringLiteral("Service"),
+                        QString(server.Url()).replace("https:", "http:"));
+    int heard = 0;
+    FederatedToken started;
+    started.Token = QStringLiteral("stale");
+    const auto pending = HttpsTokenSource().StartObtain(10s, [&](FederatedToken token) {
+        ++heard;
+        started = std::move(token);
+    });
+    EXPECT_EQ(heard, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard > 0; }, WaitMs));
+    EXPECT_TRUE(started.Token.isEmpty());
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+// A service that takes the request and never answers, and a listener that
+// never answers the TLS handshake: the event loop turns while the request
+// waits; ending the request is heard by nobody, the limit once, with no token.
+enum class Staller { HttpsService, PlainListener };
+
+struct StallCase {
+    const char* name;
+    Staller staller;
+    bool endAtLimit;
+};
+
+class StalledService : public TokenRequest, public testing::WithParamInterface<StallCase> {};
+
+TEST_P(StalledService, WaitsBesideTheEventLoopAndEndsAtOnceOrAtTheLimit) {
+    QTcpServer plain;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    if (GetParam().staller == Staller::PlainListener) {
+        ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&plain, &QTcpServer::newConnection, [&plain, &held] {
+            while (plain.hasPendingConnections()) {
+                held.emplace_back(plain.nextPendingConnection());
+            }
+        });
+        WriteRegistryString(RegistryRoot::LocalMachine, TokenServiceKey::Service,
+                            QStringLiteral("Service"),
+                            QStringLiteral("https://127.0.0.1:%1/STS/RequestSecurityToken")
+                                .arg(plain.serverPort()));
+    } else {
+        server.stall = true;
+    }
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    int heard = 0;
+    FederatedToken started;
+    started.Token = QStringLiteral("stale");
+    auto pending = HttpsTokenSource().StartObtain(GetParam().endAtLimit ? 300ms : 60s,
+                                                  [&](FederatedToken token) {
+                                                      ++heard;
+                                                      started = std::move(token);
+                                                  });
+    if (GetParam().endAtLimit) {
+        ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard > 0; }, WaitMs));
+        EXPECT_TRUE(started.Token.isEmpty());
+        EXPECT_GT(ticks, 0) << "the event loop turned meanwhile";
+    } else {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.Requests() == 1 || !held.empty(); }, WaitMs))
+            << "the request reached the service";
+        const int ticksThen = ticks;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksThen + 3; }, WaitMs));
+        EXPECT_EQ(heard, 0);
+        pending.reset();
+        if (!held.empty()) {
+            QTcpSocket& peer = *held.front();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&peer] { return peer.state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+                << "the connection to the service is closed";
+        }
+    }
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    EXPECT_EQ(heard, GetParam().endAtLimit ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stallers, StalledService,
+    testing::Values(StallCase{"HttpsServiceEnded", Staller::HttpsService, false},
+                    StallCase{"HttpsServiceAtTheLimit", Staller::HttpsService, true},
+                    StallCase{"PlainListenerEnded", Staller::PlainListener, false},
+                    StallCase{"PlainListenerAtTheLimit", Staller::PlainListener, true}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+// A program's source that only waits keeps working when started.
+TEST(FederatedTokenSource, StartedWithoutItsOwnFormObtainsAtOnce) {
+    struct WaitingSource : FederatedTokenSource {
+        FederatedToken Obtain(std::chrono::milliseconds limit) override {
+            ++asked;
+            askedLimit = limit;
+            return {QStringLiteral("t"), QStringLiteral("s"), QStringLiteral("u"),
+                    QStringLiteral("n")};
+        }
+        int asked = 0;
+        std::chrono::milliseconds askedLimit{0};
+    } source;
+    std::optional<FederatedToken> heard;
+    const auto pending =
+        source.StartObtain(7s, [&heard](FederatedToken token) { heard = std::move(token); });
+    EXPECT_EQ(pending, nullptr);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->Token, QStringLiteral("t"));
+    EXPECT_EQ(heard->LogonName, QStringLiteral("n"));
+    EXPECT_EQ(source.asked, 1);
+    EXPECT_EQ(source.askedLimit, 7s);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The token road end to end: the demo token service issues the token, the
 // demo server checks it and signs on the user its identity is bound to; an
-// unbound identity falls back to the sign-on window, which binds it.
+// unbound identity falls back to the sign-on window, which binds it. A
+// connect through the event loop goes the same road without waiting for the
+// token service, and can be given up while the service stalls.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,19 +13,27 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 
 #include "DemoServerProcess.h"
 #include "WinsockSession.h"
 #include "linkor/base/MFunStr.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/signon/RpcSLogin.h"
 #include "linkor/token/HttpsTokenSource.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/Wsockc.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/token/ScriptedHttpsServer.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
 
@@ -31,6 +41,7 @@ using namespace ServerProcedure;
 
 namespace {
 
+constexpr int WaitMs = 20'000;
 const QString SeedBindingSecret = QStringLiteral("demo-binding-secret-change-me");
 const FederatedIdentity Jdoe{QStringLiteral("jdoe@auth.qvn.sample"), QStringLiteral("JDOE"),
                              QStringLiteral("S-1-5-21-3623811015-3361044348-30300820-1013")};
@@ -86,6 +97,28 @@ class TokenRoad : public testing::Test {
             return error;
         }
         return std::nullopt;
+    }
+
+    // Binds Jdoe's identity to the demo user, as the window road would.
+    static void BindJdoe() {
+        WinsockSession session(server->Host(), server->Port());
+        ASSERT_EQ(session.SignOn("DEMO1", "DEMOVER1!").lines.value(0), "101");
+        ASSERT_EQ(
+            session.Call(IamBindUser, {Jdoe.secid, SeedBindingSecret, Jdoe.upn}).lines.value(0),
+            "1");
+    }
+
+    // A connect through the event loop, ended with the reply's finished or
+    // failed.
+    bool ConnectThroughTheEventLoop() {
+        TRPCLinkorReply* reply = component.asyncConnect();
+        const bool ended = QTest::qWaitFor(
+            [reply] { return reply->isFinished() || !reply->ErrorText().isEmpty(); }, WaitMs);
+        EXPECT_TRUE(ended) << "the connect ended";
+        EXPECT_TRUE(reply->ErrorText().isEmpty()) << qPrintable(reply->ErrorText());
+        const bool finished = reply->isFinished();
+        reply->deleteLater();
+        return finished;
     }
 
     // "KMV ESSO VALIDATE" with `token` in pieces of 200, on a new connection.
@@ -299,5 +332,101 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "well-formed"}),
     [](const testing::TestParamInfo<RefusedToken>& info) { return std::string(info.param.name); });
+
+TEST_F(TokenRoad, AConnectThroughTheEventLoopSignsOnTheUserTheBlockingConnectSignsOn) {
+    BindJdoe();
+    UseIdentity(QStringLiteral("jdoe"));
+    ASSERT_FALSE(Connect()) << qPrintable(component.RPCLError());
+    ASSERT_EQ(LastSignOnRoad(), SignOnRoad::FederatedToken);
+    const QString duz = component.LogIn()->DUZ();
+    const QString name = component.User()->Name();
+    const QString logonName = component.FedoLogonName();
+    const int notifications = ui.Shown.size();
+    component.SetConnected(false);
+
+    ASSERT_TRUE(ConnectThroughTheEventLoop());
+    EXPECT_TRUE(component.Connected());
+    EXPECT_EQ(LastSignOnRoad(), SignOnRoad::FederatedToken);
+    EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmFedo);
+    EXPECT_EQ(component.LogIn()->DUZ(), duz);
+    EXPECT_EQ(component.User()->Name(), name);
+    EXPECT_EQ(component.FedoLogonName(), logonName);
+    EXPECT_EQ(ui.Shown.size(), 2 * notifications) << qPrintable(ui.Shown.join(u'|'));
+    EXPECT_EQ(ui.SignonWindowsShown, 0);
+}
+
+// A token service that takes the request and never answers, and a listener
+// that never answers the TLS handshake.
+enum class Staller { HttpsService, PlainListener };
+
+struct StalledService {
+    const char* name;
+    Staller staller;
+};
+
+class StalledTokenService : public TokenRoad, public testing::WithParamInterface<StalledService> {};
+
+// Given up while the token request waits, the connect ends at once, once,
+// and leaves the component closed and able to connect again.
+TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSignsOn) {
+    BindJdoe();
+    ScriptedHttpsServer https(*pki);
+    https.stall = true;
+    QTcpServer plain;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, [&plain, &held] {
+        while (plain.hasPendingConnections()) {
+            held.emplace_back(plain.nextPendingConnection());
+        }
+    });
+    const QString plainUrl =
+        QStringLiteral("https://127.0.0.1:%1/STS/RequestSecurityToken").arg(plain.serverPort());
+    ProvisionTokenClient(GetParam().staller == Staller::HttpsService ? https.Url() : plainUrl,
+                         pki->CaFile(), pki->ClientCertificate("jdoe"), pki->ClientKey("jdoe"));
+    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
+    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+
+    TRPCLinkorReply* stalled = component.asyncConnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return https.Requests() == 1 || !held.empty(); }, WaitMs))
+        << "the token request reached the service";
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    EXPECT_FALSE(stalled->isFinished());
+    EXPECT_TRUE(component.IsConnecting());
+
+    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
+    stalled->abort();
+    ASSERT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
+    EXPECT_FALSE(component.IsConnecting());
+    EXPECT_FALSE(component.Connected());
+    EXPECT_EQ(component.Socket(), 0);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    EXPECT_EQ(failedSpy.count(), 1);
+    EXPECT_EQ(componentFailed.count(), 0);
+    EXPECT_EQ(connectedSpy.count(), 0);
+    stalled->deleteLater();
+
+    ProvisionTokenClient(service->Url(), pki->CaFile(), pki->ClientCertificate("jdoe"),
+                         pki->ClientKey("jdoe"));
+    ASSERT_TRUE(ConnectThroughTheEventLoop());
+    EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("101"));
+    EXPECT_EQ(component.FedoLogonName(), QStringLiteral("JDOE"));
+    EXPECT_EQ(connectedSpy.count(), 1);
+    EXPECT_EQ(ui.SignonWindowsShown, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, StalledTokenService,
+                         testing::Values(StalledService{"HttpsService", Staller::HttpsService},
+                                         StalledService{"PlainListener", Staller::PlainListener}),
+                         [](const testing::TestParamInfo<StalledService>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
