@@ -94,9 +94,20 @@ TRPCLinkorReply* AsyncCallQueue::Enqueue(std::chrono::milliseconds limit) {
     }
     auto* reply = new TRPCLinkorReply(*this, item.procedure, &component_);
     item.reply = reply;
+    if (GoesOutAtOnce()) {
+        // What the queue's next turn would do now, without the queue.
+        running_ = std::move(item);
+        SendRunning();
+        return reply;
+    }
     waiting_.push_back(std::move(item));
     RunNextLater();
     return reply;
+}
+
+bool AsyncCallQueue::GoesOutAtOnce() const {
+    return !Busy() && !starting_ && !waitingForSignOn_ && !nextPosted_ && component_.FConnected &&
+           component_.FSocket != 0;
 }
 
 TRPCLinkorReply* AsyncCallQueue::EnqueueConnect() {

@@ -57,6 +57,9 @@ class AsyncCallQueue {
         bool connectOnly = false;
     };
 
+    // Nothing runs, waits or is being connected, and the connection is
+    // open: a new call needs no turn of the queue.
+    bool GoesOutAtOnce() const;
     void RunNextLater();
     void RunNext();
     // Sends the running call's request.

@@ -22,11 +22,10 @@ constexpr char ServerErrorMark = '\x18';
 }  // namespace
 
 AsyncExchange::AsyncExchange(TZQRWinsock& session, int socket)
-    : session_(session), socket_(socket), limit_(0), notifier_(socket, QSocketNotifier::Read) {
+    : session_(session), socket_(socket), limit_(0), notifier_(socket, [this] { Readable(); }) {
     // Enabled from the first request on and left so between requests:
     // each switch of a notifier costs the event loop a wake-up.
     notifier_.setEnabled(false);
-    connect(&notifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
     deadline_.setSingleShot(true);
     deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, [this] { DeadlineTimerFired(); });

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "linkor/wire/ELinkorError.h"
+#include "linkor/wire/ReadNotifier.h"
 #include "linkor/wire/ReplyBytes.h"
 #include "linkor/wire/ReplyReader.h"
 
@@ -94,7 +94,7 @@ class AsyncExchange : public QObject {
     int attempt_ = 0;
     std::optional<ReplyReader> reader_;
     qint64 received_ = 0;
-    QSocketNotifier notifier_;
+    ReadNotifier notifier_;
     QTimer deadline_;
     Clock::time_point stageEnd_;
     Clock::time_point timerFiresAt_;
