@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <memory>
 
 #include "DemoServerProcess.h"
@@ -222,6 +223,46 @@ TEST_F(Tls, TheBytesInsideTheStreamAreThoseSentInTheClear) {
 
     ASSERT_EQ(inClear.size(), 3);
     EXPECT_EQ(throughTls, inClear);
+}
+
+// A receive over TLS waits in the kernel a slice at a time: a reply that
+// comes a byte at a time, in many records, is read whole, and a server that
+// stops answering ends the call with the time-out once its limit has passed
+// (not before it, nor a whole limit after it).
+TEST_F(Tls, AReplyInManyRecordsIsReadWholeAndASilentServerTimesTheCallOut) {
+    ScriptedServer behindTls;
+    behindTls.AcceptHandshake()
+        .ExpectRequest()
+        .Reply({}, {}, "came a byte at a time", 1)
+        .ExpectRequest()
+        .Stall();
+    behindTls.Start();
+    TlsRelay relay(local.serverCertificate, local.serverKey, behindTls.Port());
+    ASSERT_TRUE(relay.Error().isEmpty()) << qPrintable(relay.Error());
+    SetProcessTlsSettings(Trusting(local));
+    TZQRWinsock session;
+    const int handle = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), relay.Port(), 30);
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("anything"));
+    QString sec;
+    QString app;
+    EXPECT_EQ(session.tCall(handle, ServerProcedure::ExampleEchoString, QStringLiteral("0"),
+                            &params, sec, app, 10),
+              u"came a byte at a time");
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        session.tCall(handle, ServerProcedure::ExampleEchoString, QStringLiteral("0"), &params, sec,
+                      app, 1);
+        ADD_FAILURE() << "the call to a silent server returned";
+    } catch (const ELinkorError& error) {
+        EXPECT_EQ(error.Code(), SocketCode::TimedOut) << qPrintable(error.Message());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(990));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    session.NetworkDisconnect(handle);
 }
 
 class TlsServerNames : public Tls, public testing::WithParamInterface<const char*> {};
