@@ -104,6 +104,8 @@ bool ResumeBlocking(Handle socket);
 bool ReceiveMayWait(bool unbounded, Clock::time_point deadline);
 qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry);
 qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool wait, bool& retry);
+// Whether bytes have arrived that nobody has received yet, without waiting.
+bool BytesWaiting(Handle socket);
 
 enum class Readiness { Ready, TimedOut, Failed };
 // Waits until the socket can be written (or read), for at most `timeoutMs`

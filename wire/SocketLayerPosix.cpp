@@ -305,6 +305,11 @@ qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool wait, bool
     return n;
 }
 
+bool BytesWaiting(Handle socket) {
+    char byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {
     for (;;) {
         pollfd entry{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};

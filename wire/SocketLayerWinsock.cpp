@@ -309,6 +309,11 @@ qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool, bool& ret
     return n == SOCKET_ERROR ? -1 : n;
 }
 
+bool BytesWaiting(Handle socket) {
+    u_long waiting = 0;
+    return ioctlsocket(socket, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 // Winsock cannot refuse to wait on a blocking socket for one receive: the
 // socket stays non-blocking and the channel polls.
 bool ResumeBlocking(Handle) {

@@ -476,6 +476,10 @@ qsizetype Receive(Channel& channel, char* buffer, qsizetype size, bool unbounded
 
 void DiscardPending(Channel& channel) {
     SSL* ssl = channel.ssl.get();
+    // Mostly nothing is there: the look costs one system call and no TLS.
+    if (SSL_has_pending(ssl) != 1 && !SocketLayer::BytesWaiting(channel.socket)) {
+        return;
+    }
     char buffer[4096];
     // Bounded: stale bytes are a fault of the server, not a stream to follow.
     for (int round = 0; round < 64; ++round) {
