@@ -1,12 +1,18 @@
 // The connection over TLS: the same wire inside, the sign-on and calls against
 // the demo server, and each way a handshake can fail reaching the caller as a
 // failed connect that says which.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -263,6 +269,61 @@ TEST_F(Tls, AReplyInManyRecordsIsReadWholeAndASilentServerTimesTheCallOut) {
     EXPECT_GE(took, std::chrono::milliseconds(990));
     EXPECT_LT(took, std::chrono::milliseconds(2500));
     session.NetworkDisconnect(handle);
+}
+
+// A connected socket to 127.0.0.1:`port` that the test drives by hand.
+int RawConnection(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits, at most `limit`, until the server has closed `fd`.
+bool ClosedByServer(int fd, std::chrono::steady_clock::time_point limit) {
+    char byte = 0;
+    for (int round = 0; round < 1000 && std::chrono::steady_clock::now() < limit; ++round) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limit - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(std::max<qint64>(left.count(), 1))) > 0) {
+            return ::recv(fd, &byte, 1, 0) <= 0;
+        }
+    }
+    return false;
+}
+
+// A client that never starts its handshake, and one that stops halfway
+// through its first record, hold the server's TLS connections only until the
+// handshake limit (five seconds); meanwhile others sign on and call.
+TEST_F(Tls, AHandshakeNotStartedOrNotFinishedIsDroppedAtItsLimitWhileOthersAreServed) {
+    const auto start = std::chrono::steady_clock::now();
+    const int silent = RawConnection(server->Port());
+    const int halfway = RawConnection(server->Port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(halfway, 0);
+    ASSERT_EQ(::send(halfway, "\x16\x03\x01", 3, MSG_NOSIGNAL), 3);
+
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor component;
+    Aim(component, QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(Echo(component, QStringLiteral("served meanwhile")), u"served meanwhile");
+    component.SetConnected(false);
+
+    const auto limit = start + std::chrono::seconds(15);
+    EXPECT_TRUE(ClosedByServer(silent, limit)) << "the silent connection was kept";
+    EXPECT_TRUE(ClosedByServer(halfway, limit)) << "the unfinished handshake was kept";
+    // The limit's timer is a coarse one, which may fire up to 5 % early.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4700));
+    ::close(silent);
+    ::close(halfway);
 }
 
 class TlsServerNames : public Tls, public testing::WithParamInterface<const char*> {};
