@@ -149,6 +149,16 @@ for what, name in (("small call", "SmallCall"), ("first call", "FirstCall")):
 TABLE
 
 echo
+echo "The small call over TLS beside a raw TLS client repeating its request, and what TLS adds on the"
+echo "demo server beside a minimal OpenSSL server, in paired rounds (pinned to CPU $cpu)..."
+read -r ratio low high raw_us component_us demo_us minimal_us < <("${pinned[@]}" \
+    "$build/bench/tls/tls_call_bench" --paired-small --rounds=41 --per-round=500)
+echo "| small call over TLS | raw / component (quartiles) | raw us | component us | goal |"
+echo "| echo of twelve bytes | $ratio ($low-$high) | $raw_us | $component_us | >= 0.97 |"
+echo "| TLS cost a call | demo server us | minimal server us | demo / minimal | goal |"
+echo "| echo of twelve bytes | $demo_us | $minimal_us | $(python3 -c "print(f'{$demo_us / $minimal_us:.2f}')") | <= 2 |"
+
+echo
 echo "The first call over TLS beside a raw TLS client sending the same requests (pinned to CPU $cpu)..."
 echo "| first call over TLS | raw / component (quartiles) | raw ms | component ms | goal |"
 read -r ratio low high raw_ms component_ms < <("${pinned[@]}" "$build/bench/tls/tls_call_bench" \

@@ -5,7 +5,7 @@
 #include <QString>
 
 // The byte stream of one client as its connection uses it: plain on the
-// descriptor itself, or TLS through Qt's socket.
+// descriptor itself, or over TLS on the same descriptor.
 class ClientSocket : public QObject {
     Q_OBJECT
   public:

@@ -3,17 +3,17 @@
 #include <unistd.h>
 
 #include <QPointer>
-#include <QSslSocket>
 #include <QTimer>
 
 #include "linkor/server/Connection.h"
 #include "linkor/server/IdleWatch.h"
 #include "linkor/server/PlainClientSocket.h"
-#include "linkor/server/QtClientSocket.h"
 #include "linkor/server/ReplyFlush.h"
 #include "linkor/server/ServerCore.h"
+#include "linkor/server/ServerTlsContext.h"
 #include "linkor/server/Store.h"
 #include "linkor/server/ThreadContext.h"
+#include "linkor/server/TlsClientSocket.h"
 
 namespace {
 // A client that has not finished its TLS handshake by then is dropped.
@@ -36,6 +36,13 @@ bool Worker::Begin(const QString& databasePath, QString& error) {
         store_.reset();
         return false;
     }
+    if (tls_) {
+        tlsContext_ = MakeServerTlsContext(*tls_, error);
+        if (!tlsContext_) {
+            store_.reset();
+            return false;
+        }
+    }
     ThreadContext::Set(store_.get(), this);
     idle_ = std::make_unique<IdleWatch>(std::chrono::milliseconds(core_.IdleTimeoutMs()), nullptr);
     flush_ = std::make_unique<ReplyFlush>();
@@ -48,14 +55,8 @@ void Worker::Adopt(qintptr descriptor, bool full, quint64 id, const ActivityPtr&
               activity);
         return;
     }
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(static_cast<int>(descriptor));
-        delete socket;
-        emit Closed(id);
-        return;
-    }
-    AwaitTls(socket, full, id, activity);
+    AwaitTls(new TlsClientSocket(static_cast<int>(descriptor), tlsContext_.get(), this), full, id,
+             activity);
 }
 
 void Worker::Evict(quint64 id) {
@@ -73,8 +74,7 @@ void Worker::Finished(quint64 id) {
 
 // The connection is served once its handshake is done; until then a
 // failure, a close or the time limit drops it.
-void Worker::AwaitTls(QSslSocket* tls, bool full, quint64 id, const ActivityPtr& activity) {
-    tls->setSslConfiguration(*tls_);
+void Worker::AwaitTls(TlsClientSocket* tls, bool full, quint64 id, const ActivityPtr& activity) {
     // Owns the watching of the handshake: once it is stopped, nothing
     // below fires again.
     auto* handshake = new QTimer(tls);
@@ -82,22 +82,21 @@ void Worker::AwaitTls(QSslSocket* tls, bool full, quint64 id, const ActivityPtr&
     auto drop = [this, tls, handshake, id] {
         handshake->stop();
         QObject::disconnect(tls, nullptr, handshake, nullptr);
-        tls->abort();
+        tls->Abort();
         tls->deleteLater();
         Finished(id);
     };
     connect(handshake, &QTimer::timeout, handshake, drop);
-    connect(tls, &QAbstractSocket::errorOccurred, handshake, drop);
-    connect(tls, &QAbstractSocket::disconnected, handshake, drop);
-    connect(tls, &QSslSocket::encrypted, handshake, [this, tls, handshake, full, id, activity] {
-        handshake->stop();
-        QObject::disconnect(tls, nullptr, handshake, nullptr);
-        handshake->deleteLater();
-        Serve(new QtClientSocket(tls, this), full, id, activity);
-    });
+    connect(tls, &TlsClientSocket::HandshakeFailed, handshake, drop);
+    connect(tls, &TlsClientSocket::Encrypted, handshake,
+            [this, tls, handshake, full, id, activity] {
+                handshake->stop();
+                QObject::disconnect(tls, nullptr, handshake, nullptr);
+                handshake->deleteLater();
+                Serve(tls, full, id, activity);
+            });
     closers_.insert(id, drop);
     handshake->start(TlsHandshakeLimitMs);
-    tls->startServerEncryption();
 }
 
 void Worker::Serve(ClientSocket* socket, bool full, quint64 id, const ActivityPtr& activity) {

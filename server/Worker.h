@@ -12,10 +12,11 @@
 
 class ClientSocket;
 class IdleWatch;
-class QSslSocket;
 class ReplyFlush;
 class ServerCore;
 class Store;
+class TlsClientSocket;
+struct ssl_ctx_st;
 
 // One thread's share of the connections: it lives on a thread of its own
 // with its own event loop and its own connection to the database, so the
@@ -39,7 +40,7 @@ class Worker : public QObject {
     void Closed(quint64 id);
 
   private:
-    void AwaitTls(QSslSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
+    void AwaitTls(TlsClientSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
     void Serve(ClientSocket* socket, bool full, quint64 id, const ActivityPtr& activity);
     void Finished(quint64 id);
 
@@ -47,6 +48,8 @@ class Worker : public QObject {
     // How to close each connection of this worker, by id.
     QHash<quint64, std::function<void()>> closers_;
     std::optional<QSslConfiguration> tls_;
+    // Made from tls_ on the worker's thread.
+    std::shared_ptr<ssl_ctx_st> tlsContext_;
     std::unique_ptr<Store> store_;
     // Made on the worker's thread; they outlive the connections.
     std::unique_ptr<IdleWatch> idle_;

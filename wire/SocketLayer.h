@@ -88,12 +88,24 @@ bool SetLingerZero(Handle socket);
 void Close(Handle socket);
 
 // For a channel layered on the socket (TLS), which waits on its own: the
-// socket stops blocking, and each send or receive moves what it can at once.
-// SendSome and ReceiveSome return the byte count, or -1 with `retry` set when
-// the call would have blocked or was interrupted (and -1 alone on failure).
+// socket stops blocking for its handshake, and each send or receive moves
+// what it can at once. SendSome and ReceiveSome return the byte count, or -1
+// with `retry` set when the call would have blocked or was interrupted (and
+// -1 alone on failure).
+//
+// After the handshake a receive may wait in the kernel for one slice, as
+// Receive's own do, where this layer can (ReceiveMayWait says whether it
+// can before `deadline`): waiting for a reply then costs one system call
+// instead of a receive that finds nothing, a poll and a second receive.
+// ResumeBlocking makes the socket block again where the layer waits so;
+// ReceiveSome with `wait` false, and SendSome, still never wait.
 bool SetNonBlocking(Handle socket);
+bool ResumeBlocking(Handle socket);
+bool ReceiveMayWait(bool unbounded, Clock::time_point deadline);
 qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry);
-qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry);
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool wait, bool& retry);
+// Whether bytes have arrived that nobody has received yet, without waiting.
+bool BytesWaiting(Handle socket);
 
 enum class Readiness { Ready, TimedOut, Failed };
 // Waits until the socket can be written (or read), for at most `timeoutMs`

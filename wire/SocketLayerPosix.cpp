@@ -186,8 +186,8 @@ Readiness WaitConnectDone(Handle socket, int timeoutMs) {
 }  // namespace System
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
-    if (TlsChannel::Active(socket)) {
-        return TlsChannel::Send(socket, bytes);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        return TlsChannel::Send(*channel, bytes);
     }
     qsizetype sent = 0;
     while (sent < bytes.size()) {
@@ -207,8 +207,8 @@ bool SendAll(Handle socket, const QByteArray& bytes) {
 
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
                   Clock::time_point deadline, Clock::time_point now) {
-    if (TlsChannel::Active(socket)) {
-        return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        return TlsChannel::Receive(*channel, buffer, size, unbounded, deadline);
     }
     // The receive itself waits, a slice at a time, while a whole slice is
     // left; only the rest of the limit is waited for with poll.
@@ -246,8 +246,8 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
 }
 
 void DiscardPending(Handle socket) {
-    if (TlsChannel::Active(socket)) {
-        TlsChannel::DiscardPending(socket);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        TlsChannel::DiscardPending(*channel);
         return;
     }
     char buffer[4096];
@@ -280,17 +280,34 @@ bool SetNonBlocking(Handle socket) {
     return System::SetBlocking(socket, false);
 }
 
-// Never a SIGPIPE: a peer that went away gives an error that ends the program.
+// Never a SIGPIPE: a peer that went away gives an error that ends the
+// program. Never a wait either, on a socket that blocks again after its
+// handshake: the channel waits for room with poll, within its own limits.
 qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry) {
-    const ssize_t n = ::send(socket, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(socket, data, static_cast<std::size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
     retry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
     return n;
 }
 
-qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry) {
-    const ssize_t n = ::recv(socket, data, static_cast<std::size_t>(size), 0);
+bool ResumeBlocking(Handle socket) {
+    return System::SetBlocking(socket, true);
+}
+
+bool ReceiveMayWait(bool unbounded, Clock::time_point deadline) {
+    return unbounded || deadline - Clock::now() >= ReceiveSlice + SliceMargin;
+}
+
+// A receive that waits is one slice long at most (the socket's receive time-out).
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool wait, bool& retry) {
+    const ssize_t n = ::recv(socket, data, static_cast<std::size_t>(size), wait ? 0 : MSG_DONTWAIT);
     retry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
     return n;
+}
+
+bool BytesWaiting(Handle socket) {
+    char byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {

@@ -204,8 +204,8 @@ Readiness WaitConnectDone(Handle socket, int timeoutMs) {
 }  // namespace System
 
 bool SendAll(Handle socket, const QByteArray& bytes) {
-    if (TlsChannel::Active(socket)) {
-        return TlsChannel::Send(socket, bytes);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        return TlsChannel::Send(*channel, bytes);
     }
     qsizetype sent = 0;
     while (sent < bytes.size()) {
@@ -226,8 +226,8 @@ bool SendAll(Handle socket, const QByteArray& bytes) {
 
 qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
                   Clock::time_point deadline, Clock::time_point) {
-    if (TlsChannel::Active(socket)) {
-        return TlsChannel::Receive(socket, buffer, size, unbounded, deadline);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        return TlsChannel::Receive(*channel, buffer, size, unbounded, deadline);
     }
     const int wanted = size > INT_MAX ? INT_MAX : static_cast<int>(size);
     for (;;) {
@@ -256,8 +256,8 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
 }
 
 void DiscardPending(Handle socket) {
-    if (TlsChannel::Active(socket)) {
-        TlsChannel::DiscardPending(socket);
+    if (TlsChannel::Channel* channel = TlsChannel::Of(socket)) {
+        TlsChannel::DiscardPending(*channel);
         return;
     }
     char buffer[4096];
@@ -302,11 +302,26 @@ qsizetype SendSome(Handle socket, const char* data, qsizetype size, bool& retry)
     return n == SOCKET_ERROR ? -1 : n;
 }
 
-qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool& retry) {
+qsizetype ReceiveSome(Handle socket, char* data, qsizetype size, bool, bool& retry) {
     const int n = ::recv(socket, data, size > INT_MAX ? INT_MAX : static_cast<int>(size), 0);
     const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
     retry = error == WSAEWOULDBLOCK || error == WSAEINTR;
     return n == SOCKET_ERROR ? -1 : n;
+}
+
+bool BytesWaiting(Handle socket) {
+    u_long waiting = 0;
+    return ioctlsocket(socket, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+// Winsock cannot refuse to wait on a blocking socket for one receive: the
+// socket stays non-blocking and the channel polls.
+bool ResumeBlocking(Handle) {
+    return true;
+}
+
+bool ReceiveMayWait(bool, Clock::time_point) {
+    return false;
 }
 
 Readiness WaitReady(Handle socket, bool forWrite, int timeoutMs) {

@@ -21,18 +21,25 @@
 namespace TlsChannel {
 
 namespace {
-
-using SocketLayer::Clock;
-using SocketLayer::Handle;
-
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
+}  // namespace
 
 struct Channel {
+    SocketLayer::Handle socket = SocketLayer::InvalidHandle;
     std::shared_ptr<SSL_CTX> context;
     std::unique_ptr<SSL, SslFree> ssl;
 };
+
+namespace Detail {
+std::atomic<int> channelCount{0};
+}  // namespace Detail
+
+namespace {
+
+using SocketLayer::Clock;
+using SocketLayer::Handle;
 
 // A handshake under way, with the name its certificate must carry.
 struct Pending {
@@ -43,13 +50,18 @@ struct Pending {
 std::mutex channelsMutex;
 std::unordered_map<Handle, std::unique_ptr<Channel>> channels;
 std::unordered_map<Handle, Pending> pending;
-std::atomic<int> channelCount{0};
+using Detail::channelCount;
 
-SSL* Find(Handle socket) {
-    std::lock_guard lock(channelsMutex);
-    const auto found = channels.find(socket);
-    return found == channels.end() ? nullptr : found->second->ssl.get();
-}
+// Whether a receive of this thread's channel may wait in the kernel for a
+// slice; never while a send, a discard or a handshake reads.
+thread_local bool receiveWaits = false;
+
+struct ReceiveWaits {
+    explicit ReceiveWaits(bool waits) { receiveWaits = waits; }
+    ~ReceiveWaits() { receiveWaits = false; }
+    ReceiveWaits(const ReceiveWaits&) = delete;
+    ReceiveWaits& operator=(const ReceiveWaits&) = delete;
+};
 
 // The BIO keeps the socket as an int, as OpenSSL does with a SOCKET.
 Handle BioSocket(BIO* bio) {
@@ -71,7 +83,7 @@ int BioWrite(BIO* bio, const char* data, int size) {
 int BioRead(BIO* bio, char* data, int size) {
     BIO_clear_retry_flags(bio);
     bool retry = false;
-    const qsizetype n = SocketLayer::ReceiveSome(BioSocket(bio), data, size, retry);
+    const qsizetype n = SocketLayer::ReceiveSome(BioSocket(bio), data, size, receiveWaits, retry);
     if (retry) {
         BIO_set_retry_read(bio);
     }
@@ -172,6 +184,8 @@ QString MakeContext(std::shared_ptr<SSL_CTX>& made, const TlsSettings& settings)
             .arg(OpenSslText(ERR_get_error()));
     }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    // A record's header and body in one receive, and what follows it too.
+    SSL_CTX_set_read_ahead(context, 1);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(context);
     if (!settings.caFile.isEmpty()) {
@@ -291,6 +305,7 @@ QString HandshakeFailure(SSL* ssl, int sslError, const QString& serverName) {
 QString BeginClient(Handle socket, const TlsSettings& settings, const QString& serverName) {
     ERR_clear_error();
     auto channel = std::make_unique<Channel>();
+    channel->socket = socket;
     if (QString problem = KeptContext(channel->context, settings); !problem.isEmpty()) {
         return problem;
     }
@@ -326,6 +341,12 @@ Handshake ContinueClient(Handle socket, QString& problem) {
     SSL* ssl = found->second.channel->ssl.get();
     const int result = SSL_connect(ssl);
     if (result == 1) {
+        if (!SocketLayer::ResumeBlocking(socket)) {
+            problem = QStringLiteral("the TLS handshake could not finish: %1")
+                          .arg(SocketLayer::LastSystemErrorText());
+            pending.erase(found);
+            return Handshake::Failed;
+        }
         channels[socket] = std::move(found->second.channel);
         pending.erase(found);
         channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
@@ -379,15 +400,21 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
     }
 }
 
-bool Active(Handle socket) {
-    return channelCount.load(std::memory_order_acquire) > 0 && Find(socket) != nullptr;
+namespace Detail {
+
+Channel* Lookup(Handle socket) {
+    std::lock_guard lock(channelsMutex);
+    const auto found = channels.find(socket);
+    return found == channels.end() ? nullptr : found->second.get();
 }
 
-bool Send(Handle socket, const QByteArray& bytes) {
-    SSL* ssl = Find(socket);
+}  // namespace Detail
+
+bool Send(Channel& channel, const QByteArray& bytes) {
     if (bytes.isEmpty()) {
         return true;
     }
+    SSL* ssl = channel.ssl.get();
     for (;;) {
         const int result = SSL_write(ssl, bytes.constData(), static_cast<int>(bytes.size()));
         if (result > 0) {
@@ -395,19 +422,24 @@ bool Send(Handle socket, const QByteArray& bytes) {
         }
         const int sslError = SSL_get_error(ssl, result);
         if ((sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) ||
-            WaitFor(socket, sslError, true, {}) != Wait::Ready) {
+            WaitFor(channel.socket, sslError, true, {}) != Wait::Ready) {
             SocketLayer::SetLastSocketError(SocketCode::ConnectionReset);
             return false;
         }
     }
 }
 
-qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
+qsizetype Receive(Channel& channel, char* buffer, qsizetype size, bool unbounded,
                   Clock::time_point deadline) {
-    SSL* ssl = Find(socket);
+    SSL* ssl = channel.ssl.get();
     const int wanted = size > INT_MAX ? INT_MAX : static_cast<int>(size);
     for (;;) {
-        const int result = SSL_read(ssl, buffer, wanted);
+        const bool waits = SocketLayer::ReceiveMayWait(unbounded, deadline);
+        int result = 0;
+        {
+            const ReceiveWaits scope(waits);
+            result = SSL_read(ssl, buffer, wanted);
+        }
         if (result > 0) {
             return result;
         }
@@ -415,8 +447,11 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
         if (sslError == SSL_ERROR_ZERO_RETURN) {
             return 0;
         }
+        if (sslError == SSL_ERROR_WANT_READ && waits) {
+            continue;  // a slice passed without bytes
+        }
         if (sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE) {
-            const Wait wait = WaitFor(socket, sslError, unbounded, deadline);
+            const Wait wait = WaitFor(channel.socket, sslError, unbounded, deadline);
             if (wait == Wait::Ready) {
                 continue;
             }
@@ -439,8 +474,12 @@ qsizetype Receive(Handle socket, char* buffer, qsizetype size, bool unbounded,
     }
 }
 
-void DiscardPending(Handle socket) {
-    SSL* ssl = Find(socket);
+void DiscardPending(Channel& channel) {
+    SSL* ssl = channel.ssl.get();
+    // Mostly nothing is there: the look costs one system call and no TLS.
+    if (SSL_has_pending(ssl) != 1 && !SocketLayer::BytesWaiting(channel.socket)) {
+        return;
+    }
     char buffer[4096];
     // Bounded: stale bytes are a fault of the server, not a stream to follow.
     for (int round = 0; round < 64; ++round) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 #include "linkor/wire/SocketLayer.h"
 #include "linkor/wire/TlsSettings.h"
@@ -31,13 +32,25 @@ void AbandonClient(SocketLayer::Handle socket);
 // What a handshake that passed its time limit reports.
 QString TimedOutProblem();
 
-// Whether the socket has a channel; costs one load while no channel exists.
-bool Active(SocketLayer::Handle socket);
+struct Channel;
 
-bool Send(SocketLayer::Handle socket, const QByteArray& bytes);
-qsizetype Receive(SocketLayer::Handle socket, char* buffer, qsizetype size, bool unbounded,
+namespace Detail {
+extern std::atomic<int> channelCount;
+Channel* Lookup(SocketLayer::Handle socket);
+}  // namespace Detail
+
+// The socket's channel, or null: one load while no channel exists, one
+// look-up otherwise, so that each send or receive of the socket layer asks once.
+inline Channel* Of(SocketLayer::Handle socket) {
+    return Detail::channelCount.load(std::memory_order_acquire) == 0 ? nullptr
+                                                                     : Detail::Lookup(socket);
+}
+
+// The request goes out as one record in one send where the socket takes it.
+bool Send(Channel& channel, const QByteArray& bytes);
+qsizetype Receive(Channel& channel, char* buffer, qsizetype size, bool unbounded,
                   SocketLayer::Clock::time_point deadline);
-void DiscardPending(SocketLayer::Handle socket);
+void DiscardPending(Channel& channel);
 // Says good-bye to the peer when it can without waiting, and frees the channel.
 void End(SocketLayer::Handle socket);
 

@@ -28,49 +28,87 @@ RawTlsClient::RawTlsClient(const QString& caFile)
     }
 }
 
-bool RawTlsClient::Run(int port, const std::vector<QByteArray>& requests) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+RawTlsClient::~RawTlsClient() {
+    Close();
+}
+
+bool RawTlsClient::Open(int port, bool tls) {
+    Close();
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context_.get()), &SSL_free);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (!ok) {
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         error_ = QStringLiteral("connect failed");
-    } else {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), "127.0.0.1");
-        SSL_set_fd(ssl.get(), fd);
-        ok = SSL_connect(ssl.get()) == 1;
-        if (!ok) {
-            error_ = QStringLiteral("TLS handshake failed");
-        }
+        return false;
     }
+    if (!tls) {
+        return true;
+    }
+    ssl_.reset(SSL_new(context_.get()));
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_.get()), "127.0.0.1");
+    SSL_set_fd(ssl_.get(), fd_);
+    if (SSL_connect(ssl_.get()) != 1) {
+        error_ = QStringLiteral("TLS handshake failed");
+        return false;
+    }
+    return true;
+}
+
+void RawTlsClient::Close() {
+    if (ssl_) {
+        SSL_shutdown(ssl_.get());
+        ssl_.reset();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool RawTlsClient::Run(int port, const std::vector<QByteArray>& requests) {
+    bool ok = Open(port, true);
     for (std::size_t i = 0; ok && i < requests.size(); ++i) {
-        ok = Exchange(ssl.get(), requests[i]);
+        ok = Exchange(requests[i]);
     }
-    if (ok) {
-        SSL_shutdown(ssl.get());
-    }
-    ::close(fd);
+    Close();
     return ok;
 }
 
-bool RawTlsClient::Exchange(SSL* ssl, const QByteArray& request) {
-    if (SSL_write(ssl, request.constData(), static_cast<int>(request.size())) != request.size()) {
-        error_ = QStringLiteral("SSL_write failed");
+int RawTlsClient::Read(char* into, int size) {
+    if (ssl_) {
+        return SSL_read(ssl_.get(), into, size);
+    }
+    return static_cast<int>(::recv(fd_, into, static_cast<std::size_t>(size), 0));
+}
+
+bool RawTlsClient::Exchange(const QByteArray& request) {
+    const bool written =
+        ssl_ ? SSL_write(ssl_.get(), request.constData(), static_cast<int>(request.size())) ==
+                   request.size()
+             : ::send(fd_, request.constData(), static_cast<std::size_t>(request.size()),
+                      MSG_NOSIGNAL) == request.size();
+    if (!written) {
+        error_ = QStringLiteral("the request could not be written");
         return false;
     }
+    lastReplySize_ = 0;
     for (int round = 0; round < MaxReadsPerReply; ++round) {
-        const int n = SSL_read(ssl, buffer_, sizeof buffer_);
+        const int n =
+            Read(buffer_ + lastReplySize_, static_cast<int>(sizeof buffer_) - lastReplySize_);
         if (n <= 0) {
             // The server may close after the good-bye's reply.
             return round > 0 || request.contains("#BYE#");
         }
-        if (buffer_[n - 1] == EndOfMessage) {
+        lastReplySize_ += n;
+        if (buffer_[lastReplySize_ - 1] == EndOfMessage) {
             return true;
+        }
+        if (lastReplySize_ == static_cast<int>(sizeof buffer_)) {
+            lastReplySize_ = 0;
         }
     }
     error_ = QStringLiteral("a reply did not end");

@@ -8,6 +8,17 @@
 // median of the rounds' ratios (raw time over the component's), its
 // quartiles, and the median times of each in milliseconds. With --clear the
 // same first calls go to the server in clear, beside a raw TCP client.
+//
+// --paired-small [--rounds=N] [--per-round=M] times small calls over TLS in
+// rounds of M calls that alternate the component with a raw TLS client
+// repeating its recorded echo request on a connection signed on the same way.
+// In the same rounds the raw client also calls in clear, and over TLS and in
+// clear against a minimal OpenSSL server answering with the same reply, so
+// that what TLS adds to a call on the demo server is measured against the
+// least a server must add. It prints the median ratio (raw time over the
+// component's), its quartiles, the median microseconds a call of the raw
+// client and of the component, and the median microseconds TLS adds to a
+// call on the demo server and on the minimal one.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -22,6 +33,7 @@
 #include <vector>
 
 #include "DemoServerProcess.h"
+#include "MinimalReplyServer.h"
 #include "RawTlsClient.h"
 #include "RecordingProxy.h"
 #include "bench/support/LoopbackClient.h"
@@ -234,6 +246,114 @@ int PairedFirstCalls(int rounds, bool tls) {
     return 0;
 }
 
+// The median time a call, in microseconds, of `calls` calls of `call`.
+template <typename Call>
+double MicrosecondsPerCall(int calls, Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        if (!call()) {
+            return -1.0;
+        }
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
+           calls;
+}
+
+double Median(std::vector<double> values, double q = 0.5) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * double(values.size() - 1))];
+}
+
+int PairedSmallCalls(int rounds, int perRound) {
+    QString error;
+    const std::vector<QByteArray> requests = RecordFirstCall(error);
+    if (requests.size() < 2) {
+        std::fprintf(stderr, "tls_call_bench: cannot record a first call: %s\n", qPrintable(error));
+        return 1;
+    }
+    // Everything but the good-bye signs on and ends with the echo.
+    const std::vector<QByteArray> signOn(requests.begin(), requests.end() - 1);
+    const QByteArray& echo = signOn.back();
+    const QString dir = fixture->certificates.path();
+    RawTlsClient rawTls(dir + QStringLiteral("/ca.pem"));
+    RawTlsClient rawClear(dir + QStringLiteral("/ca.pem"));
+    const auto signedOn = [&signOn](RawTlsClient& client, int port, bool tls) {
+        if (!client.Open(port, tls)) {
+            return false;
+        }
+        for (const QByteArray& request : signOn) {
+            if (!client.Exchange(request)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!signedOn(rawTls, fixture->tls.Port(), true) ||
+        !signedOn(rawClear, fixture->clear.Port(), false)) {
+        std::fprintf(stderr, "tls_call_bench: the raw client cannot sign on: %s %s\n",
+                     qPrintable(rawTls.Error()), qPrintable(rawClear.Error()));
+        return 1;
+    }
+    const QByteArray reply = rawClear.LastReply();
+    MinimalReplyServer minimalTls(reply, dir + QStringLiteral("/server.pem"),
+                                  dir + QStringLiteral("/server.key"));
+    MinimalReplyServer minimalClear(reply, {}, {});
+    RawTlsClient toMinimalTls(dir + QStringLiteral("/ca.pem"));
+    RawTlsClient toMinimalClear(dir + QStringLiteral("/ca.pem"));
+    if (!minimalTls.Listening() || !minimalClear.Listening() ||
+        !toMinimalTls.Open(minimalTls.Port(), true) ||
+        !toMinimalClear.Open(minimalClear.Port(), false)) {
+        std::fprintf(stderr, "tls_call_bench: the minimal server cannot be reached\n");
+        return 1;
+    }
+    TRPCLinkor& component = *fixture->tlsClient;
+    const auto componentCall = [&component] {
+        Echo1(component);
+        return component.RPCLError().isEmpty();
+    };
+    const auto exchange = [&echo](RawTlsClient& client) {
+        return [&client, &echo] { return client.Exchange(echo); };
+    };
+    enum { Component, RawTls, RawClear, MinimalTls, MinimalClear, Kinds };
+    std::vector<double> times[Kinds];
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double t[Kinds];
+        const bool componentFirst = round % 2 == 0;
+        if (componentFirst) {
+            t[Component] = MicrosecondsPerCall(perRound, componentCall);
+        }
+        t[RawTls] = MicrosecondsPerCall(perRound, exchange(rawTls));
+        if (!componentFirst) {
+            t[Component] = MicrosecondsPerCall(perRound, componentCall);
+        }
+        t[RawClear] = MicrosecondsPerCall(perRound, exchange(rawClear));
+        t[MinimalTls] = MicrosecondsPerCall(perRound, exchange(toMinimalTls));
+        t[MinimalClear] = MicrosecondsPerCall(perRound, exchange(toMinimalClear));
+        for (int kind = 0; kind < Kinds; ++kind) {
+            if (t[kind] < 0) {
+                std::fprintf(stderr, "tls_call_bench: a small call failed (%d)\n", kind);
+                return 1;
+            }
+            times[kind].push_back(t[kind]);
+        }
+        ratios.push_back(t[RawTls] / t[Component]);
+    }
+    std::vector<double> demoCost;
+    std::vector<double> minimalCost;
+    for (int round = 0; round < rounds; ++round) {
+        demoCost.push_back(times[RawTls][round] - times[RawClear][round]);
+        minimalCost.push_back(times[MinimalTls][round] - times[MinimalClear][round]);
+    }
+    std::printf("%.4f %.4f %.4f %.2f %.2f %.2f %.2f\n", Median(ratios), Median(ratios, 0.25),
+                Median(ratios, 0.75), Median(times[RawTls]), Median(times[Component]),
+                Median(demoCost), Median(minimalCost));
+    rawTls.Exchange(requests.back());
+    rawClear.Exchange(requests.back());
+    return 0;
+}
+
 // The value of --name=value, or 0 when the option is absent or not a number.
 int IntegerOption(int argc, char** argv, const char* name) {
     const std::size_t length = std::strlen(name);
@@ -259,7 +379,8 @@ bool HasFlag(int argc, char** argv, const char* name) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool pairedFirst = HasFlag(argc, argv, "--paired-first");
-    if (!pairedFirst) {
+    const bool pairedSmall = HasFlag(argc, argv, "--paired-small");
+    if (!pairedFirst && !pairedSmall) {
         benchmark::Initialize(&argc, argv);
     }
     auto f = std::make_unique<Fixture>();
@@ -268,6 +389,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     fixture = f.get();
+    if (pairedSmall) {
+        const int rounds = IntegerOption(argc, argv, "--rounds");
+        const int perRound = IntegerOption(argc, argv, "--per-round");
+        const int result = PairedSmallCalls(rounds > 0 && rounds <= 1000 ? rounds : 41,
+                                            perRound > 0 && perRound <= 100'000 ? perRound : 500);
+        f->clearClient.reset();
+        f->tlsClient.reset();
+        return result;
+    }
     if (pairedFirst) {
         const int rounds = IntegerOption(argc, argv, "--rounds");
         const int result = PairedFirstCalls(rounds > 0 && rounds <= 1000 ? rounds : 21,

@@ -1,12 +1,19 @@
 // The connection over TLS: the same wire inside, the sign-on and calls against
 // the demo server, and each way a handshake can fail reaching the caller as a
 // failed connect that says which.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "DemoServerProcess.h"
@@ -222,6 +229,101 @@ TEST_F(Tls, TheBytesInsideTheStreamAreThoseSentInTheClear) {
 
     ASSERT_EQ(inClear.size(), 3);
     EXPECT_EQ(throughTls, inClear);
+}
+
+// A receive over TLS waits in the kernel a slice at a time: a reply that
+// comes a byte at a time, in many records, is read whole, and a server that
+// stops answering ends the call with the time-out once its limit has passed
+// (not before it, nor a whole limit after it).
+TEST_F(Tls, AReplyInManyRecordsIsReadWholeAndASilentServerTimesTheCallOut) {
+    ScriptedServer behindTls;
+    behindTls.AcceptHandshake()
+        .ExpectRequest()
+        .Reply({}, {}, "came a byte at a time", 1)
+        .ExpectRequest()
+        .Stall();
+    behindTls.Start();
+    TlsRelay relay(local.serverCertificate, local.serverKey, behindTls.Port());
+    ASSERT_TRUE(relay.Error().isEmpty()) << qPrintable(relay.Error());
+    SetProcessTlsSettings(Trusting(local));
+    TZQRWinsock session;
+    const int handle = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), relay.Port(), 30);
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("anything"));
+    QString sec;
+    QString app;
+    EXPECT_EQ(session.tCall(handle, ServerProcedure::ExampleEchoString, QStringLiteral("0"),
+                            &params, sec, app, 10),
+              u"came a byte at a time");
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        session.tCall(handle, ServerProcedure::ExampleEchoString, QStringLiteral("0"), &params, sec,
+                      app, 1);
+        ADD_FAILURE() << "the call to a silent server returned";
+    } catch (const ELinkorError& error) {
+        EXPECT_EQ(error.Code(), SocketCode::TimedOut) << qPrintable(error.Message());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(990));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    session.NetworkDisconnect(handle);
+}
+
+// A connected socket to 127.0.0.1:`port` that the test drives by hand.
+int RawConnection(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits, at most `limit`, until the server has closed `fd`.
+bool ClosedByServer(int fd, std::chrono::steady_clock::time_point limit) {
+    char byte = 0;
+    for (int round = 0; round < 1000 && std::chrono::steady_clock::now() < limit; ++round) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limit - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(std::max<qint64>(left.count(), 1))) > 0) {
+            return ::recv(fd, &byte, 1, 0) <= 0;
+        }
+    }
+    return false;
+}
+
+// A client that never starts its handshake, and one that stops halfway
+// through its first record, hold the server's TLS connections only until the
+// handshake limit (five seconds); meanwhile others sign on and call.
+TEST_F(Tls, AHandshakeNotStartedOrNotFinishedIsDroppedAtItsLimitWhileOthersAreServed) {
+    const auto start = std::chrono::steady_clock::now();
+    const int silent = RawConnection(server->Port());
+    const int halfway = RawConnection(server->Port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(halfway, 0);
+    ASSERT_EQ(::send(halfway, "\x16\x03\x01", 3, MSG_NOSIGNAL), 3);
+
+    SetProcessTlsSettings(Trusting(local));
+    TRPCLinkor component;
+    Aim(component, QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    EXPECT_EQ(Echo(component, QStringLiteral("served meanwhile")), u"served meanwhile");
+    component.SetConnected(false);
+
+    const auto limit = start + std::chrono::seconds(15);
+    EXPECT_TRUE(ClosedByServer(silent, limit)) << "the silent connection was kept";
+    EXPECT_TRUE(ClosedByServer(halfway, limit)) << "the unfinished handshake was kept";
+    // The limit's timer is a coarse one, which may fire up to 5 % early.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4700));
+    ::close(silent);
+    ::close(halfway);
 }
 
 class TlsServerNames : public Tls, public testing::WithParamInterface<const char*> {};
