@@ -136,8 +136,9 @@ void Connection::ProcessPending() {
             Send(ErrorReport(reader_.Reason()));
             continue;
         }
-        current_ = reader_.Request();
-        Handle(current_);
+        // The reader parses nothing more until the reply is sent, so its
+        // request stays as it is while the procedure runs.
+        Handle(reader_.Request());
     }
     processing_ = false;
     if (!closed_) {
@@ -215,7 +216,12 @@ void Connection::Send(const Reply& reply) {
     }
     busy_ = false;
     activity_->Touch();
-    Write(EncodeReply(reply));
+    // One buffer for every connection of the thread: the socket copies
+    // what it is given, so nothing is allocated per reply.
+    thread_local QByteArray encoded;
+    encoded.resize(0);
+    EncodeReplyAppend(reply, encoded);
+    Write(encoded);
     // Also bounds the wait of a closing connection whose client reads nothing.
     idle_.Start(idlePlace_);
     if (closeAfterReply_) {

@@ -64,7 +64,6 @@ class Connection : public QObject {
     IdleWatch& idle_;
     IdleWatch::Place idlePlace_;
     RequestReader reader_;
-    WireRequest current_;
     QTimer handshake_;
     QTimer requestProgress_;
     QElapsedTimer requestStarted_;

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <cerrno>
 
+#include "linkor/server/DescriptorWatch.h"
 #include "linkor/server/ReplyFlush.h"
 
 namespace {
@@ -16,17 +17,12 @@ constexpr int SendFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
 constexpr qsizetype FlushAtBytes = 64 * 1024;
 }  // namespace
 
-PlainClientSocket::PlainClientSocket(int descriptor, ReplyFlush& flush, QObject* parent)
-    : ClientSocket(parent),
-      descriptor_(descriptor),
-      flush_(flush),
-      readNotifier_(descriptor, QSocketNotifier::Read),
-      writeNotifier_(descriptor, QSocketNotifier::Write) {
+PlainClientSocket::PlainClientSocket(int descriptor, ReplyFlush& flush, DescriptorWatch& watch,
+                                     QObject* parent)
+    : ClientSocket(parent), descriptor_(descriptor), flush_(flush), watch_(watch) {
     const int one = 1;
     ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    writeNotifier_.setEnabled(false);
-    connect(&readNotifier_, &QSocketNotifier::activated, this, &PlainClientSocket::OnReadable);
-    connect(&writeNotifier_, &QSocketNotifier::activated, this, &PlainClientSocket::Flush);
+    SetWatched(true, false);
 }
 
 PlainClientSocket::~PlainClientSocket() {
@@ -58,15 +54,23 @@ qint64 PlainClientSocket::Write(QByteArrayView bytes) {
     if (!wasHeld) {
         queued_ = true;
         flush_.Queue(this);
-    } else if (held_.size() - heldStart_ >= FlushAtBytes && !writeNotifier_.isEnabled()) {
-        writeNotifier_.setEnabled(true);
+    } else if (held_.size() - heldStart_ >= FlushAtBytes) {
+        SetWatched(reading_, true);
     }
     return bytes.size();
 }
 
 void PlainClientSocket::SetReading(bool reading) {
-    if (descriptor_ >= 0 && readNotifier_.isEnabled() != reading) {
-        readNotifier_.setEnabled(reading);
+    if (descriptor_ >= 0) {
+        SetWatched(reading, writing_);
+    }
+}
+
+void PlainClientSocket::SetWatched(bool reading, bool writing) {
+    if (reading != reading_ || writing != writing_) {
+        watch_.Watch(descriptor_, this, reading_ || writing_, reading, writing);
+        reading_ = reading;
+        writing_ = writing;
     }
 }
 
@@ -85,8 +89,7 @@ void PlainClientSocket::Abort() {
     if (descriptor_ < 0) {
         return;
     }
-    readNotifier_.setEnabled(false);
-    writeNotifier_.setEnabled(false);
+    SetWatched(false, false);
     ::close(descriptor_);
     descriptor_ = -1;
     held_.clear();
@@ -100,6 +103,15 @@ QString PlainClientSocket::PeerAddress() const {
         return QString();
     }
     return QHostAddress(reinterpret_cast<sockaddr*>(&peer)).toString();
+}
+
+void PlainClientSocket::OnReady(bool readable, bool writable) {
+    if (readable && reading_ && descriptor_ >= 0) {
+        OnReadable();
+    }
+    if (writable && writing_ && descriptor_ >= 0) {
+        Flush();
+    }
 }
 
 void PlainClientSocket::OnReadable() {
@@ -118,7 +130,7 @@ void PlainClientSocket::Flush() {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             emit Gone();
         } else {
-            writeNotifier_.setEnabled(true);
+            SetWatched(reading_, true);
         }
         return;
     }
@@ -127,9 +139,9 @@ void PlainClientSocket::Flush() {
         // Kept allocated for the next reply.
         held_.resize(0);
         heldStart_ = 0;
-        writeNotifier_.setEnabled(false);
+        SetWatched(reading_, false);
     } else {
-        writeNotifier_.setEnabled(true);
+        SetWatched(reading_, true);
         if (heldStart_ >= held_.size() / 2) {
             // What went is dropped once it is the larger part, so a slow
             // client's bytes are not copied for every send.

@@ -9,6 +9,10 @@ constexpr qsizetype MaxSegmentLength = 255;
 constexpr char ErrorReportMark = '\x18';
 
 void AppendSegment(const QString& text, QByteArray& out) {
+    if (text.isEmpty()) {
+        out.append('\0');
+        return;
+    }
     const QByteArray bytes = AnsiCodePage::Active().Encode(text).left(MaxSegmentLength);
     out.append(static_cast<char>(static_cast<unsigned char>(bytes.size())));
     out.append(bytes);
@@ -30,10 +34,14 @@ Reply ErrorReport(const QString& reason) {
 
 QByteArray EncodeReply(const Reply& reply) {
     QByteArray out;
-    out.reserve(reply.data.size() + 8);
+    EncodeReplyAppend(reply, out);
+    return out;
+}
+
+void EncodeReplyAppend(const Reply& reply, QByteArray& out) {
+    out.reserve(out.size() + reply.data.size() + 8);
     AppendSegment(reply.security, out);
     AppendSegment(reply.application, out);
     AnsiCodePage::Active().EncodeAppend(reply.data, out);
     out.append(EndOfMessage);
-    return out;
 }

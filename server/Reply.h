@@ -24,3 +24,5 @@ Reply ErrorReport(const QString& reason);
 // L2, L2 bytes of application segment, the data, then the byte 4. Segments
 // longer than 255 bytes are cut to 255.
 QByteArray EncodeReply(const Reply& reply);
+// The same, appended to `out`.
+void EncodeReplyAppend(const Reply& reply, QByteArray& out);

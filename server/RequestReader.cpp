@@ -14,6 +14,14 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Decodes into the string's own storage, which the name and version of
+// successive requests reuse rather than allocate each time.
+void DecodeInPlace(QString& text, const char* bytes, qsizetype size) {
+    text.resize(size);
+    const QChar* end = AnsiCodePage::Active().DecodeInto(bytes, size, text.data());
+    text.resize(end - text.constData());
+}
+
 }  // namespace
 
 void RequestReader::Feed(QByteArrayView bytes) {
@@ -140,7 +148,11 @@ RequestReader::Step RequestReader::TakeMagic() {
         return Break(QStringLiteral("The request does not begin with [ZQR]."));
     }
     pos_ += MagicLength;
-    request_ = WireRequest();
+    request_.isCommand = false;
+    request_.countWidth = 0;
+    request_.version.resize(0);
+    request_.name.resize(0);
+    request_.params.clear();
     reason_.clear();
     overLimit_ = false;
     paramCount_ = 0;
@@ -187,7 +199,7 @@ RequestReader::Step RequestReader::TakeShortText(QString& text, int maxLength, c
                       .arg(QLatin1String(what))
                       .arg(maxLength));
     } else {
-        text = AnsiCodePage::Active().Decode(buffer_.constData() + pos_ + 1, length);
+        DecodeInPlace(text, buffer_.constData() + pos_ + 1, length);
     }
     pos_ += 1 + length;
     return Step::Advanced;

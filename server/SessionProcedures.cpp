@@ -41,7 +41,8 @@ void ImHere(ProcedureCall& call) {
 }
 
 void ExampleEchoString(ProcedureCall& call) {
-    call.respond.Send(ResultLines({call.request.Value(0)}));
+    // One line: the result is the text itself.
+    call.respond.Send(Reply{QString(), QString(), call.request.Value(0)});
 }
 
 }  // namespace Procedures

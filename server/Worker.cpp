@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QPointer>
 #include <QTimer>
 
 #include "linkor/server/Connection.h"
+#include "linkor/server/DescriptorWatch.h"
 #include "linkor/server/IdleWatch.h"
 #include "linkor/server/PlainClientSocket.h"
 #include "linkor/server/ReplyFlush.h"
@@ -46,12 +50,18 @@ bool Worker::Begin(const QString& databasePath, QString& error) {
     ThreadContext::Set(store_.get(), this);
     idle_ = std::make_unique<IdleWatch>(std::chrono::milliseconds(core_.IdleTimeoutMs()), nullptr);
     flush_ = std::make_unique<ReplyFlush>();
+    watch_ = std::make_unique<DescriptorWatch>();
+    if (!watch_->Valid()) {
+        error = QStringLiteral("The worker could not make its epoll set: %1.")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     return true;
 }
 
 void Worker::Adopt(qintptr descriptor, bool full, quint64 id, const ActivityPtr& activity) {
     if (!tls_) {
-        Serve(new PlainClientSocket(static_cast<int>(descriptor), *flush_, this), full, id,
+        Serve(new PlainClientSocket(static_cast<int>(descriptor), *flush_, *watch_, this), full, id,
               activity);
         return;
     }

@@ -11,6 +11,7 @@
 #include "linkor/server/ConnectionActivity.h"
 
 class ClientSocket;
+class DescriptorWatch;
 class IdleWatch;
 class ReplyFlush;
 class ServerCore;
@@ -54,4 +55,5 @@ class Worker : public QObject {
     // Made on the worker's thread; they outlive the connections.
     std::unique_ptr<IdleWatch> idle_;
     std::unique_ptr<ReplyFlush> flush_;
+    std::unique_ptr<DescriptorWatch> watch_;
 };
