@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <cerrno>
 
+#include "linkor/wire/SocketBio.h"
+
 namespace {
 
 // The descriptor's bytes go with MSG_NOSIGNAL, so that a client that went
@@ -35,17 +37,7 @@ int BioRead(BIO* bio, char* data, int size) {
 }
 
 const BIO_METHOD* SocketMethod() {
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOCKET | BIO_get_new_index(), "server socket");
-        const BIO_METHOD* plain = BIO_s_socket();
-        BIO_meth_set_write(m, BioWrite);
-        BIO_meth_set_read(m, BioRead);
-        BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
-        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
-        BIO_meth_set_create(m, BIO_meth_get_create(plain));
-        BIO_meth_set_destroy(m, BIO_meth_get_destroy(plain));
-        return m;
-    }();
+    static BIO_METHOD* const method = MakeSocketBioMethod("server socket", BioWrite, BioRead);
     return method;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/SocketBio.h"
 
 namespace TlsChannel {
 
@@ -91,17 +92,7 @@ int BioRead(BIO* bio, char* data, int size) {
 }
 
 const BIO_METHOD* SocketMethod() {
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOCKET | BIO_get_new_index(), "linkor socket");
-        const BIO_METHOD* plain = BIO_s_socket();
-        BIO_meth_set_write(m, BioWrite);
-        BIO_meth_set_read(m, BioRead);
-        BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
-        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
-        BIO_meth_set_create(m, BIO_meth_get_create(plain));
-        BIO_meth_set_destroy(m, BIO_meth_get_destroy(plain));
-        return m;
-    }();
+    static BIO_METHOD* const method = MakeSocketBioMethod("linkor socket", BioWrite, BioRead);
     return method;
 }
 

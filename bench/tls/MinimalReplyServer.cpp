@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "LoopbackListener.h"
 #include "linkor/wire/MessageEncoding.h"
 
 namespace {
@@ -30,19 +31,10 @@ MinimalReplyServer::MinimalReplyServer(QByteArray reply, const QString& certific
             return;
         }
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener_);
-        listener_ = -1;
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ < 0) {
         return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
 

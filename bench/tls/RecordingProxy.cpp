@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "LoopbackListener.h"
+
 namespace {
 
 constexpr int RelayTimeLimitMs = 10'000;
@@ -31,19 +33,10 @@ int ConnectTo(int port) {
 }  // namespace
 
 RecordingProxy::RecordingProxy(int serverPort) : serverPort_(serverPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener_);
-        listener_ = -1;
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ < 0) {
         return;
     }
-    port_ = ntohs(address.sin_port);
     relay_ = std::thread([this] { Relay(); });
 }
 
