@@ -1,6 +1,7 @@
 #include "linkor/cli/EndingSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,8 +19,17 @@ constexpr int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t restoreFd = -1;
 termios restoreSettings{};
 volatile sig_atomic_t interruptPipe = -1;
+// The thread that changes the terminal's modes (line editing, hidden input).
+// A signal for the whole process may land on any of its threads; handled on
+// another, the terminal could be put back while this one still changes it.
+pthread_t terminalThread;
+volatile sig_atomic_t terminalThreadKnown = 0;
 
 extern "C" void OnEndingSignal(int signalNumber) {
+    if (terminalThreadKnown != 0 && pthread_equal(pthread_self(), terminalThread) == 0) {
+        pthread_kill(terminalThread, signalNumber);
+        return;
+    }
     if (signalNumber == SIGINT && interruptPipe >= 0) {
         const char mark = 'i';
         (void)!::write(interruptPipe, &mark, 1);
@@ -48,6 +58,10 @@ RestoreOnEnd::RestoreOnEnd(int fd, Which which)
       fd_(fd),
       previousFd_(restoreFd),
       previous_(std::make_unique<struct sigaction[]>(std::size(Ending))) {
+    if (terminalThreadKnown == 0) {
+        terminalThread = pthread_self();
+        terminalThreadKnown = 1;
+    }
     previousSettings_ = restoreSettings;
     saved_ = fd >= 0 && tcgetattr(fd, &settings_) == 0;
     if (saved_) {
