@@ -27,6 +27,7 @@
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/support/TimerTicks.h"
 
 namespace {
 
@@ -199,9 +200,7 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
             break;
     }
     // The event loop turns while the connect waits.
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_FALSE(stalled->isFinished());
 
     QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
@@ -265,11 +264,7 @@ TEST_P(AbortASilentSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgai
     ASSERT_TRUE(QTest::qWaitFor(
         [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
     EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(1);
-    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    ASSERT_TRUE(TimerTicks(3, WaitMs));
     EXPECT_FALSE(stalled->isFinished());
     EXPECT_TRUE(component.IsConnecting());
 
@@ -283,9 +278,7 @@ TEST_P(AbortASilentSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgai
     EXPECT_EQ(connectedSpy.count(), 0);
     EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
     // Nothing of the given-up sign-on comes later.
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_EQ(failedSpy.count(), 1);
     EXPECT_EQ(componentFailed.count(), 0);
 
@@ -368,11 +361,7 @@ TEST_P(AbortATokenSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgain
     ASSERT_TRUE(QTest::qWaitFor(
         [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
     EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(1);
-    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    ASSERT_TRUE(TimerTicks(3, WaitMs));
     EXPECT_TRUE(component.IsConnecting());
 
     QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
@@ -557,9 +546,7 @@ TEST_P(AConnectFailure, ReachesTheReplyAndTheComponentOnce) {
     EXPECT_FALSE(reply->isFinished());
     ASSERT_TRUE(Ended(reply));
     // A second report would come in a later turn.
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
 
     EXPECT_EQ(replyFailed.count(), 1);
     EXPECT_EQ(componentFailed.count(), 1);

@@ -21,6 +21,7 @@
 #include "tests/support/CapturedTrace.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/support/TimerTicks.h"
 
 using namespace ServerProcedure;
 using WindowAction = ScriptedSignonUserInterface::WindowAction;
@@ -243,9 +244,7 @@ TEST_F(EndToEnd, ARefusalOfTheSilentRoadThroughTheEventLoopReportsOnce) {
     TRPCLinkorReply* reply = component.asyncConnect();
     QSignalSpy replyFailed(reply, &TRPCLinkorReply::failed);
     ASSERT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000));
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, 10'000));
+    ASSERT_TRUE(EventLoopTurned(10'000));
     EXPECT_EQ(replyFailed.count(), 1);
     EXPECT_EQ(componentFailed.count(), 1);
     EXPECT_EQ(reply->ErrorCode(), LinkorCode::SignOnNotCompleted);

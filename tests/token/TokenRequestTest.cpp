@@ -20,6 +20,7 @@
 #include "linkor/token/TokenServiceSettings.h"
 #include "linkor/token/ZQRFedo.h"
 #include "tests/support/RegistrySandbox.h"
+#include "tests/support/TimerTicks.h"
 #include "tests/token/ScriptedHttpsServer.h"
 #include "tests/token/TestPki.h"
 
@@ -291,9 +292,7 @@ TEST_F(TokenRequest, StartedWithoutWaitingAsksAndAnswersAsTheWaitingRequestDoes)
     EXPECT_EQ(started.SECID, QStringLiteral("S-1-5-21-7"));
     EXPECT_TRUE(started.LogonName.isEmpty());
     EXPECT_EQ(SharedTokenText(), started.Token);
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_EQ(heard, 1);
 }
 
@@ -375,9 +374,7 @@ TEST_P(StalledService, WaitsBesideTheEventLoopAndEndsAtOnceOrAtTheLimit) {
                 << "the connection to the service is closed";
         }
     }
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_EQ(heard, GetParam().endAtLimit ? 1 : 0);
 }
 

@@ -33,6 +33,7 @@
 #include "linkor/wire/Wsockc.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/support/TimerTicks.h"
 #include "tests/token/ScriptedHttpsServer.h"
 #include "tests/token/TestPki.h"
 #include "tests/token/TokenServiceProcess.h"
@@ -390,11 +391,7 @@ TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSi
     TRPCLinkorReply* stalled = component.asyncConnect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return https.Requests() == 1 || !held.empty(); }, WaitMs))
         << "the token request reached the service";
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(1);
-    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, WaitMs));
+    ASSERT_TRUE(TimerTicks(3, WaitMs));
     EXPECT_FALSE(stalled->isFinished());
     EXPECT_TRUE(component.IsConnecting());
 
@@ -405,9 +402,7 @@ TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSi
     EXPECT_FALSE(component.IsConnecting());
     EXPECT_FALSE(component.Connected());
     EXPECT_EQ(component.Socket(), 0);
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }, WaitMs));
+    ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_EQ(failedSpy.count(), 1);
     EXPECT_EQ(componentFailed.count(), 0);
     EXPECT_EQ(connectedSpy.count(), 0);
