@@ -45,7 +45,9 @@ class SampleWait : public testing::Test {
     void SetUp() override {
         form.RemoteServer->setText(QStringLiteral("127.0.0.1"));
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        // A window manager on a loaded machine can take longer than Qt's
+        // default 5 s to map the window.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 30'000));
     }
 
     RegistrySandbox registry;
