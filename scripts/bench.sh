@@ -20,7 +20,8 @@ cpu=${LINKOR_BENCH_CPU:-$(last_allowed_cpu)}
 repetitions=${LINKOR_BENCH_REPETITIONS:-9}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKOR_BENCH=ON >/dev/null
 cmake --build "$build" --target call_bench list_call_bench foundation_bench \
-    bench_server_throughput bench_epoll_echo_server tls_call_bench qvn-sample-server
+    bench_server_throughput bench_epoll_echo_server tls_call_bench qvn-sample-server \
+    async_call_bench
 results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -124,6 +125,12 @@ for lines in 16 1024 4096 16384 262144 1048576; do
         echo "| $((lines * 64 / 1024)) KiB | $form | $ratio ($low-$high) | $peak | $raw_peak | >= 0.8; peak <= 3.0 |"
     done
 done
+
+echo
+echo "The non-blocking small call beside the raw ping-pong and beside a raw socket read from the"
+echo "event loop's notifier (the floor of any call that leaves the thread to its loop), and a 10 ms"
+echo "timer while a call waits 5 s (pinned to CPU $cpu)..."
+"${pinned[@]}" "$build/bench/client/async_call_bench" || true
 
 echo
 # Inside this process's CPU mask: the servers on its first CPUs, the load

@@ -1,11 +1,17 @@
 // The asynchronous call beside a raw blocking ping-pong on the same kind of
-// loopback server, paired round by round as the call bench pairs its forms;
-// and a 10 ms timer on the event loop while an asynchronous call waits 5 s.
-// Prints: the median ratio raw/async with its quartiles and the median
-// microseconds of each; then the timer's ticks and its latest tick.
+// loopback server, paired round by round as the call bench pairs its forms,
+// and beside the least an event loop can do for the same exchange (a raw
+// socket read from a notifier: the floor of any call that leaves the thread
+// to its loop); and a 10 ms timer on the event loop while an asynchronous
+// call waits 5 s. Prints: the median ratios raw/async and raw/floor with
+// their quartiles and the median microseconds of each; then the timer's
+// ticks and its latest tick.
+#include <sys/socket.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +54,46 @@ void Aim(TRPCLinkor& component, int port) {
     return ok;
 }
 
+// The raw exchange through the event loop: the request sent, the loop
+// turning until a notifier's handler has read the whole reply.
+class EventLoopFloor {
+  public:
+    explicit EventLoopFloor(const LoopbackClient& client)
+        : client_(client), notifier_(client.Descriptor(), QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { ReadAvailable(); });
+    }
+
+    bool Exchange(const QByteArray& request) {
+        ended_ = false;
+        failed_ = false;
+        if (::send(client_.Descriptor(), request.constData(), std::size_t(request.size()),
+                   MSG_NOSIGNAL) != request.size()) {
+            return false;
+        }
+        for (int turn = 0; turn < LoopTurnsPerCall && !ended_; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return ended_ && !failed_;
+    }
+
+  private:
+    void ReadAvailable() {
+        const ssize_t n = ::recv(client_.Descriptor(), buffer_, sizeof buffer_, MSG_DONTWAIT);
+        if (n <= 0) {
+            failed_ = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            ended_ = failed_;
+            return;
+        }
+        ended_ = buffer_[n - 1] == EndOfMessage;
+    }
+
+    const LoopbackClient& client_;
+    QSocketNotifier notifier_;
+    char buffer_[4096];
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
 double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(q * double(values.size() - 1))];
@@ -56,7 +102,9 @@ double Quantile(std::vector<double> values, double q) {
 int PairedSmallCalls() {
     BenchServer rawServer;
     BenchServer asyncServer;
+    BenchServer floorServer;
     LoopbackClient raw(rawServer.Port(), "127.0.0.1", 5000);
+    LoopbackClient floorClient(floorServer.Port(), "127.0.0.1", 5000);
     TParams params;
     params[0]->SetPType(TParamType::literal);
     params[0]->SetValue(QStringLiteral("Hello"));
@@ -64,37 +112,57 @@ int PairedSmallCalls() {
     TRPCLinkor component;
     Aim(component, asyncServer.Port());
     component.SetConnected(true);
-    if (!raw.Connected() || !component.Connected()) {
+    if (!raw.Connected() || !floorClient.Connected() || !component.Connected()) {
         std::fprintf(stderr, "cannot connect to the bench servers\n");
         return 1;
     }
+    EventLoopFloor floor(floorClient);
     using Clock = std::chrono::steady_clock;
     bool ok = true;
-    const auto timed = [&](bool async) {
+    enum class Leg { raw, floor, async };
+    const auto timed = [&](Leg leg) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < PerRound; ++i) {
-            ok = (async ? AsyncEcho(component) : raw.Exchange(rawRequest).has_value()) && ok;
+            switch (leg) {
+                case Leg::raw:
+                    ok = raw.Exchange(rawRequest).has_value() && ok;
+                    break;
+                case Leg::floor:
+                    ok = floor.Exchange(rawRequest) && ok;
+                    break;
+                case Leg::async:
+                    ok = AsyncEcho(component) && ok;
+                    break;
+            }
         }
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / PerRound;
     };
-    std::vector<double> ratios, rawTimes, asyncTimes;
+    std::vector<double> ratios, floorRatios, rawTimes, floorTimes, asyncTimes;
+    // The three legs take turns in a different order each round.
+    constexpr Leg Orders[][3] = {{Leg::raw, Leg::floor, Leg::async},
+                                 {Leg::async, Leg::raw, Leg::floor},
+                                 {Leg::floor, Leg::async, Leg::raw}};
     for (int round = 0; round < Rounds; ++round) {
-        const bool rawFirst = round % 2 == 0;
-        const double first = timed(!rawFirst);
-        const double second = timed(rawFirst);
-        rawTimes.push_back(rawFirst ? first : second);
-        asyncTimes.push_back(rawFirst ? second : first);
-        ratios.push_back(rawTimes.back() / asyncTimes.back());
+        double times[3] = {};
+        for (const Leg leg : Orders[round % 3]) {
+            times[static_cast<int>(leg)] = timed(leg);
+        }
+        rawTimes.push_back(times[0]);
+        floorTimes.push_back(times[1]);
+        asyncTimes.push_back(times[2]);
+        ratios.push_back(times[0] / times[2]);
+        floorRatios.push_back(times[0] / times[1]);
     }
     if (!ok) {
         std::fprintf(stderr, "a call failed\n");
         return 1;
     }
     std::printf(
-        "small async call, raw/async: median %.4f (quartiles %.4f %.4f); raw %.2f us, "
-        "async %.2f us\n",
+        "small async call, raw/async: median %.4f (quartiles %.4f %.4f); raw/floor: median "
+        "%.4f (quartiles %.4f %.4f); raw %.2f us, floor %.2f us, async %.2f us\n",
         Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75),
-        Quantile(rawTimes, 0.5), Quantile(asyncTimes, 0.5));
+        Quantile(floorRatios, 0.5), Quantile(floorRatios, 0.25), Quantile(floorRatios, 0.75),
+        Quantile(rawTimes, 0.5), Quantile(floorTimes, 0.5), Quantile(asyncTimes, 0.5));
     return 0;
 }
 

@@ -15,6 +15,8 @@ class LoopbackClient {
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
     bool Connected() const { return connected_; }
+    // For a benchmark that waits on the socket through an event loop.
+    int Descriptor() const { return fd_; }
 
     bool Send(const QByteArray& bytes);
     // Sends what the socket takes without waiting; the count sent.
