@@ -44,7 +44,7 @@ count_instructions() {
 }
 
 echo "Timing the call path beside its raw baseline in paired rounds (pinned to CPU $cpu)..."
-for form in tCall strCall lstCall Call; do
+for form in checked tCall strCall lstCall Call; do
     "${pinned[@]}" "$call_bench" --paired-small="$form" --rounds=200 --per-round=200 \
         >"$results/paired-small-$form"
 done

@@ -51,11 +51,16 @@ def paired(name):
     return [float(v) for v in (results / f"paired-{name}").read_text().split()]
 
 
+# The floor of a client that reads away bytes sent unasked before each send.
+ratio, q1, q3, raw_us, form_us = paired("small-checked")
+row("small echo, raw with a receive before each send", f"{form_us:.1f} µs",
+    f"raw ping-pong {raw_us:.1f} µs", f"{ratio:.3f} of raw (quartiles {q1:.3f}-{q3:.3f})",
+    "(the floor)")
 for form, name in [("strCall", "strCall"), ("Call", "Call"), ("lstCall", "lstCall"),
                    ("session tCall", "tCall")]:
     ratio, q1, q3, raw_us, form_us = paired(f"small-{name}")
     row(f"small echo call, {form}", f"{form_us:.1f} µs", f"raw ping-pong {raw_us:.1f} µs",
-        f"{ratio:.2f} of raw (quartiles {q1:.2f}-{q3:.2f})", ">= 0.93")
+        f"{ratio:.3f} of raw (quartiles {q1:.3f}-{q3:.3f})", ">= 0.97")
 
 raw_calls, raw_parts = syscalls("raw")
 for form in ["strCall", "Call", "lstCall", "tCall"]:
@@ -67,7 +72,7 @@ raw_instructions = instructions("raw", 500)
 for form in ["strCall", "Call", "lstCall", "tCall"]:
     count = instructions(form, 500)
     row(f"client instructions per small call, {form}", f"{count:,.0f}",
-        f"raw client {raw_instructions:,.0f}", f"{count / raw_instructions:.1f}", "<= 3,000")
+        f"raw client {raw_instructions:,.0f}", f"{count / raw_instructions:.1f}", "<= 1,500")
 
 for form, goal in [("strCall", ">= 0.8"), ("lstCall", ">= 0.6"), ("Call", ">= 0.6")]:
     ratio, q1, q3, raw_us, form_us = paired(f"large-{form}")

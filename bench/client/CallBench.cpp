@@ -13,6 +13,8 @@
 //   --paired-small=FORM, --paired-large=FORM [--rounds=N] [--per-round=K]
 //                       rounds of K raw calls and K calls of FORM, the ratio
 //                       of each round's two times (see MeasurePaired)
+//                       (FORM for small calls may also be checked: raw with
+//                       a non-blocking receive before each send)
 //   --calls=FORM --count=N
 //                       N small calls inside MeasuredCalls, for counting system
 //                       calls and instructions from outside (FORM: raw, tCall,
@@ -79,6 +81,13 @@ class RawClient {
             }
         }
         return total;
+    }
+
+    qsizetype CheckedPingPong(const QByteArray& request) {
+        if (::recv(fd_, buffer_, sizeof buffer_, MSG_DONTWAIT) > 0) {
+            return -1;  // the bench server never sends unasked
+        }
+        return PingPong(request);
     }
 
     // Sends the request and reads the whole reply into a growing buffer,
@@ -162,14 +171,15 @@ class ConnectedSession {
     QString app;
 };
 
-enum class Form { raw, tCall, strCall, lstCall, Call };
+// `checked`: the raw ping-pong with a non-blocking receive before each send,
+// as a client makes that never takes bytes a server sent unasked for the
+// next reply: the floor of such a client.
+enum class Form { raw, checked, tCall, strCall, lstCall, Call };
 
 std::optional<Form> FormNamed(const std::string& name) {
-    const std::pair<const char*, Form> forms[] = {{"raw", Form::raw},
-                                                  {"tCall", Form::tCall},
-                                                  {"strCall", Form::strCall},
-                                                  {"lstCall", Form::lstCall},
-                                                  {"Call", Form::Call}};
+    const std::pair<const char*, Form> forms[] = {
+        {"raw", Form::raw},         {"checked", Form::checked}, {"tCall", Form::tCall},
+        {"strCall", Form::strCall}, {"lstCall", Form::lstCall}, {"Call", Form::Call}};
     for (const auto& [text, form] : forms) {
         if (name == text) {
             return form;
@@ -186,6 +196,7 @@ class Caller {
         : form_(form), bulk_(BenchServer::BulkOf(bulkLines)), rawBulk_(RawRequest(bulk_)) {
         switch (form) {
             case Form::raw:
+            case Form::checked:
                 raw_.emplace(port);
                 break;
             case Form::tCall:
@@ -212,6 +223,8 @@ class Caller {
         switch (form_) {
             case Form::raw:
                 return large ? raw_->BulkRead(rawRequest) : raw_->PingPong(rawRequest);
+            case Form::checked:
+                return raw_->CheckedPingPong(rawRequest);
             case Form::tCall:
                 return session_->Call(procedure).size();
             case Form::strCall:
@@ -444,7 +457,9 @@ int main(int argc, char** argv) {
     }
     if (const auto peak = Option(argc, argv, "--peak")) {
         const auto form = FormNamed(*peak);
-        return form && *form != Form::tCall && lines > 0 ? MeasurePeak(*form, lines) : Usage();
+        return form && *form != Form::tCall && *form != Form::checked && lines > 0
+                   ? MeasurePeak(*form, lines)
+                   : Usage();
     }
     for (const char* size : {"--paired-small", "--paired-large"}) {
         if (const auto paired = Option(argc, argv, size)) {
@@ -454,7 +469,8 @@ int main(int argc, char** argv) {
             const int perRound = std::stoi(Option(argc, argv, "--per-round").value_or("1"));
             const bool bounded = rounds > 0 && rounds <= 10'000 && perRound > 0 &&
                                  perRound <= 100'000 && (!large || perRound <= 100);
-            return form && *form != Form::raw && (!large || *form != Form::tCall) && bounded
+            return form && *form != Form::raw &&
+                           (!large || (*form != Form::tCall && *form != Form::checked)) && bounded
                        ? MeasurePaired(*form, large, rounds, perRound, lines,
                                        Option(argc, argv, "--raw-kept").has_value())
                        : Usage();
