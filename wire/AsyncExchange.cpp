@@ -166,7 +166,9 @@ bool AsyncExchange::ReplyReceived(qsizetype n, bool intoBlock) {
         return false;
     }
     if (n == 0) {
-        FailStep(QStringLiteral("connection lost"), 0);
+        // The server closed the connection: its own error, not the last one
+        // some other socket of this thread left behind.
+        FailStep(QStringLiteral("connection lost"), SocketCode::ConnectionReset);
         return false;
     }
     received_ += n;

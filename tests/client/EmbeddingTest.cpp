@@ -8,10 +8,13 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <memory>
 
 #include "ScopedVariable.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/SharedContext.h"
+#include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/context/TContextorControl.h"
 #include "linkor/wire/ELinkorError.h"
@@ -154,32 +157,46 @@ TEST_F(EmbeddedFailures, ACancelledSignOnIsOneFailure) {
 }
 
 // A server that closes the connection is reported as that, not with the
-// refusal another component's connect left behind.
+// refusal another component's connect left behind, by a blocking call and by
+// one through the event loop alike.
 TEST_F(EmbeddedFailures, AServerClosingIsReportedWithItsOwnError) {
-    Conversation closing(SilentSignOn(), Conversation::Ending::Drop);
-    component.SetListenerPort(closing.Port());
-    component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
-    component.SetConnected(true);
-    ASSERT_TRUE(component.Connected());
+    for (const bool throughTheLoop : {false, true}) {
+        SCOPED_TRACE(throughTheLoop ? "asyncCall" : "strCall");
+        Conversation closing(SilentSignOn(), Conversation::Ending::Drop);
+        TRPCLinkor component;
+        component.SetServer(QStringLiteral("127.0.0.1"));
+        component.SetListenerPort(closing.Port());
+        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        component.SetConnected(true);
+        ASSERT_TRUE(component.Connected());
 
-    int refusedPort = 0;
-    {
-        Conversation gone({});
-        refusedPort = gone.Port();
+        int refusedPort = 0;
+        {
+            Conversation gone({});
+            refusedPort = gone.Port();
+        }
+        TRPCLinkor other;
+        other.SetServer(QStringLiteral("127.0.0.1"));
+        other.SetListenerPort(refusedPort);
+        other.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+        other.SetConnected(true);
+        ASSERT_TRUE(other.RPCLError().contains(QStringLiteral("WSAECONNREFUSED")));
+
+        component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
+        component.SetRemoteProcedure(AppProc);
+        component.Param()[0]->SetPType(TParamType::literal);
+        component.Param()[0]->SetValue(QStringLiteral("x"));
+        if (throughTheLoop) {
+            std::unique_ptr<TRPCLinkorReply> reply(component.asyncCall());
+            ASSERT_TRUE(QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10'000));
+            EXPECT_EQ(reply->ErrorCode(), 10054) << qPrintable(reply->ErrorText());
+        } else {
+            component.strCall();
+        }
+        EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAECONNRESET")))
+            << qPrintable(component.RPCLError());
+        EXPECT_FALSE(component.Connected());
     }
-    TRPCLinkor other;
-    other.SetServer(QStringLiteral("127.0.0.1"));
-    other.SetListenerPort(refusedPort);
-    other.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
-    other.SetConnected(true);
-    ASSERT_TRUE(other.RPCLError().contains(QStringLiteral("WSAECONNREFUSED")));
-
-    component.SetShowErrorMsgs(TShowErrorMsgs::semQuiet);
-    SetAppCall();
-    component.strCall();
-    EXPECT_TRUE(component.RPCLError().contains(QStringLiteral("WSAECONNRESET")))
-        << qPrintable(component.RPCLError());
-    EXPECT_FALSE(component.Connected());
 }
 
 // Switched on, the shared context's diagnostics say what the manager
