@@ -35,6 +35,7 @@ struct Channel {
 
 namespace Detail {
 std::atomic<int> channelCount{0};
+std::atomic<std::uint64_t> channelsChanged{0};
 }  // namespace Detail
 
 namespace {
@@ -52,6 +53,22 @@ std::mutex channelsMutex;
 std::unordered_map<Handle, std::unique_ptr<Channel>> channels;
 std::unordered_map<Handle, Pending> pending;
 using Detail::channelCount;
+
+// Under channelsMutex: the channels changed, so every thread's remembered
+// look-up is looked up again.
+void ChannelsChanged() {
+    channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+    Detail::channelsChanged.fetch_add(1, std::memory_order_release);
+}
+
+// The last look-up of this thread: a connection's calls ask for the same
+// channel again and again, and need not take the lock each time.
+struct RememberedLookup {
+    Handle socket = SocketLayer::InvalidHandle;
+    Channel* channel = nullptr;
+    std::uint64_t asOf = 0;
+};
+thread_local RememberedLookup remembered;
 
 // Whether a receive of this thread's channel may wait in the kernel for a
 // slice; never while a send, a discard or a handshake reads.
@@ -340,7 +357,7 @@ Handshake ContinueClient(Handle socket, QString& problem) {
         }
         channels[socket] = std::move(found->second.channel);
         pending.erase(found);
-        channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+        ChannelsChanged();
         return Handshake::Done;
     }
     const int sslError = SSL_get_error(ssl, result);
@@ -394,9 +411,15 @@ QString StartClient(Handle socket, const TlsSettings& settings, const QString& s
 namespace Detail {
 
 Channel* Lookup(Handle socket) {
+    const std::uint64_t now = channelsChanged.load(std::memory_order_acquire);
+    if (remembered.socket == socket && remembered.asOf == now) {
+        return remembered.channel;
+    }
     std::lock_guard lock(channelsMutex);
     const auto found = channels.find(socket);
-    return found == channels.end() ? nullptr : found->second.get();
+    remembered = {socket, found == channels.end() ? nullptr : found->second.get(),
+                  channelsChanged.load(std::memory_order_relaxed)};
+    return remembered.channel;
 }
 
 }  // namespace Detail
@@ -495,7 +518,7 @@ void End(Handle socket) {
         }
         channel = std::move(found->second);
         channels.erase(found);
-        channelCount.store(static_cast<int>(channels.size()), std::memory_order_release);
+        ChannelsChanged();
     }
     SSL_shutdown(channel->ssl.get());
     ERR_clear_error();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 
 #include "linkor/wire/SocketLayer.h"
 #include "linkor/wire/TlsSettings.h"
@@ -36,6 +37,8 @@ struct Channel;
 
 namespace Detail {
 extern std::atomic<int> channelCount;
+// Counts every change of the channels, so that a look-up may be remembered.
+extern std::atomic<std::uint64_t> channelsChanged;
 Channel* Lookup(SocketLayer::Handle socket);
 }  // namespace Detail
 
