@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -156,9 +157,21 @@ bool SameSubscript(QStringView a, QStringView b) {
 }
 
 constexpr std::size_t SmallestIndex = 16;
-// Appended entries the index takes in at a time: their slots, fetched ahead,
-// fit in the nearest cache.
+// Appended entries the index takes in at a time, one after another: their
+// slots, fetched ahead, fit in the nearest cache.
 constexpr std::size_t IndexBatch = 256;
+// An index of at least this many slots, beyond the nearest caches, takes in
+// a batch of at least a PartitionedShare of its size in the order of their
+// slots, one region of RegionSlots after another, so that it is read front
+// to back instead of at random.
+constexpr std::size_t PartitionedIndexSlots = std::size_t(1) << 16;
+constexpr std::size_t PartitionedShare = 16;
+constexpr int RegionBits = 11;
+constexpr int MaxPartitionBits = 10;
+// Within a region the slots are met in no order, so the regions ahead are
+// fetched whole, this many regions ahead of the one in use.
+constexpr std::size_t RegionsAhead = 2;
+constexpr std::size_t SlotsPerLine = 64 / sizeof(std::uint64_t);
 
 void Prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -325,8 +338,9 @@ void TMult::GrowText(std::size_t units) {
 }
 
 [[gnu::always_inline]] inline void TMult::Store(QStringView subscript, QStringView value) {
-    // A batch at a time, so that writes to one subscript do not pile up.
-    if (entries_.size() - indexed_ >= IndexBatch) {
+    // A batch at a time, so that writes to one subscript do not pile up
+    // beyond as many entries as are indexed or the index has room for.
+    if (entries_.size() - indexed_ >= std::max({IndexBatch, indexed_, index_.size() / 4})) {
         IndexAppended();
     }
     if (entries_.size() >= MaxEntries) {
@@ -342,6 +356,9 @@ void TMult::GrowText(std::size_t units) {
     CopyUnits(text_.get() + at, subscript);
     CopyUnits(text_.get() + at + subscriptSize, value);
     textSize_ += units;
+    // The hash while the subscript is at hand; first, so that the entry never
+    // goes without one.
+    pendingHashes_.push_back(FoldedHash(subscript));
     entries_.push_back(Entry{Text{at, subscriptSize},
                              Text{at + subscriptSize, static_cast<std::uint32_t>(value.size())}});
     emptyValues_ += value.isEmpty() ? 1 : 0;
@@ -353,18 +370,37 @@ void TMult::IndexAppended() const {
     if (2 * total > index_.size()) {
         GrowIndex(total);
     }
+    if (index_.size() >= PartitionedIndexSlots &&
+        total - indexed_ >= index_.size() / PartitionedShare) {
+        IndexInSlotOrder();
+    } else {
+        IndexInTurn();
+    }
+    pendingHashes_.clear();
+}
+
+// A subscript written before: the earlier entry takes the value, in its own
+// place and spelling.
+void TMult::MergeInto(Entry& earlier, const Entry& later) const {
+    unusedText_ += earlier.value.size + later.subscript.size;
+    emptyValues_ -= earlier.value.size == 0 ? 1 : 0;
+    earlier.value = later.value;
+}
+
+void TMult::IndexInTurn() const {
+    const std::size_t first = indexed_;
+    const std::size_t total = entries_.size();
     const std::size_t mask = index_.size() - 1;
-    std::size_t kept = indexed_;
-    std::array<std::uint32_t, IndexBatch> hashes;
-    for (std::size_t from = indexed_; from < total; from += IndexBatch) {
+    const std::uint32_t* const hashes = pendingHashes_.data();
+    std::size_t kept = first;
+    for (std::size_t from = first; from < total; from += IndexBatch) {
         const std::size_t count = std::min(IndexBatch, total - from);
         for (std::size_t k = 0; k < count; ++k) {
-            hashes[k] = FoldedHash(TextOf(entries_[from + k].subscript));
-            Prefetch(&index_[hashes[k] & mask]);
+            Prefetch(&index_[hashes[from - first + k] & mask]);
         }
         for (std::size_t k = 0; k < count; ++k) {
             const Entry entry = entries_[from + k];
-            const std::uint32_t hash = hashes[k];
+            const std::uint32_t hash = hashes[from - first + k];
             std::size_t i = hash & mask;
             std::uint64_t slot;
             while ((slot = index_[i]) != 0 &&
@@ -381,16 +417,104 @@ void TMult::IndexAppended() const {
                 ++kept;
                 continue;
             }
-            // A subscript written before: the earlier entry takes the value,
-            // in its own place and spelling.
-            Entry& earlier = entries_[SlotEntry(slot)];
-            unusedText_ += earlier.value.size + entry.subscript.size;
-            emptyValues_ -= earlier.value.size == 0 ? 1 : 0;
-            earlier.value = entry.value;
+            MergeInto(entries_[SlotEntry(slot)], entry);
         }
     }
     entries_.resize(kept);
     indexed_ = kept;
+}
+
+// The appended entries are sorted by the region of their home slot, keeping
+// their order within one, so that a subscript written again still meets its
+// first entry first. They go into the index under their own numbers; where
+// some were merged into earlier ones, the others move down and their slots,
+// whose places were noted, are renumbered.
+void TMult::IndexInSlotOrder() const {
+    const std::size_t first = indexed_;
+    const std::size_t appended = entries_.size() - first;
+    const std::size_t mask = index_.size() - 1;
+    const int slotBits = std::countr_zero(index_.size());
+    const int partitionBits = std::min(MaxPartitionBits, slotBits - RegionBits);
+    const int shift = slotBits - partitionBits;
+    const std::uint32_t* const hashes = pendingHashes_.data();
+
+    std::array<std::uint32_t, (std::size_t(1) << MaxPartitionBits) + 1> starts{};
+    for (std::size_t k = 0; k < appended; ++k) {
+        ++starts[((hashes[k] & mask) >> shift) + 1];
+    }
+    for (std::size_t p = 1; p < starts.size(); ++p) {
+        starts[p] += starts[p - 1];
+    }
+    // A hash (then a slot) in the high half, the number within the batch in
+    // the low one.
+    bySlot_.resize(appended);
+    std::uint64_t* const bySlot = bySlot_.data();
+    for (std::size_t k = 0; k < appended; ++k) {
+        bySlot[starts[(hashes[k] & mask) >> shift]++] = (std::uint64_t(hashes[k]) << 32) | k;
+    }
+
+    // The lines fetched per entry, so that the fetching keeps ahead.
+    const std::size_t linesPerEntry = index_.size() / SlotsPerLine / appended + 1;
+    const std::size_t regionSlots = std::size_t(1) << shift;
+    std::size_t fetched = 0;  // the slots up to here are on their way
+    std::vector<std::uint32_t> merged;
+    for (std::size_t j = 0; j < appended; ++j) {
+        const auto hash = static_cast<std::uint32_t>(bySlot[j] >> 32);
+        const auto k = static_cast<std::uint32_t>(bySlot[j]);
+        std::size_t i = hash & mask;
+        const std::size_t fetchTo =
+            std::min(index_.size(), (i & ~(regionSlots - 1)) + RegionsAhead * regionSlots);
+        for (std::size_t n = 0; n < linesPerEntry && fetched < fetchTo; ++n) {
+            Prefetch(&index_[fetched]);
+            fetched += SlotsPerLine;
+        }
+        std::uint64_t slot;
+        while (
+            (slot = index_[i]) != 0 &&
+            (SlotHash(slot) != hash || !SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript),
+                                                      TextOf(entries_[first + k].subscript)))) {
+            i = (i + 1) & mask;
+        }
+        if (slot != 0) {
+            MergeInto(entries_[SlotEntry(slot)], entries_[first + k]);
+            merged.push_back(k);
+            continue;
+        }
+        index_[i] = SlotFor(hash, static_cast<qsizetype>(first + k));
+        bySlot[j] = (std::uint64_t(i) << 32) | k;
+    }
+    if (!merged.empty()) {
+        Renumber(bySlot_, merged);
+    }
+    indexed_ = entries_.size();
+}
+
+// Drops the merged entries of the batch in bySlot and gives the others, and
+// their slots, their numbers among those kept.
+void TMult::Renumber(const std::vector<std::uint64_t>& bySlot,
+                     std::vector<std::uint32_t>& merged) const {
+    const std::size_t first = indexed_;
+    std::sort(merged.begin(), merged.end());
+    for (const std::uint64_t placed : bySlot) {
+        const auto k = static_cast<std::uint32_t>(placed);
+        const auto before = std::lower_bound(merged.begin(), merged.end(), k);
+        if (before != merged.end() && *before == k) {
+            continue;
+        }
+        const std::size_t i = placed >> 32;
+        index_[i] = SlotFor(SlotHash(index_[i]),
+                            static_cast<qsizetype>(first + k - (before - merged.begin())));
+    }
+    std::size_t kept = first;
+    auto next = merged.begin();
+    for (std::size_t k = 0; first + k < entries_.size(); ++k) {
+        if (next != merged.end() && *next == k) {
+            ++next;
+            continue;
+        }
+        entries_[kept++] = entries_[first + k];
+    }
+    entries_.resize(kept);
 }
 
 void TMult::StoreValue(Entry& entry, QStringView value) {
@@ -540,6 +664,13 @@ void TMult::Clear() {
         entries_.clear();
     }
     indexed_ = 0;
+    pendingHashes_.clear();
+    if (bySlot_.capacity() > KeptCapacityFactor * needed) {
+        std::vector<std::uint64_t>().swap(bySlot_);
+    }
+    if (pendingHashes_.capacity() > KeptCapacityFactor * needed) {
+        std::vector<std::uint32_t>().swap(pendingHashes_);
+    }
     if (textCapacity_ > KeptCapacityFactor * std::max(textSize_, SmallestText)) {
         text_.reset();
         textCapacity_ = 0;

@@ -153,6 +153,11 @@ class LINKOR_EXPORT TMult {
         }
     }
     void IndexAppended() const;
+    void IndexInTurn() const;
+    void IndexInSlotOrder() const;
+    void Renumber(const std::vector<std::uint64_t>& bySlot,
+                  std::vector<std::uint32_t>& merged) const;
+    void MergeInto(Entry& earlier, const Entry& later) const;
     // Makes room for `units` more code units at the end of the text buffer,
     // leaving out what replaced values left unused.
     void GrowText(std::size_t units);
@@ -193,6 +198,10 @@ class LINKOR_EXPORT TMult {
     // the subscript's folded hash in its high half and its entry number + 1
     // in its low half, 0 when empty.
     mutable std::vector<std::uint64_t> index_;
+    // The folded hashes of the entries that the index has not yet taken in.
+    mutable std::vector<std::uint32_t> pendingHashes_;
+    // Kept room for a batch sorted by the order of its slots.
+    mutable std::vector<std::uint64_t> bySlot_;
     // While sorted: the entry numbers in list order and each entry's position.
     mutable std::vector<std::uint32_t> order_;
     mutable std::vector<std::uint32_t> positionOf_;

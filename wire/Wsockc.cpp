@@ -20,8 +20,6 @@ bool CallTiming::CallPending = false;
 namespace {
 
 constexpr qsizetype ReceiveBufferSize = 32767;
-// A message larger than this is not kept for the next call's to reuse.
-constexpr qsizetype KeptRequestBytes = 64 * 1024;
 // A reply text up to this many characters is decoded into the string kept
 // from the last tCall when the caller has let go of it.
 constexpr qsizetype RecycledTextChars = 4096;
@@ -218,12 +216,10 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
                                    TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
-    if (request_.capacity() > KeptRequestBytes) {
-        request_ = QByteArray();
-    }
-    BuildParInto(request_, api, apVer, Parameters, FCountWidth);
-    ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request_, api, apVer, Parameters)
-                                    : NetCallBytes(hSocket, request_);
+    QByteArray& request = request_.ForNextMessage();
+    BuildParInto(request, api, apVer, Parameters, FCountWidth);
+    ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request, api, apVer, Parameters)
+                                    : NetCallBytes(hSocket, request);
     // Mostly both empty, which needs no assignment.
     if (!Sec.isNull() || !SecuritySegment.isNull()) {
         Sec = SecuritySegment;
@@ -367,6 +363,8 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
 }
 
 void TZQRWinsock::NetworkDisconnect(int hSocket) {
+    // A long message's storage is kept for the next call, not past the session.
+    request_.Release();
     const bool stalled = Stalled();
     xFlush = false;
     if (!IsConnected) {

@@ -8,6 +8,7 @@
 
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ReplyBytes.h"
+#include "linkor/wire/RequestBuffer.h"
 #include "linkor/wire/TlsSettings.h"
 
 class ELinkorError;
@@ -110,7 +111,7 @@ class TZQRWinsock {
     // is made.
     QByteArray replyBlock_;
     // The last call's message, its storage reused for the next one.
-    QByteArray request_;
+    RequestBuffer request_;
     // The last short reply text tCall handed out; its storage takes the
     // next one's when the caller no longer shares it.
     QString text_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
@@ -468,6 +469,64 @@ TEST(TMult, BatchedWritesLookLikeWritesLookedUpAtOnce) {
         }
     }
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsModel(mult, model, Steps));
+}
+
+// A long batch into an index larger than the nearest caches is taken in in
+// the order of its slots. Rounds of new subscripts with earlier ones written
+// again in another case (from an earlier round, from the same batch, or not
+// yet written), with longer, shorter and empty values, some read at once and
+// some left to pile up past the batch size: the list must end as if every
+// write had been looked up at once.
+TEST(TMult, LongBatchesLookLikeWritesLookedUpAtOnce) {
+    TMult mult;
+    // A longer list first, so that a large index is kept across the Clear.
+    for (int i = 0; i < 40000; ++i) {
+        mult.SetFMultiple(QStringLiteral("old%1").arg(i), QStringLiteral("x"));
+    }
+    ASSERT_EQ(mult.Size(), 40000);
+    mult.Clear();
+
+    std::vector<std::pair<QString, QString>> expected;
+    QHash<QString, int> positions;  // by folded subscript
+    const auto write = [&](const QString& subscript, const QString& value) {
+        mult.SetFMultiple(subscript, value);
+        const QString folded = subscript.toCaseFolded();
+        const auto found = positions.constFind(folded);
+        if (found == positions.constEnd()) {
+            positions.insert(folded, int(expected.size()));
+            expected.emplace_back(subscript, value);
+        } else {
+            expected[found.value()].second = value;
+        }
+    };
+    const struct {
+        int added;
+        int writeAgainEvery;
+    } rounds[] = {{20000, 0}, {10000, 2}, {45000, 3}, {500, 1}};
+    int written = 0;
+    for (const auto& round : rounds) {
+        for (int i = 0; i < round.added; ++i, ++written) {
+            write(QStringLiteral("key%1").arg(written), QStringLiteral("v%1").arg(written));
+            if (round.writeAgainEvery != 0 && i % round.writeAgainEvery == 0) {
+                const int again = (written * 7 + 3) % (written + 50);
+                write(QStringLiteral("KEY%1").arg(again), QString(i % 5 == 0 ? 0 : i % 23, u'z'));
+            }
+        }
+        SCOPED_TRACE(written);
+        ASSERT_EQ(mult.Size(), qsizetype(expected.size()));
+        qsizetype units = 0;
+        qsizetype empty = 0;
+        for (int p = 0; p < int(expected.size()); ++p) {
+            const auto& [subscript, value] = expected[std::size_t(p)];
+            ASSERT_EQ(mult.SubscriptView(p), subscript) << p;
+            ASSERT_EQ(mult.ValueView(p), value) << subscript.toStdString();
+            ASSERT_EQ(mult.Position(subscript.toLower()), p) << subscript.toStdString();
+            units += subscript.size() + value.size();
+            empty += value.isEmpty() ? 1 : 0;
+        }
+        EXPECT_EQ(mult.TextUnits(), units);
+        EXPECT_EQ(mult.EmptyValues(), empty);
+    }
 }
 
 TEST(TMult, AssignFromTextLinesNumbersThemFromZero) {
