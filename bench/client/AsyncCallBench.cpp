@@ -63,7 +63,8 @@ class EventLoopFloor {
         QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { ReadAvailable(); });
     }
 
-    bool Exchange(const QByteArray& request) {
+    // Out of line, so that callgrind can count an exchange as it counts a call.
+    [[gnu::noinline]] bool Exchange(const QByteArray& request) {
         ended_ = false;
         failed_ = false;
         if (::send(client_.Descriptor(), request.constData(), std::size_t(request.size()),
