@@ -77,7 +77,7 @@ void PlainClientSocket::SetWatched(bool reading, bool writing) {
 void PlainClientSocket::CloseAfterWrites() {
     closing_ = true;
     if (held_.size() == heldStart_) {
-        emit Gone();
+        TellGone();
     }
 }
 
@@ -116,7 +116,7 @@ void PlainClientSocket::OnReady(bool readable, bool writable) {
 
 void PlainClientSocket::OnReadable() {
     empty_ = false;
-    emit Readable();
+    TellReadable();
 }
 
 void PlainClientSocket::Flush() {
@@ -128,7 +128,7 @@ void PlainClientSocket::Flush() {
                                  static_cast<std::size_t>(held_.size() - heldStart_), SendFlags);
     if (count < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            emit Gone();
+            TellGone();
         } else {
             SetWatched(reading_, true);
         }
@@ -149,8 +149,8 @@ void PlainClientSocket::Flush() {
             heldStart_ = 0;
         }
     }
-    emit Written(count);
+    TellWritten(count);
     if (closing_ && descriptor_ >= 0 && held_.isEmpty()) {
-        emit Gone();
+        TellGone();
     }
 }
