@@ -50,6 +50,9 @@ Connection::Connection(ClientSocket* socket, ServerCore& core, bool full, Activi
     socket_->SetListener(this);
     idle_.Start(idlePlace_);
     handshake_.start(core_.HandshakeTimeoutMs());
+}
+
+void Connection::Start() {
     ProcessPending();
 }
 

@@ -32,6 +32,11 @@ class Connection : public QObject, private ClientSocket::Listener {
                IdleWatch& idle, QObject* parent);
     ~Connection() override;
 
+    // Serves what the client has sent so far, and on from there. Closed()
+    // may be emitted at once (the client may have gone already): connect
+    // it first.
+    void Start();
+
     Session& State() { return session_; }
 
     // The answer to the request in progress.
