@@ -47,28 +47,31 @@ Connection::Connection(ClientSocket* socket, ServerCore& core, bool full, Activi
     requestProgress_.setSingleShot(true);
     connect(&handshake_, &QTimer::timeout, this, &Connection::Close);
     connect(&requestProgress_, &QTimer::timeout, this, &Connection::CheckRequestProgress);
-    connect(socket_, &ClientSocket::Readable, this, &Connection::OnReadable);
-    connect(socket_, &ClientSocket::Written, this, &Connection::OnBytesWritten);
-    connect(socket_, &ClientSocket::Gone, this, &Connection::Close);
+    socket_->SetListener(this);
     idle_.Start(idlePlace_);
     handshake_.start(core_.HandshakeTimeoutMs());
+}
+
+void Connection::Start() {
     ProcessPending();
 }
 
 Connection::~Connection() {
+    // The socket, a child, outlives this body.
+    socket_->SetListener(nullptr);
     if (!closed_) {
         idle_.Remove(idlePlace_);
     }
-    core_.AddHeldReplyBytes(-held_);
+    core_.AddHeldReplyBytes(-counted_);
 }
 
 bool Connection::MayRead() const {
     if (held_ > MaxUnsentBytes) {
         return false;
     }
-    // Past the bound for all connections, the ones holding replies wait for
-    // their clients to take them.
-    return held_ == 0 || core_.HeldReplyBytes() < core_.HeldRepliesLimit();
+    // Past the bound for all connections, the ones holding more than a
+    // reply wait for their clients to take them.
+    return counted_ == 0 || core_.HeldReplyBytes() < core_.HeldRepliesLimit();
 }
 
 bool Connection::MayParse() const {
@@ -77,7 +80,7 @@ bool Connection::MayParse() const {
 
 // Bytes are taken in while a request is served or replies wait, up to a
 // bound, so that a client that goes away meanwhile is noticed at once.
-void Connection::OnReadable() {
+void Connection::SocketReadable() {
     if (!MayParse() && reader_.Pending() < ReadChunk) {
         ReadOnce();
     }
@@ -151,11 +154,16 @@ void Connection::ProcessPending() {
 // so a client cannot hold its place by trickling bytes.
 void Connection::WatchRequestProgress() {
     const bool waitingForClient = !busy_ && !closeAfterReply_ && MayRead() && reader_.Pending() > 0;
+    // Tracked here: asking the timer costs a call into Qt on every request.
     if (!waitingForClient) {
-        requestProgress_.stop();
+        if (watchingProgress_) {
+            watchingProgress_ = false;
+            requestProgress_.stop();
+        }
         return;
     }
-    if (!requestProgress_.isActive()) {
+    if (!watchingProgress_) {
+        watchingProgress_ = true;
         requestStarted_.start();
         requestProgress_.start(core_.RequestTimeoutMs());
     }
@@ -172,10 +180,23 @@ void Connection::CheckRequestProgress() {
     requestProgress_.start(static_cast<int>(allowedMs - elapsedMs));
 }
 
-void Connection::OnBytesWritten(qint64 bytes) {
+// Only a connection held back by its unsent replies has anything to take up
+// again once they go.
+void Connection::SocketWritten(qint64 bytes) {
+    const bool heldBack = !MayRead();
     held_ -= bytes;
-    core_.AddHeldReplyBytes(-bytes);
-    ProcessPending();
+    // What goes is taken from the uncounted reply first.
+    if (counted_ > held_) {
+        core_.AddHeldReplyBytes(held_ - counted_);
+        counted_ = held_;
+    }
+    if (heldBack) {
+        ProcessPending();
+    }
+}
+
+void Connection::SocketGone() {
+    Close();
 }
 
 void Connection::Handle(const WireRequest& request) {
@@ -215,7 +236,9 @@ void Connection::Send(const Reply& reply) {
         return;
     }
     busy_ = false;
-    activity_->Touch();
+    // One reading of the clock for both.
+    const auto now = std::chrono::steady_clock::now();
+    activity_->Touch(now);
     // One buffer for every connection of the thread: the socket copies
     // what it is given, so nothing is allocated per reply.
     thread_local QByteArray encoded;
@@ -223,7 +246,7 @@ void Connection::Send(const Reply& reply) {
     EncodeReplyAppend(reply, encoded);
     Write(encoded);
     // Also bounds the wait of a closing connection whose client reads nothing.
-    idle_.Start(idlePlace_);
+    idle_.Start(idlePlace_, now);
     if (closeAfterReply_) {
         socket_->CloseAfterWrites();
         return;
@@ -231,10 +254,18 @@ void Connection::Send(const Reply& reply) {
     ProcessPending();
 }
 
+// The reply written while nothing else is held is not counted in the bound
+// for all connections: it mostly goes at the end of the turn, and counting
+// it would have every worker write the one count that they all share twice
+// a reply. The bound thus holds to within two replies a connection.
 void Connection::Write(const QByteArray& bytes) {
     const qint64 held = socket_->Write(bytes);
+    const bool first = held_ == 0;
     held_ += held;
-    core_.AddHeldReplyBytes(held);
+    if (!first) {
+        counted_ += held;
+        core_.AddHeldReplyBytes(held);
+    }
 }
 
 void Connection::SendAndClose(const Reply& reply) {
@@ -252,8 +283,9 @@ void Connection::Close() {
     handshake_.stop();
     requestProgress_.stop();
     socket_->Abort();
-    core_.AddHeldReplyBytes(-held_);
+    core_.AddHeldReplyBytes(-counted_);
     held_ = 0;
+    counted_ = 0;
     emit Closed();
     deleteLater();
 }

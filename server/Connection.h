@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "linkor/server/ClientSocket.h"
 #include "linkor/server/ConnectionActivity.h"
 #include "linkor/server/IdleWatch.h"
 #include "linkor/server/Reply.h"
@@ -11,7 +12,6 @@
 #include "linkor/server/Session.h"
 #include "linkor/server/WireRequest.h"
 
-class ClientSocket;
 class ServerCore;
 
 // One client's connection: reads its requests one at a time, hands each to
@@ -21,7 +21,7 @@ class ServerCore;
 // time, one that has not sent its handshake after the handshake time, and
 // one that trickles a request slower than a sane rate as soon as it falls
 // behind.
-class Connection : public QObject {
+class Connection : public QObject, private ClientSocket::Listener {
     Q_OBJECT
   public:
     // Takes over the socket. `full`: the server (or this client address) has
@@ -31,6 +31,11 @@ class Connection : public QObject {
     Connection(ClientSocket* socket, ServerCore& core, bool full, ActivityPtr activity,
                IdleWatch& idle, QObject* parent);
     ~Connection() override;
+
+    // Serves what the client has sent so far, and on from there. Closed()
+    // may be emitted at once (the client may have gone already): connect
+    // it first.
+    void Start();
 
     Session& State() { return session_; }
 
@@ -43,7 +48,9 @@ class Connection : public QObject {
     void Closed();
 
   private:
-    void OnReadable();
+    void SocketReadable() override;
+    void SocketWritten(qint64 bytes) override;
+    void SocketGone() override;
     void ProcessPending();
     bool ReadOnce();
     bool MayRead() const;
@@ -51,7 +58,6 @@ class Connection : public QObject {
     void UpdateReading();
     void WatchRequestProgress();
     void CheckRequestProgress();
-    void OnBytesWritten(qint64 bytes);
     void Handle(const WireRequest& request);
     void HandleCommand(const WireRequest& request);
     void Write(const QByteArray& bytes);
@@ -67,8 +73,10 @@ class Connection : public QObject {
     QTimer handshake_;
     QTimer requestProgress_;
     QElapsedTimer requestStarted_;
+    bool watchingProgress_ = false;  // requestProgress_ runs or its check is due
     Session session_;
-    qint64 held_ = 0;  // reply bytes written to the socket, not yet sent
+    qint64 held_ = 0;     // reply bytes written to the socket, not yet sent
+    qint64 counted_ = 0;  // the part of them in the core's count of held replies
     bool busy_ = false;
     bool processing_ = false;
     bool closeAfterReply_ = false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 #include "linkor/server/PlainClientSocket.h"
 
@@ -27,8 +28,8 @@ DescriptorWatch::~DescriptorWatch() {
     }
 }
 
-void DescriptorWatch::Watch(int descriptor, PlainClientSocket* socket, bool watched, bool reading,
-                            bool writing) {
+int DescriptorWatch::Watch(int descriptor, PlainClientSocket* socket, bool watched, bool reading,
+                           bool writing) {
     epoll_event event{};
     event.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u);
     event.data.ptr = socket;
@@ -36,9 +37,12 @@ void DescriptorWatch::Watch(int descriptor, PlainClientSocket* socket, bool watc
         if (watched) {
             ::epoll_ctl(epoll_, EPOLL_CTL_DEL, descriptor, nullptr);
         }
-        return;
+        return 0;
     }
-    ::epoll_ctl(epoll_, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, descriptor, &event);
+    if (::epoll_ctl(epoll_, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, descriptor, &event) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 // Sockets are deleted later, never during a turn, so each pointer taken

@@ -22,8 +22,10 @@ class DescriptorWatch : public QObject {
     // What `socket` waits for on `descriptor` from now on; `watched`: whether
     // it waited for anything until now. Waiting for nothing takes it out of
     // the set, so that a hang-up is not reported over and over while the
-    // connection reads nothing.
-    void Watch(int descriptor, PlainClientSocket* socket, bool watched, bool reading, bool writing);
+    // connection reads nothing. Returns 0, or the error number with which
+    // the kernel refused to watch it so (taking it out cannot fail in a way
+    // that matters: closing it takes it out all the same).
+    int Watch(int descriptor, PlainClientSocket* socket, bool watched, bool reading, bool writing);
 
   private:
     void OnReady();

@@ -43,16 +43,42 @@ QSet<QString> ApplicationProcedureNames() {
     return names;
 }
 
-void Dispatch(ProcedureCall& call) {
-    const QString& name = call.request.name;
+namespace {
+
+struct FoundProcedure {
+    const QString* name = nullptr;  // as the table holds it
+    const ProcedureEntry* entry = nullptr;
+};
+
+// The procedure named, or nulls. The last one found on this thread is
+// remembered: a connection mostly calls one procedure over and over, and
+// comparing its name costs less than hashing it. The table never changes,
+// so what is remembered stays right.
+FoundProcedure FindProcedure(const QString& name) {
+    thread_local FoundProcedure last;
+    if (last.name != nullptr && *last.name == name) {
+        return last;
+    }
     const auto& table = ProcedureTable();
     const auto found = table.constFind(name);
     if (found == table.constEnd()) {
+        return {};
+    }
+    last = FoundProcedure{&found.key(), &found.value()};
+    return last;
+}
+
+}  // namespace
+
+void Dispatch(ProcedureCall& call) {
+    const QString& name = call.request.name;
+    const FoundProcedure found = FindProcedure(name);
+    if (found.entry == nullptr) {
         call.respond.Send(SecurityRefusal(
             QStringLiteral("Remote procedure \"%1\" doesn't exist on the server.").arg(name)));
         return;
     }
-    const ProcedureEntry& entry = found.value();
+    const ProcedureEntry& entry = *found.entry;
     if (entry.access != ProcedureAccess::BeforeSignOn && !call.session.SignedOn()) {
         call.respond.Send(SecurityRefusal(
             QStringLiteral("You are not signed on: before sign-on only the sign-on procedures"
@@ -61,7 +87,7 @@ void Dispatch(ProcedureCall& call) {
         return;
     }
     if (entry.access == ProcedureAccess::InContext &&
-        !call.session.contextProcedures.contains(name)) {
+        !call.session.contextProcedures.Offers(*found.name)) {
         const QString context = call.session.context.isEmpty()
                                     ? QStringLiteral("(none)")
                                     : QStringLiteral("\"%1\"").arg(call.session.context);

@@ -19,7 +19,11 @@ void IdleWatch::Remove(Place place) {
 }
 
 void IdleWatch::Start(Place place) {
-    place->deadline = Clock::now() + idle_;
+    Start(place, Clock::now());
+}
+
+void IdleWatch::Start(Place place, Clock::time_point now) {
+    place->deadline = now + idle_;
     watched_.splice(watched_.end(), place->watched ? watched_ : resting_, place);
     place->watched = true;
     if (!timer_.isActive()) {

@@ -26,8 +26,9 @@ class IdleWatch : public QObject {
     // idle time passes.
     Place Add(std::function<void()> expired);
     void Remove(Place place);
-    // Starts the idle time afresh.
+    // Starts the idle time afresh, from `now` when the caller has the time.
     void Start(Place place);
+    void Start(Place place, std::chrono::steady_clock::time_point now);
     void Stop(Place place);
 
   private:

@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDebug>
 #include <QHostAddress>
 #include <cerrno>
+#include <cstring>
 
 #include "linkor/server/DescriptorWatch.h"
 #include "linkor/server/ReplyFlush.h"
@@ -67,17 +69,38 @@ void PlainClientSocket::SetReading(bool reading) {
 }
 
 void PlainClientSocket::SetWatched(bool reading, bool writing) {
-    if (reading != reading_ || writing != writing_) {
-        watch_.Watch(descriptor_, this, reading_ || writing_, reading, writing);
-        reading_ = reading;
-        writing_ = writing;
+    if (reading == reading_ && writing == writing_) {
+        return;
     }
+    const int error = watch_.Watch(descriptor_, this, reading_ || writing_, reading, writing);
+    if (error != 0) {
+        CloseUnwatchable(error);
+        return;
+    }
+    reading_ = reading;
+    writing_ = writing;
+}
+
+// Reads fail from now on; the listener is told once the loop turns, as this
+// may be deep in a read or a flush.
+void PlainClientSocket::CloseUnwatchable(int error) {
+    const QString peer = PeerAddress();
+    qWarning().noquote()
+        << QStringLiteral(
+               "qvn-sample-server: closing the connection from %1: its worker cannot watch its"
+               " socket: %2. If this recurs, the system may be short of memory or at its limit of"
+               " epoll watches (fs.epoll.max_user_watches).")
+               .arg(peer.isEmpty() ? QStringLiteral("an unknown address") : peer,
+                    QString::fromLocal8Bit(std::strerror(error)));
+    Abort();
+    QMetaObject::invokeMethod(
+        this, [this] { TellGone(); }, Qt::QueuedConnection);
 }
 
 void PlainClientSocket::CloseAfterWrites() {
     closing_ = true;
     if (held_.size() == heldStart_) {
-        emit Gone();
+        TellGone();
     }
 }
 
@@ -116,7 +139,7 @@ void PlainClientSocket::OnReady(bool readable, bool writable) {
 
 void PlainClientSocket::OnReadable() {
     empty_ = false;
-    emit Readable();
+    TellReadable();
 }
 
 void PlainClientSocket::Flush() {
@@ -128,7 +151,7 @@ void PlainClientSocket::Flush() {
                                  static_cast<std::size_t>(held_.size() - heldStart_), SendFlags);
     if (count < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            emit Gone();
+            TellGone();
         } else {
             SetWatched(reading_, true);
         }
@@ -149,8 +172,8 @@ void PlainClientSocket::Flush() {
             heldStart_ = 0;
         }
     }
-    emit Written(count);
+    TellWritten(count);
     if (closing_ && descriptor_ >= 0 && held_.isEmpty()) {
-        emit Gone();
+        TellGone();
     }
 }

@@ -11,7 +11,8 @@ class ReplyFlush;
 // one receive (a short one means the socket is empty until the worker's
 // watch reports it again). Replies wait for the worker's flush before it
 // waits again, then go with one send; what the kernel does not take waits
-// until the watch reports the socket writable.
+// until the watch reports the socket writable. One that the watch cannot
+// take is closed, as its client would otherwise wait for ever.
 class PlainClientSocket : public ClientSocket {
     Q_OBJECT
   public:
@@ -34,6 +35,7 @@ class PlainClientSocket : public ClientSocket {
   private:
     void OnReadable();
     void SetWatched(bool reading, bool writing);
+    void CloseUnwatchable(int error);
 
     int descriptor_;
     ReplyFlush& flush_;

@@ -15,11 +15,16 @@ bool IsDigit(char c) {
 }
 
 // Decodes into the string's own storage, which the name and version of
-// successive requests reuse rather than allocate each time.
+// successive requests reuse rather than allocate each time. They mostly
+// keep their length, and resizing is a call into Qt each time.
 void DecodeInPlace(QString& text, const char* bytes, qsizetype size) {
-    text.resize(size);
+    if (text.size() != size) {
+        text.resize(size);
+    }
     const QChar* end = AnsiCodePage::Active().DecodeInto(bytes, size, text.data());
-    text.resize(end - text.constData());
+    if (end - text.constData() != size) {
+        text.resize(end - text.constData());
+    }
 }
 
 }  // namespace
@@ -150,8 +155,7 @@ RequestReader::Step RequestReader::TakeMagic() {
     pos_ += MagicLength;
     request_.isCommand = false;
     request_.countWidth = 0;
-    request_.version.resize(0);
-    request_.name.resize(0);
+    // The name and version keep their storage: each request sets them anew.
     request_.params.clear();
     reason_.clear();
     overLimit_ = false;
@@ -181,6 +185,9 @@ RequestReader::Step RequestReader::TakeHeader() {
     }
     request_.isCommand = command;
     request_.countWidth = h[2] - '0';
+    if (command) {
+        request_.version.resize(0);
+    }
     pos_ += HeaderLength;
     stage_ = command ? Stage::Name : Stage::Version;
     return Step::Advanced;
@@ -198,6 +205,7 @@ RequestReader::Step RequestReader::TakeShortText(QString& text, int maxLength, c
         OverLimit(QStringLiteral("The %1 in the request is longer than %2 characters.")
                       .arg(QLatin1String(what))
                       .arg(maxLength));
+        text.resize(0);
     } else {
         DecodeInPlace(text, buffer_.constData() + pos_ + 1, length);
     }

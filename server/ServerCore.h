@@ -52,7 +52,9 @@ class ServerCore {
     void SetPeerTlsAuthorities(const QList<QSslCertificate>& cas) { peerTlsAuthorities_ = cas; }
 
     // Replies written but not yet taken by their clients, over all
-    // connections. Past the limit, only connections that hold none read on.
+    // connections, less the first that each holds (which mostly goes within
+    // the turn). Past the limit, only connections that hold no more than
+    // that read on.
     qint64 HeldReplyBytes() const { return heldReplyBytes_.load(std::memory_order_relaxed); }
     qint64 HeldRepliesLimit() const { return heldRepliesLimit_; }
     void SetHeldRepliesLimit(qint64 bytes) { heldRepliesLimit_ = bytes; }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QtGlobal>
+
+#include "linkor/server/OfferedProcedures.h"
 
 // What the server knows about one connection.
 struct Session {
@@ -19,7 +20,7 @@ struct Session {
     bool visitor = false;
     QString division;
     QString context;
-    QSet<QString> contextProcedures;
+    OfferedProcedures contextProcedures;
     int failedSignOns = 0;
     QString visitorRefusal;  // why the last visitor phrase was refused
 

@@ -103,7 +103,7 @@ void TlsClientSocket::OnReadable() {
     if (readWantsWrite_) {
         return;
     }
-    emit Readable();
+    TellReadable();
 }
 
 void TlsClientSocket::OnWritable() {
@@ -114,7 +114,7 @@ void TlsClientSocket::OnWritable() {
     if (readWantsWrite_) {
         readWantsWrite_ = false;
         empty_ = false;
-        emit Readable();
+        TellReadable();
     }
     Flush();
 }
@@ -126,7 +126,7 @@ void TlsClientSocket::ReadableWhenHeld() {
             [this] {
                 if (stage_ == Stage::Open) {
                     empty_ = false;
-                    emit Readable();
+                    TellReadable();
                 }
             },
             Qt::QueuedConnection);
@@ -181,7 +181,8 @@ qint64 TlsClientSocket::Write(QByteArrayView bytes) {
         if (sslError != SSL_ERROR_WANT_WRITE && sslError != SSL_ERROR_WANT_READ) {
             ERR_clear_error();
             // Told once the event loop turns, as a close is.
-            QMetaObject::invokeMethod(this, &ClientSocket::Gone, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { TellGone(); }, Qt::QueuedConnection);
             return 0;
         }
     }
@@ -207,7 +208,7 @@ void TlsClientSocket::Flush() {
         const int sslError = SSL_get_error(ssl_.get(), written);
         if (sslError != SSL_ERROR_WANT_WRITE && sslError != SSL_ERROR_WANT_READ) {
             ERR_clear_error();
-            emit Gone();
+            TellGone();
         }
         return;
     }
@@ -222,11 +223,11 @@ void TlsClientSocket::Flush() {
         held_.remove(0, heldStart_);
         heldStart_ = 0;
     }
-    emit Written(written);
+    TellWritten(written);
     if (closing_ && stage_ == Stage::Open && held_.isEmpty()) {
         SSL_shutdown(ssl_.get());
         ERR_clear_error();
-        emit Gone();
+        TellGone();
     }
 }
 
@@ -245,7 +246,7 @@ void TlsClientSocket::CloseAfterWrites() {
             SSL_shutdown(ssl_.get());
             ERR_clear_error();
         }
-        emit Gone();
+        TellGone();
     }
 }
 

@@ -117,4 +117,5 @@ void Worker::Serve(ClientSocket* socket, bool full, quint64 id, const ActivityPt
             connection->Close();
         }
     });
+    connection->Start();
 }
