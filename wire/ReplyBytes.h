@@ -4,15 +4,41 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class AnsiCodePage;
+
+// Where the lines of a reply go when they are split as its bytes arrive.
+struct LinesOnArrival {
+    const AnsiCodePage& codePage;
+    // The last call's lines, or null: they are let go of before the first
+    // line is made, and their array takes the new lines when nobody else
+    // shares it.
+    QStringList* reusable = nullptr;
+};
 
 // The data bytes of a reply as they came in, kept in blocks: a large reply
 // grows without copying what it already holds, and decoding releases each
 // block as soon as its bytes are text.
 class ReplyBytes {
   public:
+    ReplyBytes();
+    ~ReplyBytes();
+    // Only bytes are copied: not once lines are made.
+    ReplyBytes(const ReplyBytes& other);
+    ReplyBytes& operator=(const ReplyBytes& other);
+    ReplyBytes(ReplyBytes&& other) noexcept;
+    ReplyBytes& operator=(ReplyBytes&& other) noexcept;
+
+    // From the second piece of data on, the data is split into lines as
+    // each piece comes, and only the lines are kept for TakeLinesInto: no
+    // second copy of a long reply's bytes, and each piece is decoded while
+    // it is fresh. Data whose first byte is `keptAsBytes` stays bytes. Once
+    // lines are made, the data gives no text, bytes, room (Space) or last
+    // byte, only its size, its first byte and its lines.
+    void DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsBytes);
+
     void Append(QByteArrayView bytes);
     // Takes `size` bytes of `block` from `begin` on as the first block without
     // copying them: the block is shared, not written to, and whoever fills it
@@ -25,7 +51,7 @@ class ReplyBytes {
     char* Space(qsizetype wanted);
     // Takes the first `written` bytes of the room that Space gave.
     void Commit(qsizetype written);
-    // Drops the last byte (the end byte of the reply).
+    // Drops the last byte (the end byte of the reply); not once lines are made.
     void ChopLast();
     void Clear();
 
@@ -57,6 +83,10 @@ class ReplyBytes {
 
   private:
     class LineMaker;
+    struct Arrival;
+
+    // Splits what the data holds so far into lines, and lets go of its bytes.
+    void StartArrival();
 
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList* reusable);
     // The lines of a reply held in one short block, in one pass over it;
@@ -89,4 +119,11 @@ class ReplyBytes {
     qsizetype size_ = 0;
     // The size of the last block before the room that Space gave.
     qsizetype spaceBegin_ = 0;
+
+    // What DecodeLinesOnArrival asked for, and the lines made so far.
+    const AnsiCodePage* arrivalPage_ = nullptr;
+    QStringList* reusable_ = nullptr;
+    char keptAsBytes_ = 0;
+    std::unique_ptr<Arrival> arrival_;
+    char first_ = 0;
 };

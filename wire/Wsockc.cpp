@@ -215,7 +215,8 @@ QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer
 }
 
 ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QString& apVer,
-                                   TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
+                                   TParams* Parameters, QString& Sec, QString& App, int TimeOut,
+                                   const LinesOnArrival* lines) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
     if (request_.capacity() > KeptRequestBytes) {
@@ -223,7 +224,7 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
     }
     BuildParInto(request_, api, apVer, Parameters, FCountWidth);
     ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request_, api, apVer, Parameters)
-                                    : NetCallBytes(hSocket, request_);
+                                    : NetCallBytes(hSocket, request_, lines);
     // Mostly both empty, which needs no assignment.
     if (!Sec.isNull() || !SecuritySegment.isNull()) {
         Sec = SecuritySegment;
@@ -285,7 +286,8 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
     return NetCallBytes(hSocket, imsg).TakeText(AnsiCodePage::Active());
 }
 
-ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
+ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg,
+                                     const LinesOnArrival* lines) {
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }
@@ -320,6 +322,10 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
         // The clock was read just before the send; the first wait need not read it again.
         auto now = CallTiming::CallStartTime;
         ReplyReader reader;
+        if (lines != nullptr) {
+            // A server's error report stays bytes, to be read as text.
+            reader.DecodeLinesOnArrival(*lines, ServerErrorMark);
+        }
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
             // Until the data holds the block, receives go into it; after
             // that, straight into the data's next block.
