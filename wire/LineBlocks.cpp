@@ -80,22 +80,8 @@ void LineBlocks::NextInput(const char* inputEnd) {
     runBegin_ = runEnd_ = nullptr;
 }
 
-void LineBlocks::Append(QStringList& lines, const char* bytes, qsizetype size) {
-    if (size == 0) {
-        lines.append(QString());
-        return;
-    }
-    if (size >= BlockChars) {
-        lines.append(codePage_.Decode(bytes, size));
-        return;
-    }
-    if (bytes < runBegin_ || bytes + size > runEnd_) {
-        StartRun(bytes, size);
-    }
-    char16_t* const at = block_ + runOffset_ + (bytes - runBegin_);
-    at[size] = u'\0';
-    ++linesInBlock_;
-    lines.append(QString(QStringPrivate(header_, at, size)));
+void LineBlocks::AppendApart(LineSink& sink, const char* bytes, qsizetype size) {
+    sink.Put(size == 0 ? QString() : codePage_.Decode(bytes, size));
 }
 
 void LineBlocks::StartRun(const char* bytes, qsizetype size) {
@@ -133,16 +119,11 @@ void LineBlocks::Settle() {
     block_ = nullptr;
 }
 
-void ReleaseLines(QStringList& lines) {
-    if (lines.isEmpty()) {
-        return;
-    }
-    if (!lines.isDetached()) {
-        lines = QStringList();
-        return;
-    }
-    QString* at = lines.data();
-    QString* const end = at + lines.size();
+namespace {
+
+// Lets go of the strings in [at, end), one count for each run of one block,
+// and leaves null strings there.
+void LetGoOfRange(QString* at, QString* const end) {
     while (at != end) {
         TextData* const header = at->data_ptr().d_ptr();
         QString* runEnd = at + 1;
@@ -154,7 +135,6 @@ void ReleaseLines(QStringList& lines) {
             if (header->ref_.fetchAndSubOrdered(count) == count) {
                 TextData::deallocate(header);
             }
-            // Let go of above: each string only forgets its block.
             for (; at != runEnd; ++at) {
                 QStringPrivate& forgotten = at->data_ptr();
                 forgotten.d = nullptr;
@@ -164,5 +144,67 @@ void ReleaseLines(QStringList& lines) {
         }
         at = runEnd;
     }
+}
+
+}  // namespace
+
+void ReleaseLines(QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    if (!lines.isDetached()) {
+        lines = QStringList();
+        return;
+    }
+    QString* const begin = lines.data();
+    LetGoOfRange(begin, begin + lines.size());
     lines.clear();  // keeps the array
+}
+
+void TakeLinesToWriteOver(QStringList& lines, QStringList& into) {
+    Q_ASSERT(into.isEmpty());
+    if (lines.isDetached()) {
+        into.swap(lines);
+    }
+    lines = QStringList();
+}
+
+LineSink::LineSink(QStringList& lines, qsizetype reusedFrom)
+    : lines_(lines), next_(reusedFrom), end_(lines.size()) {
+    if (next_ < end_) {
+        entries_ = lines_.data();
+    }
+}
+
+void LineSink::PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size) {
+    lines_.append(QString(QStringPrivate(header, text, size)));
+    ++next_;
+    ++end_;
+}
+
+void LineSink::Put(QString&& line) {
+    QStringPrivate& parts = line.data_ptr();
+    TextData* const header = parts.d;
+    char16_t* const text = parts.ptr;
+    const qsizetype size = parts.size;
+    parts.d = nullptr;  // the reference goes along
+    parts.ptr = nullptr;
+    parts.size = 0;
+    Put(header, text, size);
+}
+
+void LineSink::LetGoOfWritten() {
+    if (written_ != nullptr && written_->ref_.fetchAndSubOrdered(writtenCount_) == writtenCount_) {
+        TextData::deallocate(written_);
+    }
+    written_ = nullptr;
+    writtenCount_ = 0;
+}
+
+void LineSink::Finish() {
+    LetGoOfWritten();
+    if (next_ < lines_.size()) {
+        LetGoOfRange(entries_ + next_, entries_ + lines_.size());
+        lines_.resize(next_);
+    }
 }

@@ -23,6 +23,53 @@ class AnsiCodePage;
 // taken, and what its lines did not use is given back when the next block is
 // taken or the lines are done. A line let go of before that (a failure on
 // the way) only uses up what was paid.
+// Where lines go: appended to a list, or written over the entries of an
+// earlier list of lines taken with its array. An entry written over lets go
+// of its string as the list is gone through, one count for the run of
+// entries of one block, and the entries that no new line took are let go of
+// at the end. Until then every entry is a whole string, new or old, so the
+// list can go at any point.
+class LineSink {
+  public:
+    // `lines` from `reusedFrom` on are the earlier lines to be written over.
+    LineSink(QStringList& lines, qsizetype reusedFrom);
+    ~LineSink() { LetGoOfWritten(); }
+    LineSink(const LineSink&) = delete;
+    LineSink& operator=(const LineSink&) = delete;
+
+    // Takes the string whose parts are given, with the reference it holds.
+    void Put(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size) {
+        if (next_ == end_) {
+            PutAtEnd(header, text, size);
+            return;
+        }
+        QStringPrivate& entry = entries_[next_++].data_ptr();
+        if (entry.d != written_) {
+            LetGoOfWritten();
+            written_ = entry.d;
+        }
+        ++writtenCount_;
+        entry.d = header;
+        entry.ptr = text;
+        entry.size = size;
+    }
+    void Put(QString&& line);
+    // No more lines: the earlier entries left over go.
+    void Finish();
+
+  private:
+    void PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size);
+    void LetGoOfWritten();
+
+    QStringList& lines_;
+    QString* entries_ = nullptr;
+    qsizetype next_ = 0;
+    qsizetype end_ = 0;
+    // The block of the entries written over since the last count given back.
+    QTypedArrayData<char16_t>* written_ = nullptr;
+    int writtenCount_ = 0;
+};
+
 class LineBlocks {
   public:
     explicit LineBlocks(const AnsiCodePage& codePage) : codePage_(codePage) {}
@@ -33,8 +80,20 @@ class LineBlocks {
     // The bytes of the lines that follow lie before `inputEnd`: a run of
     // them is decoded at once, up to there.
     void NextInput(const char* inputEnd);
-    // Appends the line of `size` bytes at `bytes` to `lines`.
-    void Append(QStringList& lines, const char* bytes, qsizetype size);
+    // Puts the line of `size` bytes at `bytes`.
+    void Append(LineSink& sink, const char* bytes, qsizetype size) {
+        if (size == 0 || size >= BlockChars) {
+            AppendApart(sink, bytes, size);
+            return;
+        }
+        if (bytes < runBegin_ || bytes + size > runEnd_) {
+            StartRun(bytes, size);
+        }
+        char16_t* const at = block_ + runOffset_ + (bytes - runBegin_);
+        at[size] = u'\0';
+        ++linesInBlock_;
+        sink.Put(header_, at, size);
+    }
 
     static constexpr qsizetype MaxPooledChars = qsizetype(72) << 20;
 
@@ -44,6 +103,8 @@ class LineBlocks {
     // Every line but an empty one takes at least its zero.
     static constexpr int Prepaid = int(BlockChars);
 
+    // An empty line, or one too long for a block.
+    void AppendApart(LineSink& sink, const char* bytes, qsizetype size);
     // Decodes as many bytes from `bytes` on as the block has room for, one
     // character kept free behind them for the last line's zero.
     void StartRun(const char* bytes, qsizetype size);
@@ -70,3 +131,7 @@ class LineBlocks {
 // for the next lines: the lines of one block let go of it together, one
 // count for all of them. A shared list is only let go of.
 void ReleaseLines(QStringList& lines);
+// Takes `lines` over into `into` (empty) with its entries, to be written
+// over through a LineSink, when nobody else shares its array; else lets go
+// of them.
+void TakeLinesToWriteOver(QStringList& lines, QStringList& into);

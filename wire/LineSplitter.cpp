@@ -1,35 +1,68 @@
 #include "linkor/wire/LineSplitter.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// The next line break in [from, end), or end. The positions of the next
-// carriage return and line feed are kept between calls, so that each search
-// runs over its bytes once.
+// The line breaks of [from, end), found in order. The bytes are looked at
+// 64 at a time, all breaks among them at once; most lines are shorter.
 class BreakFinder {
   public:
-    BreakFinder(const char* from, const char* end)
-        : end_(end), cr_(Next(from, '\r')), lf_(Next(from, '\n')) {}
+    BreakFinder(const char* from, const char* end) : end_(end), base_(from) { Load(); }
+    // The next break at or after `from`, or end.
     const char* Find(const char* from) {
-        if (cr_ < from) {
-            cr_ = Next(from, '\r');
+        for (;;) {
+            // `from` may lie before this chunk, its search having run on into it.
+            const std::ptrdiff_t skip = from - base_;
+            const std::uint64_t ahead = skip <= 0      ? mask_
+                                        : skip < Chunk ? mask_ & (~std::uint64_t(0) << skip)
+                                                       : 0;
+            if (ahead != 0) {
+                return base_ + std::countr_zero(ahead);
+            }
+            if (end_ - base_ <= Chunk) {
+                return end_;
+            }
+            base_ += Chunk;
+            Load();
         }
-        if (lf_ < from) {
-            lf_ = Next(from, '\n');
-        }
-        return std::min(cr_, lf_);
     }
 
   private:
-    const char* Next(const char* from, char byte) const {
-        const void* found = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
-        return found != nullptr ? static_cast<const char*>(found) : end_;
+    static constexpr std::ptrdiff_t Chunk = 64;
+
+    // The breaks among the (at most) 64 bytes from base_ on, as bits.
+    void Load() {
+        const std::ptrdiff_t size = std::min(Chunk, end_ - base_);
+        mask_ = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        if (size == Chunk) {
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            for (int k = 0; k < 4; ++k) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_ + 16 * k));
+                const int breaks = _mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+                mask_ |= std::uint64_t(unsigned(breaks)) << (16 * k);
+            }
+            return;
+        }
+#endif
+        for (std::ptrdiff_t k = 0; k < size; ++k) {
+            mask_ |= std::uint64_t(base_[k] == '\n' || base_[k] == '\r') << k;
+        }
     }
-    const char* end_;
-    const char* cr_;
-    const char* lf_;
+
+    const char* const end_;
+    const char* base_;
+    std::uint64_t mask_ = 0;
 };
 
 }  // namespace
@@ -53,11 +86,11 @@ void LineSplitter::Feed(QByteArrayView piece) {
             return;
         }
         if (carried_.isEmpty()) {
-            blocks_.Append(lines_, at, lineEnd - at);
+            blocks_.Append(sink_, at, lineEnd - at);
         } else {
             carried_.append(at, lineEnd - at);
             blocks_.NextInput(carried_.constEnd());
-            blocks_.Append(lines_, carried_.constData(), carried_.size());
+            blocks_.Append(sink_, carried_.constData(), carried_.size());
             carried_.resize(0);
             blocks_.NextInput(end);
         }
@@ -75,7 +108,8 @@ void LineSplitter::Feed(QByteArrayView piece) {
 void LineSplitter::Finish() {
     if (!carried_.isEmpty()) {
         blocks_.NextInput(carried_.constEnd());
-        blocks_.Append(lines_, carried_.constData(), carried_.size());
+        blocks_.Append(sink_, carried_.constData(), carried_.size());
         carried_ = QByteArray();
     }
+    sink_.Finish();
 }

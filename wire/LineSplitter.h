@@ -14,16 +14,17 @@ class AnsiCodePage;
 // piece into the next is copied before it is decoded.
 class LineSplitter {
   public:
-    // The lines are appended to `lines`, which must outlive the splitter.
-    LineSplitter(const AnsiCodePage& codePage, QStringList& lines)
-        : lines_(lines), blocks_(codePage) {}
+    // The lines go into `lines`, which must outlive the splitter: over its
+    // entries from `reusedFrom` on (see LineSink), then appended.
+    LineSplitter(const AnsiCodePage& codePage, QStringList& lines, qsizetype reusedFrom)
+        : sink_(lines, reusedFrom), blocks_(codePage) {}
 
     void Feed(QByteArrayView piece);
     // The data is complete: the last line, when no break ended it.
     void Finish();
 
   private:
-    QStringList& lines_;
+    LineSink sink_;
     LineBlocks blocks_;
     // The bytes of a line begun in an earlier piece.
     QByteArray carried_;

@@ -60,7 +60,15 @@ thread_local QByteArray keptBlock;
 // The lines of data split as it arrives; the splitter goes first, so that
 // its blocks are settled before the lines can go.
 struct ReplyBytes::Arrival {
-    explicit Arrival(const AnsiCodePage& codePage) : splitter(codePage, lines) {}
+    Arrival(const AnsiCodePage& codePage, QStringList* reusable)
+        : lines(Earlier(reusable)), splitter(codePage, lines, 0) {}
+    static QStringList Earlier(QStringList* reusable) {
+        QStringList earlier;
+        if (reusable != nullptr) {
+            TakeLinesToWriteOver(*reusable, earlier);
+        }
+        return earlier;
+    }
     QStringList lines;
     LineSplitter splitter;
 };
@@ -97,11 +105,7 @@ void ReplyBytes::DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsByte
 }
 
 void ReplyBytes::StartArrival() {
-    auto arrival = std::make_unique<Arrival>(*arrivalPage_);
-    if (reusable_ != nullptr) {
-        ReleaseLines(*reusable_);
-        arrival->lines.swap(*reusable_);
-    }
+    auto arrival = std::make_unique<Arrival>(*arrivalPage_, reusable_);
     for (qsizetype i = 0; i < BlockCount(); ++i) {
         arrival->splitter.Feed(Block(i));
     }
@@ -128,11 +132,18 @@ void ReplyBytes::LetGo(QByteArray& block) {
     block = QByteArray();
 }
 
-void ReplyBytes::Append(QByteArrayView bytes) {
+bool ReplyBytes::SplitsNow(char first, bool more) const {
+    return arrivalPage_ != nullptr && !arrival_ && first != keptAsBytes_ && (more || size_ != 0);
+}
+
+void ReplyBytes::Append(QByteArrayView bytes, bool more) {
     if (bytes.isEmpty()) {
         return;
     }
-    if (size_ != 0 && !arrival_ && arrivalPage_ != nullptr && first_ != keptAsBytes_) {
+    if (SplitsNow(size_ == 0 ? bytes.front() : first_, more)) {
+        if (size_ == 0) {
+            first_ = bytes.front();
+        }
         StartArrival();
     }
     if (arrival_) {
@@ -186,9 +197,15 @@ void ReplyBytes::Commit(qsizetype written) {
     size_ += written;
 }
 
-void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size) {
+void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size, bool more) {
     Q_ASSERT(size_ == 0 && begin >= 0 && size >= 0 && begin + size <= block.size());
     if (size == 0) {
+        return;
+    }
+    if (SplitsNow(block.at(begin), more)) {
+        // Split where it lies: the block is not kept, so the next receive
+        // can go into it again.
+        Append(QByteArrayView(block.constData() + begin, size), more);
         return;
     }
     first_ = block.at(begin);
@@ -394,7 +411,7 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
     }
     lines.reserve(lines.size() + CountLines());
     {
-        LineSplitter splitter(codePage, lines);
+        LineSplitter splitter(codePage, lines, lines.size());
         for (qsizetype i = 0; i < BlockCount(); ++i) {
             splitter.Feed(Block(i));
             ReleaseBlock(i);  // the head stays to the end: it counts the blocks

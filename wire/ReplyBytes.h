@@ -31,19 +31,22 @@ class ReplyBytes {
     ReplyBytes(ReplyBytes&& other) noexcept;
     ReplyBytes& operator=(ReplyBytes&& other) noexcept;
 
-    // From the second piece of data on, the data is split into lines as
-    // each piece comes, and only the lines are kept for TakeLinesInto: no
-    // second copy of a long reply's bytes, and each piece is decoded while
-    // it is fresh. Data whose first byte is `keptAsBytes` stays bytes. Once
-    // lines are made, the data gives no text, bytes, room (Space) or last
-    // byte, only its size, its first byte and its lines.
+    // From the first piece of data that more pieces follow on, the data is
+    // split into lines as each piece comes, and only the lines are kept for
+    // TakeLinesInto: no second copy of a long reply's bytes, and each piece
+    // is decoded while it is fresh. Data whose first byte is `keptAsBytes`
+    // stays bytes. Once lines are made, the data gives no text, bytes, room
+    // (Space) or last byte, only its size, its first byte and its lines.
     void DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsBytes);
 
-    void Append(QByteArrayView bytes);
+    // `more`: more pieces of this data follow.
+    void Append(QByteArrayView bytes, bool more = false);
     // Takes `size` bytes of `block` from `begin` on as the first block without
     // copying them: the block is shared, not written to, and whoever fills it
     // next must check that it is no longer shared. Only into empty data.
-    void Adopt(const QByteArray& block, qsizetype begin, qsizetype size);
+    // Once lines are asked for and more pieces follow, the bytes are split
+    // at once instead.
+    void Adopt(const QByteArray& block, qsizetype begin, qsizetype size, bool more = false);
     // Room for `wanted` more bytes at the end of the last block, for a
     // receive to write into directly; null when the last block has less
     // room left (Append fills it). The bytes count once Commit says how many
@@ -85,6 +88,8 @@ class ReplyBytes {
     class LineMaker;
     struct Arrival;
 
+    // Whether a piece makes the data start splitting into lines.
+    bool SplitsNow(char first, bool more) const;
     // Splits what the data holds so far into lines, and lets go of its bytes.
     void StartArrival();
 
