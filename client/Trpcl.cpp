@@ -16,16 +16,13 @@ namespace {
 
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 constexpr int MinimumTimeLimit = 30;
-// The lines lstCall handed out are kept for the next call, which writes its
-// own over their memory once the caller has let go of them, when the reply
-// had at most this many lines and bytes: this much, and the blocks the
-// reply's text took, is what stays alive between calls.
+// The lines lstCall handed out, and the text strCall or pchCall handed out,
+// are kept for the next call, which writes its own over their memory once
+// the caller has let go of them, when the reply had at most this many lines
+// and bytes: this much, and the blocks the lines' text took, is what stays
+// alive between calls.
 constexpr qsizetype KeptResultLines = qsizetype(1) << 20;
 constexpr qsizetype KeptReplyBytes = qsizetype(64) << 20;
-// A result text up to this many characters is decoded into the string kept
-// from the last call, when the caller has let go of it: a short result then
-// costs no allocation.
-constexpr qsizetype RecycledTextChars = 4096;
 
 const QMetaMethod& CallFinishedSignal() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);
@@ -244,7 +241,9 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     const AnsiCodePage& codePage = AnsiCodePage::Active();
     const bool wholeText = OnRPCCall || (FCallFinishedConnected.load(std::memory_order_relaxed) &&
                                          isSignalConnected(CallFinishedSignal()));
-    const LinesOnArrival onArrival{codePage, reusable};
+    const ArrivalDecoding onArrival = lines != nullptr
+                                          ? ArrivalDecoding::Lines(codePage, reusable)
+                                          : ArrivalDecoding::Text(codePage, &FRecycledText);
 
     std::optional<ELinkorError> failure;
     std::exception_ptr otherFailure;
@@ -259,8 +258,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         QString app;
         if (!HandedReply::Take(*FTransport, data, sec)) {
             data = FTransport->tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec,
-                                          app, FRPCTimeLimit,
-                                          lines != nullptr && !wholeText ? &onArrival : nullptr);
+                                          app, FRPCTimeLimit, wholeText ? nullptr : &onArrival);
         }
         if (!sec.isEmpty()) {
             failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
@@ -324,7 +322,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         if (wholeText || data.IsEmpty()) {
             return text;
         }
-        if (data.Size() > RecycledTextChars) {
+        if (data.Size() > KeptReplyBytes) {
             FRecycledText.clear();
             return data.TakeText(codePage);
         }

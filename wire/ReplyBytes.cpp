@@ -57,11 +57,19 @@ thread_local QByteArray keptBlock;
 
 }  // namespace
 
-// The lines of data split as it arrives; the splitter goes first, so that
-// its blocks are settled before the lines can go.
+// What data decoded as it arrives has become. The splitter goes before the
+// lines, so that its blocks are settled before the lines can go.
 struct ReplyBytes::Arrival {
-    Arrival(const AnsiCodePage& codePage, QStringList* reusable)
-        : lines(Earlier(reusable)), splitter(codePage, lines, 0) {}
+    explicit Arrival(const ArrivalDecoding& how)
+        : codePage(*how.codePage),
+          intoLines(how.intoLines),
+          lines(Earlier(how.reusableLines)),
+          splitter(codePage, lines, 0) {
+        if (how.reusableText != nullptr && how.reusableText->isDetached()) {
+            text.swap(*how.reusableText);
+            text.resize(0);  // keeps the capacity
+        }
+    }
     static QStringList Earlier(QStringList* reusable) {
         QStringList earlier;
         if (reusable != nullptr) {
@@ -69,6 +77,19 @@ struct ReplyBytes::Arrival {
         }
         return earlier;
     }
+    void Feed(QByteArrayView piece) {
+        if (intoLines) {
+            splitter.Feed(piece);
+            return;
+        }
+        const qsizetype at = text.size();
+        text.resize(at + piece.size());
+        codePage.DecodeInto(piece.data(), piece.size(), text.data() + at);
+    }
+
+    const AnsiCodePage& codePage;
+    const bool intoLines;
+    QString text;
     QStringList lines;
     LineSplitter splitter;
 };
@@ -82,8 +103,7 @@ ReplyBytes::ReplyBytes(const ReplyBytes& other)
       tail_(other.tail_),
       size_(other.size_),
       spaceBegin_(other.spaceBegin_),
-      arrivalPage_(other.arrivalPage_),
-      reusable_(other.reusable_),
+      decoding_(other.decoding_),
       keptAsBytes_(other.keptAsBytes_),
       first_(other.first_) {
     Q_ASSERT(!other.arrival_);
@@ -97,17 +117,16 @@ ReplyBytes& ReplyBytes::operator=(const ReplyBytes& other) {
 ReplyBytes::ReplyBytes(ReplyBytes&& other) noexcept = default;
 ReplyBytes& ReplyBytes::operator=(ReplyBytes&& other) noexcept = default;
 
-void ReplyBytes::DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsBytes) {
+void ReplyBytes::DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes) {
     Q_ASSERT(size_ == 0);
-    arrivalPage_ = &how.codePage;
-    reusable_ = how.reusable;
+    decoding_ = how;
     keptAsBytes_ = keptAsBytes;
 }
 
 void ReplyBytes::StartArrival() {
-    auto arrival = std::make_unique<Arrival>(*arrivalPage_, reusable_);
+    auto arrival = std::make_unique<Arrival>(*decoding_);
     for (qsizetype i = 0; i < BlockCount(); ++i) {
-        arrival->splitter.Feed(Block(i));
+        arrival->Feed(Block(i));
     }
     const qsizetype size = size_;
     Clear();
@@ -133,7 +152,7 @@ void ReplyBytes::LetGo(QByteArray& block) {
 }
 
 bool ReplyBytes::SplitsNow(char first, bool more) const {
-    return arrivalPage_ != nullptr && !arrival_ && first != keptAsBytes_ && (more || size_ != 0);
+    return decoding_ && !arrival_ && first != keptAsBytes_ && (more || size_ != 0);
 }
 
 void ReplyBytes::Append(QByteArrayView bytes, bool more) {
@@ -147,7 +166,7 @@ void ReplyBytes::Append(QByteArrayView bytes, bool more) {
         StartArrival();
     }
     if (arrival_) {
-        arrival_->splitter.Feed(bytes);
+        arrival_->Feed(bytes);
         size_ += bytes.size();
         return;
     }
@@ -175,8 +194,8 @@ void ReplyBytes::Append(QByteArrayView bytes, bool more) {
 
 char* ReplyBytes::Space(qsizetype wanted) {
     Q_ASSERT(size_ > 0 && wanted <= BlockSize);
-    if (arrivalPage_ != nullptr) {
-        return nullptr;  // the pieces go through Append, to be split as they come
+    if (decoding_) {
+        return nullptr;  // the pieces go through Append, to be decoded as they come
     }
     if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
         tail_.push_back(NewBlock());
@@ -271,6 +290,12 @@ QByteArray ReplyBytes::Joined() const {
 }
 
 QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
+    if (arrival_) {
+        Q_ASSERT(!arrival_->intoLines);
+        QString text = std::move(arrival_->text);
+        Clear();
+        return text;
+    }
     QString text;
     if (size_ != 0) {
         TakeTextInto(text, codePage);
@@ -279,7 +304,10 @@ QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
 }
 
 void ReplyBytes::TakeTextInto(QString& text, const AnsiCodePage& codePage) {
-    Q_ASSERT(!arrival_);
+    if (arrival_) {
+        text = TakeText(codePage);
+        return;
+    }
     if (!text.isDetached() || text.capacity() < size_) {
         text = QString(size_, Qt::Uninitialized);
     } else if (text.size() != size_) {
@@ -388,6 +416,7 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
         return;
     }
     if (arrival_) {
+        Q_ASSERT(arrival_->intoLines);
         arrival_->splitter.Finish();
         if (lines.isEmpty()) {
             lines.swap(arrival_->lines);

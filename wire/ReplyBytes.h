@@ -5,17 +5,28 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AnsiCodePage;
 
-// Where the lines of a reply go when they are split as its bytes arrive.
-struct LinesOnArrival {
-    const AnsiCodePage& codePage;
+// How a reply is decoded as its bytes arrive: into result lines or into one
+// text, over the memory of the last call's where nobody else shares it.
+struct ArrivalDecoding {
+    const AnsiCodePage* codePage;
+    bool intoLines;
     // The last call's lines, or null: they are let go of before the first
-    // line is made, and their array takes the new lines when nobody else
-    // shares it.
-    QStringList* reusable = nullptr;
+    // line is made, and their array takes the new lines.
+    QStringList* reusableLines;
+    // The last call's text, or null: its storage takes the new text.
+    QString* reusableText;
+
+    static ArrivalDecoding Lines(const AnsiCodePage& codePage, QStringList* reusable) {
+        return {&codePage, true, reusable, nullptr};
+    }
+    static ArrivalDecoding Text(const AnsiCodePage& codePage, QString* reusable) {
+        return {&codePage, false, nullptr, reusable};
+    }
 };
 
 // The data bytes of a reply as they came in, kept in blocks: a large reply
@@ -32,12 +43,13 @@ class ReplyBytes {
     ReplyBytes& operator=(ReplyBytes&& other) noexcept;
 
     // From the first piece of data that more pieces follow on, the data is
-    // split into lines as each piece comes, and only the lines are kept for
-    // TakeLinesInto: no second copy of a long reply's bytes, and each piece
-    // is decoded while it is fresh. Data whose first byte is `keptAsBytes`
-    // stays bytes. Once lines are made, the data gives no text, bytes, room
-    // (Space) or last byte, only its size, its first byte and its lines.
-    void DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsBytes);
+    // decoded as each piece comes, into lines for TakeLinesInto or into the
+    // text for TakeText, and only that is kept: no second copy of a long
+    // reply's bytes, and each piece is decoded while it is fresh. Data whose
+    // first byte is `keptAsBytes` stays bytes. Once decoding has begun, the
+    // data gives no bytes, room (Space) or last byte, only its size, its
+    // first byte and what it was decoded into.
+    void DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes);
 
     // `more`: more pieces of this data follow.
     void Append(QByteArrayView bytes, bool more = false);
@@ -125,9 +137,8 @@ class ReplyBytes {
     // The size of the last block before the room that Space gave.
     qsizetype spaceBegin_ = 0;
 
-    // What DecodeLinesOnArrival asked for, and the lines made so far.
-    const AnsiCodePage* arrivalPage_ = nullptr;
-    QStringList* reusable_ = nullptr;
+    // What DecodeOnArrival asked for, and what was decoded so far.
+    std::optional<ArrivalDecoding> decoding_;
     char keptAsBytes_ = 0;
     std::unique_ptr<Arrival> arrival_;
     char first_ = 0;

@@ -19,10 +19,10 @@ class ReplyReader {
 
     explicit ReplyReader(qsizetype dataLimit = DefaultDataLimit) : dataLimit_(dataLimit) {}
 
-    // Splits the data into lines as it arrives (see ReplyBytes), unless it
-    // begins with `keptAsBytes`. Before the first Feed.
-    void DecodeLinesOnArrival(const LinesOnArrival& how, char keptAsBytes) {
-        data_.DecodeLinesOnArrival(how, keptAsBytes);
+    // Decodes the data as it arrives (see ReplyBytes), unless it begins
+    // with `keptAsBytes`. Before the first Feed.
+    void DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes) {
+        data_.DecodeOnArrival(how, keptAsBytes);
     }
 
     // Feeds the bytes of one receive.

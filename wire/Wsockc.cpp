@@ -216,7 +216,7 @@ QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer
 
 ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QString& apVer,
                                    TParams* Parameters, QString& Sec, QString& App, int TimeOut,
-                                   const LinesOnArrival* lines) {
+                                   const ArrivalDecoding* decoding) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
     if (request_.capacity() > KeptRequestBytes) {
@@ -224,7 +224,7 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
     }
     BuildParInto(request_, api, apVer, Parameters, FCountWidth);
     ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request_, api, apVer, Parameters)
-                                    : NetCallBytes(hSocket, request_, lines);
+                                    : NetCallBytes(hSocket, request_, decoding);
     // Mostly both empty, which needs no assignment.
     if (!Sec.isNull() || !SecuritySegment.isNull()) {
         Sec = SecuritySegment;
@@ -287,7 +287,7 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
 }
 
 ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg,
-                                     const LinesOnArrival* lines) {
+                                     const ArrivalDecoding* decoding) {
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }
@@ -322,9 +322,9 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg,
         // The clock was read just before the send; the first wait need not read it again.
         auto now = CallTiming::CallStartTime;
         ReplyReader reader;
-        if (lines != nullptr) {
+        if (decoding != nullptr) {
             // A server's error report stays bytes, to be read as text.
-            reader.DecodeLinesOnArrival(*lines, ServerErrorMark);
+            reader.DecodeOnArrival(*decoding, ServerErrorMark);
         }
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
             // Until the data holds the block, receives go into it; after

@@ -278,9 +278,9 @@ TEST_F(Trpcl, ResultsHandedOutNeverChangeWhateverTheNextCallReuses) {
     EXPECT_EQ(heldText, QStringLiteral("session text"));
 }
 
-// Long results, split into lines as they arrive and written over the memory
-// of the last ones: each form hands out the lines of its own reply, and the
-// lines a caller still holds stay as they were, whatever later calls reuse.
+// Long results, decoded as they arrive and written over the memory of the
+// last ones: each form hands out its own reply, and the lines and texts a
+// caller still holds stay as they were, whatever later calls reuse.
 TEST_F(Trpcl, LongResultsReuseTheLastOnesAndHeldOnesNeverChange) {
     const auto longLines = [](int count, int seed) {
         QStringList lines;
@@ -293,7 +293,7 @@ TEST_F(Trpcl, LongResultsReuseTheLastOnesAndHeldOnesNeverChange) {
         return lines;
     };
     std::vector<Exchange> exchanges;
-    for (int seed = 1; seed <= 7; ++seed) {
+    for (int seed = 1; seed <= 10; ++seed) {
         exchanges.push_back({AppProc, longLines(3000 + 500 * seed, seed)});
     }
     Conversation server(SilentSignOn() + exchanges);
@@ -320,6 +320,12 @@ TEST_F(Trpcl, LongResultsReuseTheLastOnesAndHeldOnesNeverChange) {
     component.Call();
     EXPECT_EQ(component.Results(), exchanges[1].lines + exchanges[5].lines + exchanges[6].lines);
     EXPECT_EQ(heldResults, exchanges[0].lines);
+
+    const QString heldText = component.strCall();
+    EXPECT_EQ(heldText, Conversation::ReplyData(exchanges[7].lines));
+    EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[8].lines));
+    EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[9].lines));
+    EXPECT_EQ(heldText, Conversation::ReplyData(exchanges[7].lines));
 }
 
 // A failure reported by the server in the security segment, on each route.

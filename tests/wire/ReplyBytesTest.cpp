@@ -51,12 +51,12 @@ ReplyBytes Arrived(const QByteArray& bytes, qsizetype first, qsizetype rest) {
     return data;
 }
 
-// The same, split into lines as the pieces arrive: the first piece taken
-// over as a receive block, the last one saying no more follow.
-ReplyBytes ArrivedAsLines(const QByteArray& bytes, qsizetype first, qsizetype rest,
-                          const AnsiCodePage& page, QStringList* reusable = nullptr) {
+// The same, decoded as the pieces arrive: the first piece taken over as a
+// receive block, the last one saying no more follow.
+ReplyBytes ArrivedDecoded(const QByteArray& bytes, qsizetype first, qsizetype rest,
+                          const ArrivalDecoding& how) {
     ReplyBytes data;
-    data.DecodeLinesOnArrival(LinesOnArrival{page, reusable}, '\x18');
+    data.DecodeOnArrival(how, '\x18');
     const QByteArray block(bytes.constData(), std::min(first, bytes.size()));
     data.Adopt(block, 0, block.size(), block.size() < bytes.size());
     for (qsizetype at = block.size(); at < bytes.size(); at += rest) {
@@ -64,6 +64,11 @@ ReplyBytes ArrivedAsLines(const QByteArray& bytes, qsizetype first, qsizetype re
         data.Append(QByteArrayView(bytes).sliced(at, taken), at + taken < bytes.size());
     }
     return data;
+}
+
+ReplyBytes ArrivedAsLines(const QByteArray& bytes, qsizetype first, qsizetype rest,
+                          const AnsiCodePage& page, QStringList* reusable = nullptr) {
+    return ArrivedDecoded(bytes, first, rest, ArrivalDecoding::Lines(page, reusable));
 }
 
 class ReplyBytesTest : public testing::Test {
@@ -109,6 +114,10 @@ TEST_F(ReplyBytesTest, LinesAndTextWhereverTheBlocksSplit) {
                 EXPECT_EQ(onArrival.TakeLines(page), ReferenceLines(text))
                     << bytes.toPercentEncoding().constData() << " split as it arrived";
                 EXPECT_TRUE(onArrival.IsEmpty());
+                QString earlierText = QStringLiteral("an earlier text");
+                ReplyBytes asText =
+                    ArrivedDecoded(bytes, first, rest, ArrivalDecoding::Text(page, &earlierText));
+                EXPECT_EQ(asText.TakeText(page), text);
             }
         }
     }
