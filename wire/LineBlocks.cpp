@@ -9,6 +9,16 @@ namespace {
 
 using TextData = QTypedArrayData<char16_t>;
 
+// Asks for the count of a block that is looked at soon: the blocks of a
+// long reply are far apart, and each would otherwise be waited for.
+void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 // Whether nobody but the pool holds the block. Acquiring: the last line let
 // go of it, perhaps on another thread, before the block is written again.
 bool Idle(QStringPrivate& block) {
@@ -25,6 +35,7 @@ class BlockPool {
                 QStringPrivate& block = blocks_[cursor_];
                 cursor_ = cursor_ + 1 == blocks_.size() ? 0 : cursor_ + 1;
                 if (Idle(block)) {
+                    Prefetch(blocks_[cursor_].d_ptr());
                     data = block.data();
                     pooled = true;
                     return block.d_ptr();
@@ -101,7 +112,10 @@ void LineBlocks::TakeBlock() {
     bool pooled = false;
     header_ = pool.Take(BlockChars, block_, pooled);
     ownBlock_ = !pooled;
-    header_->ref_.fetchAndAddRelaxed(Prepaid);
+    // Nobody else holds the block while its lines are made (an idle one is
+    // the pool's alone, a new one ours), so its count is written, not added
+    // to: an atomic addition would wait for the text written before it.
+    header_->ref_.storeRelaxed(1 + Prepaid);
     linesInBlock_ = 0;
     used_ = 0;
     ++blocksTaken_;
@@ -111,9 +125,13 @@ void LineBlocks::Settle() {
     if (header_ == nullptr) {
         return;
     }
+    // Still only this thread's lines hold the block (see TakeBlock).
     const int unused = Prepaid - linesInBlock_ + (ownBlock_ ? 1 : 0);
-    if (header_->ref_.fetchAndSubOrdered(unused) == unused) {
+    const int left = header_->ref_.loadRelaxed() - unused;
+    if (left == 0) {
         TextData::deallocate(header_);
+    } else {
+        header_->ref_.storeRelaxed(left);
     }
     header_ = nullptr;
     block_ = nullptr;
@@ -193,16 +211,36 @@ void LineSink::Put(QString&& line) {
     Put(header, text, size);
 }
 
-void LineSink::LetGoOfWritten() {
-    if (written_ != nullptr && written_->ref_.fetchAndSubOrdered(writtenCount_) == writtenCount_) {
-        TextData::deallocate(written_);
+LineSink::~LineSink() {
+    NoteWritten();
+    LetGoOfNoted();
+}
+
+void LineSink::NoteWritten() {
+    if (written_ != nullptr) {
+        if (notedRuns_ == MaxNoted) {
+            LetGoOfNoted();
+        }
+        noted_[notedRuns_] = written_;
+        notedCounts_[notedRuns_] = writtenCount_;
+        ++notedRuns_;
     }
     written_ = nullptr;
     writtenCount_ = 0;
 }
 
+void LineSink::LetGoOfNoted() {
+    for (int i = 0; i < notedRuns_; ++i) {
+        if (noted_[i]->ref_.fetchAndSubOrdered(notedCounts_[i]) == notedCounts_[i]) {
+            TextData::deallocate(noted_[i]);
+        }
+    }
+    notedRuns_ = 0;
+}
+
 void LineSink::Finish() {
-    LetGoOfWritten();
+    NoteWritten();
+    LetGoOfNoted();
     if (next_ < lines_.size()) {
         LetGoOfRange(entries_ + next_, entries_ + lines_.size());
         lines_.resize(next_);

@@ -33,7 +33,7 @@ class LineSink {
   public:
     // `lines` from `reusedFrom` on are the earlier lines to be written over.
     LineSink(QStringList& lines, qsizetype reusedFrom);
-    ~LineSink() { LetGoOfWritten(); }
+    ~LineSink();
     LineSink(const LineSink&) = delete;
     LineSink& operator=(const LineSink&) = delete;
 
@@ -45,7 +45,7 @@ class LineSink {
         }
         QStringPrivate& entry = entries_[next_++].data_ptr();
         if (entry.d != written_) {
-            LetGoOfWritten();
+            NoteWritten();
             written_ = entry.d;
         }
         ++writtenCount_;
@@ -59,7 +59,11 @@ class LineSink {
 
   private:
     void PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size);
-    void LetGoOfWritten();
+    // Notes the run of entries written over since the last; the counts are
+    // given back a few runs at a time, since each one waits for the text
+    // written before it to be stored.
+    void NoteWritten();
+    void LetGoOfNoted();
 
     QStringList& lines_;
     QString* entries_ = nullptr;
@@ -68,6 +72,10 @@ class LineSink {
     // The block of the entries written over since the last count given back.
     QTypedArrayData<char16_t>* written_ = nullptr;
     int writtenCount_ = 0;
+    static constexpr int MaxNoted = 8;
+    QTypedArrayData<char16_t>* noted_[MaxNoted] = {};
+    int notedCounts_[MaxNoted] = {};
+    int notedRuns_ = 0;
 };
 
 class LineBlocks {
