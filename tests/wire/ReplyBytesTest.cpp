@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <thread>
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/wire/ReplyBytes.h"
@@ -150,6 +151,29 @@ TEST_F(ReplyBytesTest, LinesSplitOnArrivalTakeOverTheLastCallsList) {
             EXPECT_TRUE(list.isEmpty());
             EXPECT_EQ(earlier, expectedEarlier) << earlierCount << (shared ? " shared" : "");
         }
+    }
+}
+
+// Lines let go of on another thread free their blocks for this thread's
+// next replies, which come out whole while that thread reads its own.
+TEST_F(ReplyBytesTest, LinesHandedToAnotherThreadStayWholeWhileBlocksAreReused) {
+    QByteArray bytes;
+    for (int i = 0; i < 4000; ++i) {
+        bytes += QByteArray(1 + i % 80, char('a' + i % 26)) + "\n";
+    }
+    const QStringList expected = ReferenceLines(page.Decode(bytes));
+    QStringList lines = ArrivedAsLines(bytes, 3000, 3000, page).TakeLines(page);
+    for (int round = 0; round < 20; ++round) {
+        bool whole = false;
+        std::thread reader([handed = std::move(lines), &expected, &whole]() mutable {
+            whole = handed == expected;
+            handed = QStringList();
+        });
+        QStringList reusable = ArrivedAsLines(bytes, 3000, 3000, page).TakeLines(page);
+        lines = ArrivedAsLines(bytes, 3000, 3000, page, &reusable).TakeLines(page);
+        reader.join();
+        ASSERT_TRUE(whole) << "round " << round;
+        ASSERT_EQ(lines, expected) << "round " << round;
     }
 }
 
