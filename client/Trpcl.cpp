@@ -9,20 +9,20 @@
 #include "linkor/client/HandedReply.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/LineBlocks.h"
 #include "linkor/wire/Wsockc.h"
 
 namespace {
 
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
 constexpr int MinimumTimeLimit = 30;
-// Results up to this many lines lend their strings to the next call's lines;
-// larger ones are freed before the call, so that two large results are never
-// alive together. The bound holds a megabyte of lines of a usual length.
-constexpr qsizetype RecycledResultLines = 16384;
-// A result text up to this many characters is decoded into the string kept
-// from the last call, when the caller has let go of it: a short result then
-// costs no allocation.
-constexpr qsizetype RecycledTextChars = 4096;
+// The lines lstCall handed out, and the text strCall or pchCall handed out,
+// are kept for the next call, which writes its own over their memory once
+// the caller has let go of them, when the reply had at most this many lines
+// and bytes: this much, and the blocks the lines' text took, is what stays
+// alive between calls.
+constexpr qsizetype KeptResultLines = qsizetype(1) << 20;
+constexpr qsizetype KeptReplyBytes = qsizetype(64) << 20;
 
 const QMetaMethod& CallFinishedSignal() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);
@@ -235,6 +235,16 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
 
     const KeepAliveSchedule::CallInProgress callInProgress(FKeepAlive);
 
+    // The result is decoded once, into what the call form hands back; only a
+    // listener to OnRPCCall or callFinished needs the whole text besides the
+    // lines. Lines alone are split as the reply arrives.
+    const AnsiCodePage& codePage = AnsiCodePage::Active();
+    const bool wholeText = OnRPCCall || (FCallFinishedConnected.load(std::memory_order_relaxed) &&
+                                         isSignalConnected(CallFinishedSignal()));
+    const ArrivalDecoding onArrival = lines != nullptr
+                                          ? ArrivalDecoding::Lines(codePage, reusable)
+                                          : ArrivalDecoding::Text(codePage, &FRecycledText);
+
     std::optional<ELinkorError> failure;
     std::exception_ptr otherFailure;
     ReplyBytes data;
@@ -248,7 +258,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         QString app;
         if (!HandedReply::Take(*FTransport, data, sec)) {
             data = FTransport->tCallBytes(FSocket, FRemoteProcedure, FRpcVersion, FParam.get(), sec,
-                                          app, FRPCTimeLimit);
+                                          app, FRPCTimeLimit, wholeText ? nullptr : &onArrival);
         }
         if (!sec.isEmpty()) {
             failure.emplace(sec, QStringLiteral("Error Returned"), 0, QString());
@@ -268,12 +278,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         otherFailure = std::current_exception();
     }
 
-    // The result is decoded once, into what the call form hands back; only a
-    // listener to OnRPCCall or callFinished needs the whole text besides the
-    // lines.
-    const AnsiCodePage& codePage = AnsiCodePage::Active();
-    const bool wholeText = OnRPCCall || (FCallFinishedConnected.load(std::memory_order_relaxed) &&
-                                         isSignalConnected(CallFinishedSignal()));
+    FLastReplyBytes = data.Size();
     QString text;
     {
         // However the call ends, OnRPCCall included, the parameters go.
@@ -317,7 +322,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
         if (wholeText || data.IsEmpty()) {
             return text;
         }
-        if (data.Size() > RecycledTextChars) {
+        if (data.Size() > KeptReplyBytes) {
             FRecycledText.clear();
             return data.TakeText(codePage);
         }
@@ -362,8 +367,9 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
     FSpareLines = QStringList();
     QStringList lines;
     RunCall(&lines, &reusable);
+    ReleaseLines(reusable);
     OutputBuffer = lines;
-    if (lines.size() <= RecycledResultLines) {
+    if (lines.size() <= KeptResultLines && FLastReplyBytes <= KeptReplyBytes) {
         FSpareLines = std::move(lines);
     }
 }
@@ -376,7 +382,7 @@ QStringList TRPCLinkor::lstCall() {
 
 void TRPCLinkor::Call() {
     // A call inside a call (from a handler) finds the spare list in use.
-    if (!FClearResults || FResults.size() > RecycledResultLines || !FSpareResults.isEmpty()) {
+    if (!FClearResults || !FSpareResults.isEmpty()) {
         if (FClearResults) {
             FResults.clear();
         }
@@ -389,7 +395,10 @@ void TRPCLinkor::Call() {
     FResults.swap(FSpareResults);
     struct ReleaseSpare {
         QStringList& spare;
-        ~ReleaseSpare() { spare.clear(); }
+        ~ReleaseSpare() {
+            ReleaseLines(spare);
+            spare = QStringList();
+        }
     } releaseSpare{FSpareResults};
     RunCall(&FResults, &FSpareResults);
     NotifyResultsAfterCall();

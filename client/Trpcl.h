@@ -355,6 +355,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // The lines the last lstCall handed out, shared with the caller; their
     // strings take the next call's lines once the caller has let go of them.
     QStringList FSpareLines;
+    // The size of the last call's reply data, in bytes.
+    qsizetype FLastReplyBytes = 0;
     // Set once anything connects to callFinished; until then no call needs
     // to ask whether something listens.
     std::atomic<bool> FCallFinishedConnected{false};

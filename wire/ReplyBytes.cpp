@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "linkor/base/AnsiCodePage.h"
+#include "linkor/wire/LineBlocks.h"
+#include "linkor/wire/LineSplitter.h"
 
 namespace {
 
@@ -18,33 +20,6 @@ constexpr qsizetype BlockSize = qsizetype(256) << 10;
 // byte: the searches that go quickly through long blocks cost more than they
 // save on a short one.
 constexpr qsizetype ShortBlock = 128;
-
-// The next line break in [from, end), or end. The positions of the next
-// carriage return and line feed are kept between calls, so that each search
-// runs over its bytes once.
-class BreakFinder {
-  public:
-    BreakFinder(const char* from, const char* end)
-        : end_(end), cr_(Next(from, '\r')), lf_(Next(from, '\n')) {}
-    const char* Find(const char* from) {
-        if (cr_ < from) {
-            cr_ = Next(from, '\r');
-        }
-        if (lf_ < from) {
-            lf_ = Next(from, '\n');
-        }
-        return std::min(cr_, lf_);
-    }
-
-  private:
-    const char* Next(const char* from, char byte) const {
-        const void* found = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
-        return found != nullptr ? static_cast<const char*>(found) : end_;
-    }
-    const char* end_;
-    const char* cr_;
-    const char* lf_;
-};
 
 }  // namespace
 
@@ -74,75 +49,6 @@ class ReplyBytes::LineMaker {
 
 namespace {
 
-// The lines of a long reply are written one after the other into blocks of
-// text, each line followed by the zero that ends every string's text, so
-// that a block is one allocation for many lines. A line holds a reference to
-// its block as a copy of a string does: a line that shares its block is
-// copied before it is written to, so no line ever sees another change, and
-// a block goes with the last of its lines. A line kept alone keeps at most
-// one block.
-//
-// The bytes are decoded a run of many lines at a time, as they lie: each
-// line's break becomes its terminating zero (the line feed of a carriage
-// return and line feed stays behind it, between two lines, unread).
-class SharedLineBlocks {
-  public:
-    explicit SharedLineBlocks(const AnsiCodePage& codePage) : codePage_(codePage) {}
-    // The bytes that follow come from another block of the reply.
-    void NextInput(const char* inputEnd) {
-        inputEnd_ = inputEnd;
-        runBegin_ = runEnd_ = nullptr;
-    }
-    // The line of `size` bytes at `bytes`, which lie before the input's end.
-    QString Make(const char* bytes, qsizetype size) {
-        if (size == 0) {
-            return QString();
-        }
-        if (size >= BlockChars) {
-            return codePage_.Decode(bytes, size);
-        }
-        if (bytes < runBegin_ || bytes + size > runEnd_) {
-            StartRun(bytes, size);
-        }
-        char16_t* const at = block_.data() + runOffset_ + (bytes - runBegin_);
-        at[size] = u'\0';
-        QStringPrivate line(block_);
-        line.ptr = at;
-        line.size = size;
-        return QString(std::move(line));
-    }
-
-  private:
-    // Small enough to come from the heap rather than mapped pages of its own.
-    static constexpr qsizetype BlockChars = 8192;
-
-    // Decodes as many bytes from `bytes` on as the block has room for, one
-    // character kept free behind them for the last line's zero.
-    void StartRun(const char* bytes, qsizetype size) {
-        if (used_ + size + 1 > BlockChars) {
-            auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
-            Q_CHECK_PTR(data);
-            block_ = QStringPrivate(header, data, 0);
-            used_ = 0;
-        }
-        const qsizetype run = std::min(BlockChars - used_ - 1, qsizetype(inputEnd_ - bytes));
-        codePage_.DecodeInto(bytes, run, reinterpret_cast<QChar*>(block_.data() + used_));
-        runBegin_ = bytes;
-        runEnd_ = bytes + run;
-        runOffset_ = used_;
-        used_ += run + 1;
-    }
-
-    const AnsiCodePage& codePage_;
-    QStringPrivate block_;
-    qsizetype used_ = BlockChars;
-    const char* inputEnd_ = nullptr;
-    // The bytes decoded into the block from runOffset_ on.
-    const char* runBegin_ = nullptr;
-    const char* runEnd_ = nullptr;
-    qsizetype runOffset_ = 0;
-};
-
 // One tail block kept on each thread for its next large reply, so that a
 // reply of a few hundred kilobytes does not map and fault in fresh pages
 // every time; one only, so that what stays alive beside a reply's lines
@@ -150,6 +56,83 @@ class SharedLineBlocks {
 thread_local QByteArray keptBlock;
 
 }  // namespace
+
+// What data decoded as it arrives has become. The splitter goes before the
+// lines, so that its blocks are settled before the lines can go.
+struct ReplyBytes::Arrival {
+    explicit Arrival(const ArrivalDecoding& how)
+        : codePage(*how.codePage),
+          intoLines(how.intoLines),
+          lines(Earlier(how.reusableLines)),
+          splitter(codePage, lines, 0) {
+        if (how.reusableText != nullptr && how.reusableText->isDetached()) {
+            text.swap(*how.reusableText);
+            text.resize(0);  // keeps the capacity
+        }
+    }
+    static QStringList Earlier(QStringList* reusable) {
+        QStringList earlier;
+        if (reusable != nullptr) {
+            TakeLinesToWriteOver(*reusable, earlier);
+        }
+        return earlier;
+    }
+    void Feed(QByteArrayView piece) {
+        if (intoLines) {
+            splitter.Feed(piece);
+            return;
+        }
+        const qsizetype at = text.size();
+        text.resize(at + piece.size());
+        codePage.DecodeInto(piece.data(), piece.size(), text.data() + at);
+    }
+
+    const AnsiCodePage& codePage;
+    const bool intoLines;
+    QString text;
+    QStringList lines;
+    LineSplitter splitter;
+};
+
+ReplyBytes::ReplyBytes() = default;
+ReplyBytes::~ReplyBytes() = default;
+ReplyBytes::ReplyBytes(const ReplyBytes& other)
+    : head_(other.head_),
+      headBegin_(other.headBegin_),
+      headSize_(other.headSize_),
+      tail_(other.tail_),
+      size_(other.size_),
+      spaceBegin_(other.spaceBegin_),
+      decoding_(other.decoding_),
+      keptAsBytes_(other.keptAsBytes_),
+      first_(other.first_) {
+    Q_ASSERT(!other.arrival_);
+}
+ReplyBytes& ReplyBytes::operator=(const ReplyBytes& other) {
+    if (this != &other) {
+        *this = ReplyBytes(other);
+    }
+    return *this;
+}
+ReplyBytes::ReplyBytes(ReplyBytes&& other) noexcept = default;
+ReplyBytes& ReplyBytes::operator=(ReplyBytes&& other) noexcept = default;
+
+void ReplyBytes::DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes) {
+    Q_ASSERT(size_ == 0);
+    decoding_ = how;
+    keptAsBytes_ = keptAsBytes;
+}
+
+void ReplyBytes::StartArrival() {
+    auto arrival = std::make_unique<Arrival>(*decoding_);
+    for (qsizetype i = 0; i < BlockCount(); ++i) {
+        arrival->Feed(Block(i));
+    }
+    const qsizetype size = size_;
+    Clear();
+    size_ = size;
+    arrival_ = std::move(arrival);
+}
 
 QByteArray ReplyBytes::NewBlock() {
     if (!keptBlock.isNull()) {
@@ -168,11 +151,27 @@ void ReplyBytes::LetGo(QByteArray& block) {
     block = QByteArray();
 }
 
-void ReplyBytes::Append(QByteArrayView bytes) {
+bool ReplyBytes::SplitsNow(char first, bool more) const {
+    return decoding_ && !arrival_ && first != keptAsBytes_ && (more || size_ != 0);
+}
+
+void ReplyBytes::Append(QByteArrayView bytes, bool more) {
     if (bytes.isEmpty()) {
         return;
     }
+    if (SplitsNow(size_ == 0 ? bytes.front() : first_, more)) {
+        if (size_ == 0) {
+            first_ = bytes.front();
+        }
+        StartArrival();
+    }
+    if (arrival_) {
+        arrival_->Feed(bytes);
+        size_ += bytes.size();
+        return;
+    }
     if (size_ == 0) {
+        first_ = bytes.front();
         // The first piece is a block of its own size: most replies are one
         // receive.
         head_ = bytes.toByteArray();
@@ -195,6 +194,9 @@ void ReplyBytes::Append(QByteArrayView bytes) {
 
 char* ReplyBytes::Space(qsizetype wanted) {
     Q_ASSERT(size_ > 0 && wanted <= BlockSize);
+    if (decoding_) {
+        return nullptr;  // the pieces go through Append, to be decoded as they come
+    }
     if (tail_.empty() || tail_.back().size() == tail_.back().capacity()) {
         tail_.push_back(NewBlock());
     }
@@ -214,11 +216,18 @@ void ReplyBytes::Commit(qsizetype written) {
     size_ += written;
 }
 
-void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size) {
+void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size, bool more) {
     Q_ASSERT(size_ == 0 && begin >= 0 && size >= 0 && begin + size <= block.size());
     if (size == 0) {
         return;
     }
+    if (SplitsNow(block.at(begin), more)) {
+        // Split where it lies: the block is not kept, so the next receive
+        // can go into it again.
+        Append(QByteArrayView(block.constData() + begin, size), more);
+        return;
+    }
+    first_ = block.at(begin);
     head_ = block;
     headBegin_ = begin;
     headSize_ = size;
@@ -226,6 +235,7 @@ void ReplyBytes::Adopt(const QByteArray& block, qsizetype begin, qsizetype size)
 }
 
 void ReplyBytes::ChopLast() {
+    Q_ASSERT(!arrival_);
     if (size_ == 0) {
         return;
     }
@@ -254,17 +264,20 @@ void ReplyBytes::Clear() {
     }
     tail_.clear();
     size_ = 0;
+    arrival_.reset();
 }
 
 char ReplyBytes::First() const {
-    return size_ == 0 ? '\0' : Block(0).front();
+    return size_ == 0 ? '\0' : first_;
 }
 
 char ReplyBytes::Last() const {
+    Q_ASSERT(!arrival_);
     return size_ == 0 ? '\0' : Block(BlockCount() - 1).back();
 }
 
 QByteArray ReplyBytes::Joined() const {
+    Q_ASSERT(!arrival_);
     if (tail_.empty() && headBegin_ == 0 && headSize_ == head_.size()) {
         return head_;
     }
@@ -277,6 +290,12 @@ QByteArray ReplyBytes::Joined() const {
 }
 
 QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
+    if (arrival_) {
+        Q_ASSERT(!arrival_->intoLines);
+        QString text = std::move(arrival_->text);
+        Clear();
+        return text;
+    }
     QString text;
     if (size_ != 0) {
         TakeTextInto(text, codePage);
@@ -285,6 +304,10 @@ QString ReplyBytes::TakeText(const AnsiCodePage& codePage) {
 }
 
 void ReplyBytes::TakeTextInto(QString& text, const AnsiCodePage& codePage) {
+    if (arrival_) {
+        text = TakeText(codePage);
+        return;
+    }
     if (!text.isDetached() || text.capacity() < size_) {
         text = QString(size_, Qt::Uninitialized);
     } else if (text.size() != size_) {
@@ -392,58 +415,37 @@ void ReplyBytes::TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage,
     if (size_ == 0) {
         return;
     }
+    if (arrival_) {
+        Q_ASSERT(arrival_->intoLines);
+        arrival_->splitter.Finish();
+        if (lines.isEmpty()) {
+            lines.swap(arrival_->lines);
+        } else {
+            lines.append(std::move(arrival_->lines));
+        }
+        Clear();
+        return;
+    }
     LineMaker maker(codePage, reusable);
     if (tail_.empty() && headSize_ < ShortBlock && TakeShortLines(lines, maker)) {
         return;
     }
-    // The lines share blocks, so the earlier strings are no use to them:
-    // freed first, their memory is what the blocks take.
+    // The earlier lines are let go of first: their memory is what the new
+    // lines take.
     if (reusable != nullptr) {
-        reusable->clear();
+        ReleaseLines(*reusable);
+        if (lines.isEmpty()) {
+            lines.swap(*reusable);
+        }
     }
-    SharedLineBlocks blocks(codePage);
     lines.reserve(lines.size() + CountLines());
-    QString pending;  // the start of a line that runs on into the next block
-    bool skipLf = false;
-    for (qsizetype i = 0; i < BlockCount(); ++i) {
-        const QByteArrayView block = Block(i);
-        const char* at = block.data();
-        const char* const end = at + block.size();
-        if (skipLf && *at == '\n') {
-            ++at;
+    {
+        LineSplitter splitter(codePage, lines, lines.size());
+        for (qsizetype i = 0; i < BlockCount(); ++i) {
+            splitter.Feed(Block(i));
+            ReleaseBlock(i);  // the head stays to the end: it counts the blocks
         }
-        skipLf = false;
-        BreakFinder finder(at, end);
-        blocks.NextInput(end);
-        while (at != end) {
-            const char* const lineEnd = finder.Find(at);
-            if (lineEnd == end) {
-                if (pending.isEmpty() && i + 1 == BlockCount()) {
-                    lines.append(blocks.Make(at, end - at));
-                } else {
-                    pending += codePage.Decode(at, end - at);
-                }
-                break;
-            }
-            if (pending.isEmpty()) {
-                lines.append(blocks.Make(at, lineEnd - at));
-            } else {
-                lines.append(pending + codePage.Decode(at, lineEnd - at));
-                pending.clear();
-            }
-            at = lineEnd + 1;
-            if (*lineEnd == '\r') {
-                if (at == end) {
-                    skipLf = true;
-                } else if (*at == '\n') {
-                    ++at;
-                }
-            }
-        }
-        ReleaseBlock(i);  // the head stays to the end: it counts the blocks
-    }
-    if (!pending.isEmpty()) {
-        lines.append(pending);
+        splitter.Finish();
     }
     Clear();
 }

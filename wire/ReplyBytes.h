@@ -4,20 +4,61 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class AnsiCodePage;
+
+// How a reply is decoded as its bytes arrive: into result lines or into one
+// text, over the memory of the last call's where nobody else shares it.
+struct ArrivalDecoding {
+    const AnsiCodePage* codePage;
+    bool intoLines;
+    // The last call's lines, or null: they are let go of before the first
+    // line is made, and their array takes the new lines.
+    QStringList* reusableLines;
+    // The last call's text, or null: its storage takes the new text.
+    QString* reusableText;
+
+    static ArrivalDecoding Lines(const AnsiCodePage& codePage, QStringList* reusable) {
+        return {&codePage, true, reusable, nullptr};
+    }
+    static ArrivalDecoding Text(const AnsiCodePage& codePage, QString* reusable) {
+        return {&codePage, false, nullptr, reusable};
+    }
+};
 
 // The data bytes of a reply as they came in, kept in blocks: a large reply
 // grows without copying what it already holds, and decoding releases each
 // block as soon as its bytes are text.
 class ReplyBytes {
   public:
-    void Append(QByteArrayView bytes);
+    ReplyBytes();
+    ~ReplyBytes();
+    // Only bytes are copied: not once lines are made.
+    ReplyBytes(const ReplyBytes& other);
+    ReplyBytes& operator=(const ReplyBytes& other);
+    ReplyBytes(ReplyBytes&& other) noexcept;
+    ReplyBytes& operator=(ReplyBytes&& other) noexcept;
+
+    // From the first piece of data that more pieces follow on, the data is
+    // decoded as each piece comes, into lines for TakeLinesInto or into the
+    // text for TakeText, and only that is kept: no second copy of a long
+    // reply's bytes, and each piece is decoded while it is fresh. Data whose
+    // first byte is `keptAsBytes` stays bytes. Once decoding has begun, the
+    // data gives no bytes, room (Space) or last byte, only its size, its
+    // first byte and what it was decoded into.
+    void DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes);
+
+    // `more`: more pieces of this data follow.
+    void Append(QByteArrayView bytes, bool more = false);
     // Takes `size` bytes of `block` from `begin` on as the first block without
     // copying them: the block is shared, not written to, and whoever fills it
     // next must check that it is no longer shared. Only into empty data.
-    void Adopt(const QByteArray& block, qsizetype begin, qsizetype size);
+    // Once lines are asked for and more pieces follow, the bytes are split
+    // at once instead.
+    void Adopt(const QByteArray& block, qsizetype begin, qsizetype size, bool more = false);
     // Room for `wanted` more bytes at the end of the last block, for a
     // receive to write into directly; null when the last block has less
     // room left (Append fills it). The bytes count once Commit says how many
@@ -25,7 +66,7 @@ class ReplyBytes {
     char* Space(qsizetype wanted);
     // Takes the first `written` bytes of the room that Space gave.
     void Commit(qsizetype written);
-    // Drops the last byte (the end byte of the reply).
+    // Drops the last byte (the end byte of the reply); not once lines are made.
     void ChopLast();
     void Clear();
 
@@ -57,6 +98,12 @@ class ReplyBytes {
 
   private:
     class LineMaker;
+    struct Arrival;
+
+    // Whether a piece makes the data start splitting into lines.
+    bool SplitsNow(char first, bool more) const;
+    // Splits what the data holds so far into lines, and lets go of its bytes.
+    void StartArrival();
 
     void TakeLinesInto(QStringList& lines, const AnsiCodePage& codePage, QStringList* reusable);
     // The lines of a reply held in one short block, in one pass over it;
@@ -89,4 +136,10 @@ class ReplyBytes {
     qsizetype size_ = 0;
     // The size of the last block before the room that Space gave.
     qsizetype spaceBegin_ = 0;
+
+    // What DecodeOnArrival asked for, and what was decoded so far.
+    std::optional<ArrivalDecoding> decoding_;
+    char keptAsBytes_ = 0;
+    std::unique_ptr<Arrival> arrival_;
+    char first_ = 0;
 };

@@ -78,9 +78,10 @@ ReplyReader::Status ReplyReader::Feed(QByteArrayView received, const QByteArray*
                     status_ = Status::Complete;
                 }
                 if (block != nullptr && data_.IsEmpty()) {
-                    data_.Adopt(*block, rest.data() - block->constData(), rest.size());
+                    data_.Adopt(*block, rest.data() - block->constData(), rest.size(),
+                                status_ == Status::NeedMore);
                 } else {
-                    data_.Append(rest);
+                    data_.Append(rest, status_ == Status::NeedMore);
                 }
                 return status_;
         }

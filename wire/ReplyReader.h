@@ -19,6 +19,12 @@ class ReplyReader {
 
     explicit ReplyReader(qsizetype dataLimit = DefaultDataLimit) : dataLimit_(dataLimit) {}
 
+    // Decodes the data as it arrives (see ReplyBytes), unless it begins
+    // with `keptAsBytes`. Before the first Feed.
+    void DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes) {
+        data_.DecodeOnArrival(how, keptAsBytes);
+    }
+
     // Feeds the bytes of one receive.
     Status Feed(QByteArrayView received);
     // Feeds the first `size` bytes of `block` as one receive; the data may

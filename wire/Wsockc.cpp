@@ -213,13 +213,14 @@ QString TZQRWinsock::tCall(int hSocket, const QString& api, const QString& apVer
 }
 
 ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QString& apVer,
-                                   TParams* Parameters, QString& Sec, QString& App, int TimeOut) {
+                                   TParams* Parameters, QString& Sec, QString& App, int TimeOut,
+                                   const ArrivalDecoding* decoding) {
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
     QByteArray& request = request_.ForNextMessage();
     BuildParInto(request, api, apVer, Parameters, FCountWidth);
     ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request, api, apVer, Parameters)
-                                    : NetCallBytes(hSocket, request);
+                                    : NetCallBytes(hSocket, request, decoding);
     // Mostly both empty, which needs no assignment.
     if (!Sec.isNull() || !SecuritySegment.isNull()) {
         Sec = SecuritySegment;
@@ -281,7 +282,8 @@ QString TZQRWinsock::NetCall(int hSocket, const QByteArray& imsg) {
     return NetCallBytes(hSocket, imsg).TakeText(AnsiCodePage::Active());
 }
 
-ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
+ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg,
+                                     const ArrivalDecoding* decoding) {
     if (givenUp_) {
         NetError(QStringLiteral("connection lost"), SocketCode::ConnectionAborted);
     }
@@ -316,6 +318,10 @@ ReplyBytes TZQRWinsock::NetCallBytes(int hSocket, const QByteArray& imsg) {
         // The clock was read just before the send; the first wait need not read it again.
         auto now = CallTiming::CallStartTime;
         ReplyReader reader;
+        if (decoding != nullptr) {
+            // A server's error report stays bytes, to be read as text.
+            reader.DecodeOnArrival(*decoding, ServerErrorMark);
+        }
         while (reader.CurrentStatus() == ReplyReader::Status::NeedMore) {
             // Until the data holds the block, receives go into it; after
             // that, straight into the data's next block.

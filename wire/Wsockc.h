@@ -48,12 +48,15 @@ class TZQRWinsock {
     QString tCall(int hSocket, const QString& api, const QString& apVer, TParams* Parameters,
                   QString& Sec, QString& App, int TimeOut);
     // The same call with the reply data as bytes, for the caller to decode
-    // into what it needs.
+    // into what it needs; with `decoding`, a long reply is decoded as it
+    // arrives instead (while the wire trace is off; see ReplyBytes).
     ReplyBytes tCallBytes(int hSocket, const QString& api, const QString& apVer,
-                          TParams* Parameters, QString& Sec, QString& App, int TimeOut);
+                          TParams* Parameters, QString& Sec, QString& App, int TimeOut,
+                          const ArrivalDecoding* decoding = nullptr);
     // Sends a composed message (with the "U411" resends) and reads the reply data.
     QString NetCall(int hSocket, const QByteArray& imsg);
-    ReplyBytes NetCallBytes(int hSocket, const QByteArray& imsg);
+    ReplyBytes NetCallBytes(int hSocket, const QByteArray& imsg,
+                            const ArrivalDecoding* decoding = nullptr);
 
     int NetStart(bool ForegroundM, const QString& Server, int ListenerPort, int& hSocket);
     void NetStop(int hSocket);

@@ -278,6 +278,56 @@ TEST_F(Trpcl, ResultsHandedOutNeverChangeWhateverTheNextCallReuses) {
     EXPECT_EQ(heldText, QStringLiteral("session text"));
 }
 
+// Long results, decoded as they arrive and written over the memory of the
+// last ones: each form hands out its own reply, and the lines and texts a
+// caller still holds stay as they were, whatever later calls reuse.
+TEST_F(Trpcl, LongResultsReuseTheLastOnesAndHeldOnesNeverChange) {
+    const auto longLines = [](int count, int seed) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            // Empty lines among them, but not the last: a break at the very
+            // end adds no line.
+            lines << QString((i * seed) % 97 + (i + 1 == count ? 1 : 0),
+                             QChar(u'a' + (i + seed) % 26));
+        }
+        return lines;
+    };
+    std::vector<Exchange> exchanges;
+    for (int seed = 1; seed <= 10; ++seed) {
+        exchanges.push_back({AppProc, longLines(3000 + 500 * seed, seed)});
+    }
+    Conversation server(SilentSignOn() + exchanges);
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+    component.Call();
+    EXPECT_EQ(component.Results(), exchanges[0].lines);
+    const QStringList heldResults = component.Results();
+    component.Call();
+    EXPECT_EQ(component.Results(), exchanges[1].lines);
+    EXPECT_EQ(heldResults, exchanges[0].lines);
+
+    const QStringList heldLines = component.lstCall();
+    const QString heldLine = heldLines.at(1234);
+    EXPECT_EQ(heldLines, exchanges[2].lines);
+    EXPECT_EQ(component.lstCall(), exchanges[3].lines);
+    EXPECT_EQ(component.lstCall(), exchanges[4].lines);
+    EXPECT_EQ(heldLines, exchanges[2].lines);
+    EXPECT_EQ(heldLine, exchanges[2].lines.at(1234));
+
+    component.SetClearResults(false);
+    component.Call();
+    component.Call();
+    EXPECT_EQ(component.Results(), exchanges[1].lines + exchanges[5].lines + exchanges[6].lines);
+    EXPECT_EQ(heldResults, exchanges[0].lines);
+
+    const QString heldText = component.strCall();
+    EXPECT_EQ(heldText, Conversation::ReplyData(exchanges[7].lines));
+    EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[8].lines));
+    EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[9].lines));
+    EXPECT_EQ(heldText, Conversation::ReplyData(exchanges[7].lines));
+}
+
 // A failure reported by the server in the security segment, on each route.
 enum class Route { Handler, Raise, Quiet };
 

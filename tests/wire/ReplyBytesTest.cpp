@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <thread>
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/wire/ReplyBytes.h"
@@ -51,6 +52,26 @@ ReplyBytes Arrived(const QByteArray& bytes, qsizetype first, qsizetype rest) {
     return data;
 }
 
+// The same, decoded as the pieces arrive: the first piece taken over as a
+// receive block, the last one saying no more follow.
+ReplyBytes ArrivedDecoded(const QByteArray& bytes, qsizetype first, qsizetype rest,
+                          const ArrivalDecoding& how) {
+    ReplyBytes data;
+    data.DecodeOnArrival(how, '\x18');
+    const QByteArray block(bytes.constData(), std::min(first, bytes.size()));
+    data.Adopt(block, 0, block.size(), block.size() < bytes.size());
+    for (qsizetype at = block.size(); at < bytes.size(); at += rest) {
+        const qsizetype taken = std::min(rest, bytes.size() - at);
+        data.Append(QByteArrayView(bytes).sliced(at, taken), at + taken < bytes.size());
+    }
+    return data;
+}
+
+ReplyBytes ArrivedAsLines(const QByteArray& bytes, qsizetype first, qsizetype rest,
+                          const AnsiCodePage& page, QStringList* reusable = nullptr) {
+    return ArrivedDecoded(bytes, first, rest, ArrivalDecoding::Lines(page, reusable));
+}
+
 class ReplyBytesTest : public testing::Test {
   protected:
     RegistrySandbox sandbox;
@@ -88,8 +109,80 @@ TEST_F(ReplyBytesTest, LinesAndTextWhereverTheBlocksSplit) {
             ReplyBytes forText = Arrived(bytes, first, 1);
             EXPECT_EQ(forText.Joined(), bytes);
             EXPECT_EQ(forText.TakeText(page), text);
+            for (const qsizetype rest : {qsizetype(1), qsizetype(2), qsizetype(5)}) {
+                ReplyBytes onArrival = ArrivedAsLines(bytes, first, rest, page);
+                EXPECT_EQ(onArrival.Size(), bytes.size());
+                EXPECT_EQ(onArrival.TakeLines(page), ReferenceLines(text))
+                    << bytes.toPercentEncoding().constData() << " split as it arrived";
+                EXPECT_TRUE(onArrival.IsEmpty());
+                QString earlierText = QStringLiteral("an earlier text");
+                ReplyBytes asText =
+                    ArrivedDecoded(bytes, first, rest, ArrivalDecoding::Text(page, &earlierText));
+                EXPECT_EQ(asText.TakeText(page), text);
+            }
         }
     }
+}
+
+// Lines split as a reply arrives are written over the last call's list:
+// they come out as new ones would, after what the target list held, and
+// strings of the earlier list that someone else holds are left as they are.
+TEST_F(ReplyBytesTest, LinesSplitOnArrivalTakeOverTheLastCallsList) {
+    QByteArray earlierBytes;
+    for (int i = 0; i < 3000; ++i) {
+        earlierBytes += QByteArray(i % 90, char('a' + i % 26)) + "\n";
+    }
+    const QByteArray bytes = QByteArray("a line of its own\r\n").repeated(2500) + "end";
+    for (const qsizetype earlierCount : {qsizetype(0), qsizetype(1), qsizetype(3000)}) {
+        const QStringList earlier =
+            ArrivedAsLines(earlierBytes, 32767, 32767, page).TakeLines(page).first(earlierCount);
+        const QStringList expectedEarlier =
+            ReferenceLines(page.Decode(earlierBytes)).first(earlierCount);
+        for (const bool shared : {false, true}) {
+            QStringList list = earlier;
+            if (!shared) {
+                list.detach();  // an array of its own, its strings shared with `earlier`
+            }
+            QStringList lines = {QStringLiteral("before")};
+            ReplyBytes data = ArrivedAsLines(bytes, 1000, 32767, page, &list);
+            data.TakeLinesInto(lines, page);
+            EXPECT_EQ(lines,
+                      QStringList{QStringLiteral("before")} + ReferenceLines(page.Decode(bytes)));
+            EXPECT_TRUE(list.isEmpty());
+            EXPECT_EQ(earlier, expectedEarlier) << earlierCount << (shared ? " shared" : "");
+        }
+    }
+}
+
+// Lines let go of on another thread free their blocks for this thread's
+// next replies, which come out whole while that thread reads its own.
+TEST_F(ReplyBytesTest, LinesHandedToAnotherThreadStayWholeWhileBlocksAreReused) {
+    QByteArray bytes;
+    for (int i = 0; i < 4000; ++i) {
+        bytes += QByteArray(1 + i % 80, char('a' + i % 26)) + "\n";
+    }
+    const QStringList expected = ReferenceLines(page.Decode(bytes));
+    QStringList lines = ArrivedAsLines(bytes, 3000, 3000, page).TakeLines(page);
+    for (int round = 0; round < 20; ++round) {
+        bool whole = false;
+        std::thread reader([handed = std::move(lines), &expected, &whole]() mutable {
+            whole = handed == expected;
+            handed = QStringList();
+        });
+        QStringList reusable = ArrivedAsLines(bytes, 3000, 3000, page).TakeLines(page);
+        lines = ArrivedAsLines(bytes, 3000, 3000, page, &reusable).TakeLines(page);
+        reader.join();
+        ASSERT_TRUE(whole) << "round " << round;
+        ASSERT_EQ(lines, expected) << "round " << round;
+    }
+}
+
+// A server's error report stays bytes, to be read as one text.
+TEST_F(ReplyBytesTest, DataBeginningWithTheErrorMarkStaysBytes) {
+    const QByteArray report = "\x18" + QByteArray("the server could not do it\r\n").repeated(50);
+    ReplyBytes data = ArrivedAsLines(report, 100, 100, page);
+    EXPECT_EQ(data.First(), '\x18');
+    EXPECT_EQ(data.Joined(), report);
 }
 
 // Lines far longer than a block, breaks on either side of block boundaries,
@@ -195,6 +288,19 @@ TEST_F(ReplyBytesTest, LinesThatShareABlockStayIndependent) {
             ASSERT_EQ(lines[i], expected[i]) << "line " << i;
         }
     }
+
+    // Blocks are written again for later replies only once no line holds
+    // them: the lines kept here stay as they are.
+    const QStringList keptLines = lines.mid(400, 300);
+    for (int reply = 0; reply < 3; ++reply) {
+        ReplyBytes later;
+        later.Append(QByteArray(reply + 1, char('0' + reply)).append('\n').repeated(5000));
+        ASSERT_FALSE(later.TakeLines(page).isEmpty());
+        ReplyBytes arriving = ArrivedAsLines(bytes, 5000, 5000, page, &lines);
+        lines = arriving.TakeLines(page);
+        ASSERT_EQ(lines, expected);
+    }
+    ASSERT_EQ(keptLines, expected.mid(400, 300));
 
     // The last holder of a block may write into it; no line it shared with
     // is left to see that.
