@@ -1,6 +1,9 @@
 #include "linkor/client/Trpcl.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaMethod>
+#include <QTimer>
+#include <chrono>
 
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
@@ -23,6 +26,26 @@ constexpr int MinimumTimeLimit = 30;
 // alive between calls.
 constexpr qsizetype KeptResultLines = qsizetype(1) << 20;
 constexpr qsizetype KeptReplyBytes = qsizetype(64) << 20;
+// A result far smaller than the storage it was written into (the last long
+// result's) is handed out in storage of its own size, so that neither the
+// caller's short result nor the component keeps a long one's memory.
+constexpr qsizetype FittedBeyondChars = qsizetype(64) << 10;
+constexpr qsizetype FittedBeyondLines = 16384;
+// How long after the last call the memory a long result left goes.
+constexpr int LongResultsKeptMs = 3000;
+
+bool FarTooLarge(qsizetype capacity, qsizetype size, qsizetype floor) {
+    return capacity > floor && capacity / 4 > size;
+}
+
+void FitLines(QStringList& lines) {
+    if (FarTooLarge(lines.capacity(), lines.size(), FittedBeyondLines)) {
+        QStringList fitted;
+        fitted.reserve(lines.size());
+        fitted.append(lines);
+        lines = std::move(fitted);
+    }
+}
 
 const QMetaMethod& CallFinishedSignal() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&TRPCLinkor::callFinished);
@@ -327,6 +350,11 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
             return data.TakeText(codePage);
         }
         data.TakeTextInto(FRecycledText, codePage);
+        if (FarTooLarge(FRecycledText.capacity(), FRecycledText.size(), FittedBeyondChars)) {
+            const QString fitted(FRecycledText.constData(), FRecycledText.size());
+            FRecycledText = QString();
+            return fitted;
+        }
         return FRecycledText;
     }
     if (wholeText) {
@@ -350,7 +378,50 @@ void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
 }
 
 QString TRPCLinkor::pchCall() {
-    return RunCall(nullptr);
+    QString text = RunCall(nullptr);
+    LineBlocks::CallDone();
+    LetGoOfLongResultsSoon();
+    return text;
+}
+
+namespace {
+
+qint64 SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// Only after a long reply: a short call never touches the timer, and a run
+// of long ones starts it once.
+void TRPCLinkor::LetGoOfLongResultsSoon() {
+    if (FLastReplyBytes <= FittedBeyondChars || QAbstractEventDispatcher::instance() == nullptr) {
+        return;
+    }
+    FLastLongResultMs = SteadyMilliseconds();
+    if (FLetGoOfLongResults == nullptr) {
+        FLetGoOfLongResults = new QTimer(this);
+        FLetGoOfLongResults->setSingleShot(true);
+        connect(FLetGoOfLongResults, &QTimer::timeout, this, &TRPCLinkor::LetGoOfLongResults);
+    }
+    if (!FLetGoOfLongResults->isActive()) {
+        FLetGoOfLongResults->start(LongResultsKeptMs);
+    }
+}
+
+// The caller's own results stay: only the component's hold on them goes,
+// and the blocks of their lines go with the last line.
+void TRPCLinkor::LetGoOfLongResults() {
+    const qint64 since = SteadyMilliseconds() - FLastLongResultMs;
+    if (since < LongResultsKeptMs) {
+        FLetGoOfLongResults->start(int(LongResultsKeptMs - since));
+        return;
+    }
+    FRecycledText = QString();
+    FSpareLines = QStringList();
+    LineBlocks::LetGoOfPool();
 }
 
 QString TRPCLinkor::strCall() {
@@ -368,6 +439,9 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
     QStringList lines;
     RunCall(&lines, &reusable);
     ReleaseLines(reusable);
+    FitLines(lines);
+    LineBlocks::CallDone();
+    LetGoOfLongResultsSoon();
     OutputBuffer = lines;
     if (lines.size() <= KeptResultLines && FLastReplyBytes <= KeptReplyBytes) {
         FSpareLines = std::move(lines);
@@ -387,6 +461,8 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
+        LineBlocks::CallDone();
+        LetGoOfLongResultsSoon();
         NotifyResultsAfterCall();
         return;
     }
@@ -398,9 +474,15 @@ void TRPCLinkor::Call() {
         ~ReleaseSpare() {
             ReleaseLines(spare);
             spare = QStringList();
+            LineBlocks::CallDone();
         }
     } releaseSpare{FSpareResults};
+    struct LetGoSoon {
+        TRPCLinkor& component;
+        ~LetGoSoon() { component.LetGoOfLongResultsSoon(); }
+    } letGoSoon{*this};
     RunCall(&FResults, &FSpareResults);
+    FitLines(FResults);
     NotifyResultsAfterCall();
 }
 

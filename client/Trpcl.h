@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QTimer;
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -357,6 +359,13 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     QStringList FSpareLines;
     // The size of the last call's reply data, in bytes.
     qsizetype FLastReplyBytes = 0;
+    // What a long result left for the next call to write over goes a moment
+    // after the last call, when nothing calls meanwhile.
+    void LetGoOfLongResultsSoon();
+    void LetGoOfLongResults();
+    QTimer* FLetGoOfLongResults = nullptr;
+    // When the last long result came, in milliseconds of the steady clock.
+    qint64 FLastLongResultMs = 0;
     // Set once anything connects to callFinished; until then no call needs
     // to ask whether something listens.
     std::atomic<bool> FCallFinishedConnected{false};

@@ -35,6 +35,7 @@ class BlockPool {
                 QStringPrivate& block = blocks_[cursor_];
                 cursor_ = cursor_ + 1 == blocks_.size() ? 0 : cursor_ + 1;
                 if (Idle(block)) {
+                    tookSinceCallDone_ = true;
                     Prefetch(blocks_[cursor_].d_ptr());
                     data = block.data();
                     pooled = true;
@@ -44,6 +45,7 @@ class BlockPool {
             // None is idle: none is looked for again before the reply ends.
             searched_ = true;
         }
+        tookSinceCallDone_ = true;
         auto [header, text] = TextData::allocate(chars);
         Q_CHECK_PTR(text);
         data = text;
@@ -68,11 +70,28 @@ class BlockPool {
         cursor_ = 0;
     }
 
+    qsizetype PooledChars() const { return pooledChars_; }
+    void CallDone() {
+        if (!tookSinceCallDone_ && !blocks_.empty()) {
+            LetGoOfAll();
+        }
+        tookSinceCallDone_ = false;
+    }
+    // Each block goes with its last reference, the pool's or a line's.
+    void LetGoOfAll() {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        pooledChars_ = 0;
+        cursor_ = 0;
+        searched_ = false;
+    }
+
   private:
     std::vector<QStringPrivate> blocks_;
     qsizetype pooledChars_ = 0;
     std::size_t cursor_ = 0;
     bool searched_ = false;
+    bool tookSinceCallDone_ = false;
 };
 
 thread_local BlockPool pool;
@@ -84,6 +103,18 @@ LineBlocks::~LineBlocks() {
     if (blocksTaken_ > 0) {
         pool.ReplyDone(blocksTaken_, BlockChars);
     }
+}
+
+void LineBlocks::CallDone() {
+    pool.CallDone();
+}
+
+void LineBlocks::LetGoOfPool() {
+    pool.LetGoOfAll();
+}
+
+qsizetype LineBlocks::PooledChars() {
+    return pool.PooledChars();
 }
 
 void LineBlocks::NextInput(const char* inputEnd) {

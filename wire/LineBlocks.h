@@ -105,6 +105,16 @@ class LineBlocks {
 
     static constexpr qsizetype MaxPooledChars = qsizetype(72) << 20;
 
+    // A call of this thread is done. When its reply took no blocks, the pool
+    // lets go of its blocks (as LetGoOfPool): the memory of a long reply
+    // does not stay behind the short ones that follow it.
+    static void CallDone();
+    // The pool lets go of all its blocks: an idle one goes at once, one that
+    // lines still hold goes with the last of them.
+    static void LetGoOfPool();
+    // The characters of blocks this thread's pool holds.
+    static qsizetype PooledChars();
+
   private:
     // Small enough to come from the heap rather than mapped pages of its own.
     static constexpr qsizetype BlockChars = 8192;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QTest>
 
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
@@ -16,6 +17,7 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
+#include "linkor/wire/LineBlocks.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/Wsockc.h"
 #include "tests/signon/Conversation.h"
@@ -326,6 +328,40 @@ TEST_F(Trpcl, LongResultsReuseTheLastOnesAndHeldOnesNeverChange) {
     EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[8].lines));
     EXPECT_EQ(component.strCall(), Conversation::ReplyData(exchanges[9].lines));
     EXPECT_EQ(heldText, Conversation::ReplyData(exchanges[7].lines));
+}
+
+// The memory a long result leaves for the next call to write over goes: at
+// once when a short call follows, a moment after the last call when none
+// does; and a short result never keeps the long one's storage.
+TEST_F(Trpcl, TheMemoryALongResultLeavesGoesAfterIt) {
+    const QStringList manyLines(20000, QString(20, QChar(u'x')));
+    // Long enough to arrive in several receives, in lines that take no blocks.
+    const QStringList fewLongLines{QString(40000, QChar(u'y')), QString(40000, QChar(u'z'))};
+    const QStringList shortLines{QStringLiteral("short")};
+    Conversation server(SilentSignOn() + std::vector<Exchange>{{AppProc, manyLines},
+                                                               {AppProc, fewLongLines},
+                                                               {AppProc, manyLines},
+                                                               {AppProc, shortLines},
+                                                               {AppProc, manyLines}});
+    Use(server);
+    component.SetConnected(true);
+    component.SetRemoteProcedure(AppProc);
+
+    EXPECT_EQ(component.lstCall(), manyLines);
+    EXPECT_GT(LineBlocks::PooledChars(), 0);
+    const QStringList fewLines = component.lstCall();
+    EXPECT_EQ(fewLines, fewLongLines);
+    EXPECT_EQ(LineBlocks::PooledChars(), 0);
+    EXPECT_LE(fewLines.capacity(), 16384);
+
+    EXPECT_EQ(component.strCall(), Conversation::ReplyData(manyLines));
+    const QString shortText = component.strCall();
+    EXPECT_EQ(shortText, Conversation::ReplyData(shortLines));
+    EXPECT_LE(shortText.capacity(), 64 * 1024);
+
+    EXPECT_EQ(component.lstCall(), manyLines);
+    EXPECT_GT(LineBlocks::PooledChars(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return LineBlocks::PooledChars() == 0; }, 15'000));
 }
 
 // A failure reported by the server in the security segment, on each route.
