@@ -302,6 +302,14 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     }
 
     FLastReplyBytes = data.Size();
+    // The thread's pool keeps the blocks of a long reply's lines for the
+    // next; a reply without such lines lets them go.
+    if (data.TookLineBlocks()) {
+        FLinesInPool = true;
+    } else if (FLinesInPool) {
+        FLinesInPool = false;
+        LineBlocks::LetGoOfPool();
+    }
     QString text;
     {
         // However the call ends, OnRPCCall included, the parameters go.
@@ -379,7 +387,6 @@ void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
 
 QString TRPCLinkor::pchCall() {
     QString text = RunCall(nullptr);
-    LineBlocks::CallDone();
     LetGoOfLongResultsSoon();
     return text;
 }
@@ -421,6 +428,7 @@ void TRPCLinkor::LetGoOfLongResults() {
     }
     FRecycledText = QString();
     FSpareLines = QStringList();
+    FLinesInPool = false;
     LineBlocks::LetGoOfPool();
 }
 
@@ -440,7 +448,6 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
     RunCall(&lines, &reusable);
     ReleaseLines(reusable);
     FitLines(lines);
-    LineBlocks::CallDone();
     LetGoOfLongResultsSoon();
     OutputBuffer = lines;
     if (lines.size() <= KeptResultLines && FLastReplyBytes <= KeptReplyBytes) {
@@ -461,7 +468,6 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
-        LineBlocks::CallDone();
         LetGoOfLongResultsSoon();
         NotifyResultsAfterCall();
         return;
@@ -471,10 +477,12 @@ void TRPCLinkor::Call() {
     FResults.swap(FSpareResults);
     struct ReleaseSpare {
         QStringList& spare;
+        // A short array stays for the next call's lines; a long one goes.
         ~ReleaseSpare() {
             ReleaseLines(spare);
-            spare = QStringList();
-            LineBlocks::CallDone();
+            if (spare.capacity() > FittedBeyondLines) {
+                spare = QStringList();
+            }
         }
     } releaseSpare{FSpareResults};
     struct LetGoSoon {

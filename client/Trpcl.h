@@ -364,6 +364,8 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     void LetGoOfLongResultsSoon();
     void LetGoOfLongResults();
     QTimer* FLetGoOfLongResults = nullptr;
+    // A reply's lines took blocks of the thread's pool since it let go last.
+    bool FLinesInPool = false;
     // When the last long result came, in milliseconds of the steady clock.
     qint64 FLastLongResultMs = 0;
     // Set once anything connects to callFinished; until then no call needs

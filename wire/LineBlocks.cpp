@@ -35,7 +35,6 @@ class BlockPool {
                 QStringPrivate& block = blocks_[cursor_];
                 cursor_ = cursor_ + 1 == blocks_.size() ? 0 : cursor_ + 1;
                 if (Idle(block)) {
-                    tookSinceCallDone_ = true;
                     Prefetch(blocks_[cursor_].d_ptr());
                     data = block.data();
                     pooled = true;
@@ -45,7 +44,6 @@ class BlockPool {
             // None is idle: none is looked for again before the reply ends.
             searched_ = true;
         }
-        tookSinceCallDone_ = true;
         auto [header, text] = TextData::allocate(chars);
         Q_CHECK_PTR(text);
         data = text;
@@ -71,12 +69,6 @@ class BlockPool {
     }
 
     qsizetype PooledChars() const { return pooledChars_; }
-    void CallDone() {
-        if (!tookSinceCallDone_ && !blocks_.empty()) {
-            LetGoOfAll();
-        }
-        tookSinceCallDone_ = false;
-    }
     // Each block goes with its last reference, the pool's or a line's.
     void LetGoOfAll() {
         blocks_.clear();
@@ -91,7 +83,6 @@ class BlockPool {
     qsizetype pooledChars_ = 0;
     std::size_t cursor_ = 0;
     bool searched_ = false;
-    bool tookSinceCallDone_ = false;
 };
 
 thread_local BlockPool pool;
@@ -103,10 +94,6 @@ LineBlocks::~LineBlocks() {
     if (blocksTaken_ > 0) {
         pool.ReplyDone(blocksTaken_, BlockChars);
     }
-}
-
-void LineBlocks::CallDone() {
-    pool.CallDone();
 }
 
 void LineBlocks::LetGoOfPool() {

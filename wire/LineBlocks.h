@@ -105,10 +105,9 @@ class LineBlocks {
 
     static constexpr qsizetype MaxPooledChars = qsizetype(72) << 20;
 
-    // A call of this thread is done. When its reply took no blocks, the pool
-    // lets go of its blocks (as LetGoOfPool): the memory of a long reply
-    // does not stay behind the short ones that follow it.
-    static void CallDone();
+    // Whether these lines took a block of the pool or of their own.
+    bool TookBlocks() const { return blocksTaken_ > 0; }
+
     // The pool lets go of all its blocks: an idle one goes at once, one that
     // lines still hold goes with the last of them.
     static void LetGoOfPool();

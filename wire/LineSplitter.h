@@ -22,6 +22,7 @@ class LineSplitter {
     void Feed(QByteArrayView piece);
     // The data is complete: the last line, when no break ended it.
     void Finish();
+    bool TookBlocks() const { return blocks_.TookBlocks(); }
 
   private:
     LineSink sink_;

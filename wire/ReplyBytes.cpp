@@ -94,8 +94,10 @@ struct ReplyBytes::Arrival {
     LineSplitter splitter;
 };
 
-ReplyBytes::ReplyBytes() = default;
-ReplyBytes::~ReplyBytes() = default;
+void ReplyBytes::ArrivalDeleter::operator()(Arrival* arrival) const {
+    delete arrival;
+}
+
 ReplyBytes::ReplyBytes(const ReplyBytes& other)
     : head_(other.head_),
       headBegin_(other.headBegin_),
@@ -114,17 +116,19 @@ ReplyBytes& ReplyBytes::operator=(const ReplyBytes& other) {
     }
     return *this;
 }
-ReplyBytes::ReplyBytes(ReplyBytes&& other) noexcept = default;
-ReplyBytes& ReplyBytes::operator=(ReplyBytes&& other) noexcept = default;
+
+bool ReplyBytes::TookLineBlocks() const {
+    return arrival_ && arrival_->intoLines && arrival_->splitter.TookBlocks();
+}
 
 void ReplyBytes::DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes) {
     Q_ASSERT(size_ == 0);
-    decoding_ = how;
+    decoding_ = &how;
     keptAsBytes_ = keptAsBytes;
 }
 
 void ReplyBytes::StartArrival() {
-    auto arrival = std::make_unique<Arrival>(*decoding_);
+    std::unique_ptr<Arrival, ArrivalDeleter> arrival(new Arrival(*decoding_));
     for (qsizetype i = 0; i < BlockCount(); ++i) {
         arrival->Feed(Block(i));
     }

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class AnsiCodePage;
@@ -34,13 +33,14 @@ struct ArrivalDecoding {
 // block as soon as its bytes are text.
 class ReplyBytes {
   public:
-    ReplyBytes();
-    ~ReplyBytes();
+    // Inline, as every call makes and moves its data a few times.
+    ReplyBytes() = default;
+    ~ReplyBytes() = default;
     // Only bytes are copied: not once lines are made.
     ReplyBytes(const ReplyBytes& other);
     ReplyBytes& operator=(const ReplyBytes& other);
-    ReplyBytes(ReplyBytes&& other) noexcept;
-    ReplyBytes& operator=(ReplyBytes&& other) noexcept;
+    ReplyBytes(ReplyBytes&& other) noexcept = default;
+    ReplyBytes& operator=(ReplyBytes&& other) noexcept = default;
 
     // From the first piece of data that more pieces follow on, the data is
     // decoded as each piece comes, into lines for TakeLinesInto or into the
@@ -48,7 +48,8 @@ class ReplyBytes {
     // reply's bytes, and each piece is decoded while it is fresh. Data whose
     // first byte is `keptAsBytes` stays bytes. Once decoding has begun, the
     // data gives no bytes, room (Space) or last byte, only its size, its
-    // first byte and what it was decoded into.
+    // first byte and what it was decoded into. `how` is the caller's and
+    // must stay while the data's pieces come.
     void DecodeOnArrival(const ArrivalDecoding& how, char keptAsBytes);
 
     // `more`: more pieces of this data follow.
@@ -71,6 +72,8 @@ class ReplyBytes {
     void Clear();
 
     qsizetype Size() const { return size_; }
+    // Whether lines decoded on arrival took blocks of text (see LineBlocks).
+    bool TookLineBlocks() const;
     bool IsEmpty() const { return size_ == 0; }
     char First() const;
     char Last() const;
@@ -99,6 +102,10 @@ class ReplyBytes {
   private:
     class LineMaker;
     struct Arrival;
+    // Out of line, where an arrival is whole; the data's own life stays inline.
+    struct ArrivalDeleter {
+        void operator()(Arrival* arrival) const;
+    };
 
     // Whether a piece makes the data start splitting into lines.
     bool SplitsNow(char first, bool more) const;
@@ -138,8 +145,8 @@ class ReplyBytes {
     qsizetype spaceBegin_ = 0;
 
     // What DecodeOnArrival asked for, and what was decoded so far.
-    std::optional<ArrivalDecoding> decoding_;
+    const ArrivalDecoding* decoding_ = nullptr;
     char keptAsBytes_ = 0;
-    std::unique_ptr<Arrival> arrival_;
+    std::unique_ptr<Arrival, ArrivalDeleter> arrival_;
     char first_ = 0;
 };
