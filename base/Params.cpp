@@ -333,7 +333,7 @@ void TMult::IndexInTurn() const {
 // their order within one, so that a subscript written again still meets its
 // first entry first. They go into the index under their own numbers; where
 // some were merged into earlier ones, the others move down and their slots,
-// whose places were noted, are renumbered.
+// found again from their homes, are renumbered.
 void TMult::IndexInSlotOrder() const {
     const std::size_t first = indexed_;
     const std::size_t appended = entries_.size() - first;
@@ -350,8 +350,8 @@ void TMult::IndexInSlotOrder() const {
     for (std::size_t p = 1; p < starts.size(); ++p) {
         starts[p] += starts[p - 1];
     }
-    // A hash (then a slot) in the high half, the number within the batch in
-    // the low one.
+    // A hash in the high half (a slot, once Renumber has found it), the number
+    // within the batch in the low one.
     bySlot_.resize(appended);
     std::uint64_t* const bySlot = bySlot_.data();
     for (std::size_t k = 0; k < appended; ++k) {
@@ -397,7 +397,6 @@ void TMult::IndexInSlotOrder() const {
             continue;
         }
         index_[i] = SlotFor(hash, static_cast<qsizetype>(first + k));
-        bySlot[j] = (std::uint64_t(i) << 32) | k;
     }
     if (!merged.empty()) {
         Renumber(bySlot_, merged);
@@ -407,10 +406,25 @@ void TMult::IndexInSlotOrder() const {
 
 // Drops the merged entries of the batch in bySlot and gives the others, and
 // their slots, their numbers among those kept.
-void TMult::Renumber(const std::vector<std::uint64_t>& bySlot,
-                     std::vector<std::uint32_t>& merged) const {
+void TMult::Renumber(std::vector<std::uint64_t>& bySlot, std::vector<std::uint32_t>& merged) const {
     const std::size_t first = indexed_;
+    const std::size_t mask = index_.size() - 1;
     std::sort(merged.begin(), merged.end());
+    // The slot of each entry kept, before any is renumbered: from its home
+    // on, the one that holds its number.
+    for (std::uint64_t& placed : bySlot) {
+        const auto k = static_cast<std::uint32_t>(placed);
+        if (std::binary_search(merged.begin(), merged.end(), k)) {
+            continue;
+        }
+        const auto hash = static_cast<std::uint32_t>(placed >> 32);
+        const std::uint64_t slot = SlotFor(hash, static_cast<qsizetype>(first + k));
+        std::size_t i = hash & mask;
+        while (index_[i] != slot) {
+            i = (i + 1) & mask;
+        }
+        placed = (std::uint64_t(i) << 32) | k;
+    }
     for (const std::uint64_t placed : bySlot) {
         const auto k = static_cast<std::uint32_t>(placed);
         const auto before = std::lower_bound(merged.begin(), merged.end(), k);
