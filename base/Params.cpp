@@ -11,6 +11,7 @@
 #endif
 
 #include "linkor/base/Exception.h"
+#include "linkor/base/FoldedHash.h"
 
 namespace {
 
@@ -45,112 +46,6 @@ void CheckIndex(int index) {
 
 namespace {
 
-constexpr std::uint64_t HashMultiplier = 0x9E3779B97F4A7C15ULL;
-constexpr std::uint64_t EveryLane = 0x0001000100010001ULL;  // one in each 16-bit lane
-
-std::uint64_t Mixed(std::uint64_t hash, std::uint64_t word) {
-    hash = (hash ^ word) * HashMultiplier;
-    return hash ^ (hash >> 29);
-}
-
-std::uint64_t LoadedWord(const char16_t* units) {
-    std::uint64_t word;
-    std::memcpy(&word, units, sizeof word);
-    return word;
-}
-
-bool AsciiWord(std::uint64_t word) {
-    return (word & (0xFF80 * EveryLane)) == 0;
-}
-
-// The hash sees every ASCII unit with bit 5 set: letters in lower case, and
-// a few other pairs (such as "@" and "`") alike, which only costs a rare
-// collision. A word of four ASCII units takes one step for it.
-constexpr std::uint64_t AsciiCaseBits = 0x20 * EveryLane;
-
-char16_t HashedUnit(char32_t folded) {
-    return static_cast<char16_t>(folded < 0x80 ? folded | 0x20 : folded);
-}
-
-// The hash of a text's code points case-folded, as UTF-16 code units four to
-// a word (ASCII ones as HashedUnit gives them): full words in turn, then the
-// rest zero-padded, then the number of units. This is the way for any text.
-[[gnu::noinline]] std::uint32_t FoldedHashOfAnyText(QStringView text) {
-    const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
-    const char16_t* const end = c + text.size();
-    std::uint64_t hash = 0;
-    std::uint64_t word = 0;
-    int lanes = 0;
-    std::uint64_t units = 0;
-    const auto push = [&](char16_t unit) {
-        word |= std::uint64_t(unit) << (16 * lanes);
-        ++units;
-        if (++lanes == 4) {
-            hash = Mixed(hash, word);
-            word = 0;
-            lanes = 0;
-        }
-    };
-    while (c != end) {
-        char32_t unit = *c;
-        if (QChar::isHighSurrogate(unit) && c + 1 != end && QChar::isLowSurrogate(c[1])) {
-            unit = QChar::toCaseFolded(QChar::surrogateToUcs4(c[0], c[1]));
-            c += 2;
-        } else {
-            unit = QChar::toCaseFolded(unit);
-            ++c;
-        }
-        if (QChar::requiresSurrogates(unit)) {
-            push(QChar::highSurrogate(unit));
-            push(QChar::lowSurrogate(unit));
-        } else {
-            push(HashedUnit(unit));
-        }
-    }
-    if (lanes != 0) {
-        hash = Mixed(hash, word);
-    }
-    hash = Mixed(hash, units);
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
-// A hash that ignores letter case the way the case-insensitive comparison
-// does, so that subscripts that compare equal hash alike. An ASCII text, the
-// common case, goes four units a step with no table and gives what the way
-// for any text gives.
-[[gnu::always_inline]] inline std::uint32_t FoldedHash(QStringView text) {
-    const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype size = text.size();
-    std::uint64_t hash = 0;
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const std::uint64_t word = LoadedWord(c + i);
-        if (!AsciiWord(word)) {
-            return FoldedHashOfAnyText(text);
-        }
-        hash = Mixed(hash, word | AsciiCaseBits);
-    }
-    if (i < size) {
-        // The last one to three units, zero-padded: from a word that ends
-        // with the text when there is one, else one at a time.
-        std::uint64_t word = 0;
-        if (size >= 4) {
-            word = LoadedWord(c + size - 4) >> (16 * (4 - (size - i)));
-        } else {
-            for (qsizetype k = 0; k < size; ++k) {
-                word |= std::uint64_t(c[k]) << (16 * k);
-            }
-        }
-        if (!AsciiWord(word)) {
-            return FoldedHashOfAnyText(text);
-        }
-        // Only the lanes that hold units get the case bit, as zero padding.
-        hash = Mixed(hash, word | (AsciiCaseBits >> (16 * (4 - (size - i)))));
-    }
-    hash = Mixed(hash, static_cast<std::uint64_t>(size));
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
 bool SameSubscript(QStringView a, QStringView b) {
     // The exact match first: a subscript is most often given as it was stored.
     return a == b || CompareSubscripts(a, b) == 0;
@@ -180,6 +75,16 @@ void Prefetch(const void* address) {
     _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
 #endif
 }
+// A condition made of several as one value, so that the compiler tests it
+// with one branch instead of a branch for each part.
+bool Decided(bool condition) {
+    auto value = static_cast<unsigned>(condition);
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(value));
+#endif
+    return value != 0;
+}
+
 // Entry numbers stand in 32 bits, in an index twice as large.
 constexpr std::size_t MaxEntries = std::numeric_limits<std::uint32_t>::max() / 2;
 // Text positions stand in 32 bits.
@@ -428,7 +333,7 @@ void TMult::IndexInTurn() const {
 // their order within one, so that a subscript written again still meets its
 // first entry first. They go into the index under their own numbers; where
 // some were merged into earlier ones, the others move down and their slots,
-// whose places were noted, are renumbered.
+// found again from their homes, are renumbered.
 void TMult::IndexInSlotOrder() const {
     const std::size_t first = indexed_;
     const std::size_t appended = entries_.size() - first;
@@ -445,8 +350,8 @@ void TMult::IndexInSlotOrder() const {
     for (std::size_t p = 1; p < starts.size(); ++p) {
         starts[p] += starts[p - 1];
     }
-    // A hash (then a slot) in the high half, the number within the batch in
-    // the low one.
+    // A hash in the high half (a slot, once Renumber has found it), the number
+    // within the batch in the low one.
     bySlot_.resize(appended);
     std::uint64_t* const bySlot = bySlot_.data();
     for (std::size_t k = 0; k < appended; ++k) {
@@ -468,12 +373,23 @@ void TMult::IndexInSlotOrder() const {
             Prefetch(&index_[fetched]);
             fetched += SlotsPerLine;
         }
-        std::uint64_t slot;
-        while (
-            (slot = index_[i]) != 0 &&
-            (SlotHash(slot) != hash || !SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript),
-                                                      TextOf(entries_[first + k].subscript)))) {
-            i = (i + 1) & mask;
+        // The home slot and the one after decide most entries without a
+        // branch: the first of them that is empty, when the home slot does
+        // not hold the same hash. A branch on each slot met is mispredicted
+        // about as often as a slot is taken, where a list too long for the
+        // branch history to learn is filled.
+        const std::uint64_t home = index_[i];
+        const std::uint64_t after = index_[(i + 1) & mask];
+        std::uint64_t slot = 0;
+        if (Decided((home != 0) & ((SlotHash(home) == hash) | (after != 0)))) [[unlikely]] {
+            while ((slot = index_[i]) != 0 &&
+                   (SlotHash(slot) != hash ||
+                    !SameSubscript(TextOf(entries_[SlotEntry(slot)].subscript),
+                                   TextOf(entries_[first + k].subscript)))) {
+                i = (i + 1) & mask;
+            }
+        } else {
+            i = (i + (home != 0 ? 1 : 0)) & mask;
         }
         if (slot != 0) {
             MergeInto(entries_[SlotEntry(slot)], entries_[first + k]);
@@ -481,7 +397,6 @@ void TMult::IndexInSlotOrder() const {
             continue;
         }
         index_[i] = SlotFor(hash, static_cast<qsizetype>(first + k));
-        bySlot[j] = (std::uint64_t(i) << 32) | k;
     }
     if (!merged.empty()) {
         Renumber(bySlot_, merged);
@@ -491,10 +406,25 @@ void TMult::IndexInSlotOrder() const {
 
 // Drops the merged entries of the batch in bySlot and gives the others, and
 // their slots, their numbers among those kept.
-void TMult::Renumber(const std::vector<std::uint64_t>& bySlot,
-                     std::vector<std::uint32_t>& merged) const {
+void TMult::Renumber(std::vector<std::uint64_t>& bySlot, std::vector<std::uint32_t>& merged) const {
     const std::size_t first = indexed_;
+    const std::size_t mask = index_.size() - 1;
     std::sort(merged.begin(), merged.end());
+    // The slot of each entry kept, before any is renumbered: from its home
+    // on, the one that holds its number.
+    for (std::uint64_t& placed : bySlot) {
+        const auto k = static_cast<std::uint32_t>(placed);
+        if (std::binary_search(merged.begin(), merged.end(), k)) {
+            continue;
+        }
+        const auto hash = static_cast<std::uint32_t>(placed >> 32);
+        const std::uint64_t slot = SlotFor(hash, static_cast<qsizetype>(first + k));
+        std::size_t i = hash & mask;
+        while (index_[i] != slot) {
+            i = (i + 1) & mask;
+        }
+        placed = (std::uint64_t(i) << 32) | k;
+    }
     for (const std::uint64_t placed : bySlot) {
         const auto k = static_cast<std::uint32_t>(placed);
         const auto before = std::lower_bound(merged.begin(), merged.end(), k);

@@ -155,8 +155,7 @@ class LINKOR_EXPORT TMult {
     void IndexAppended() const;
     void IndexInTurn() const;
     void IndexInSlotOrder() const;
-    void Renumber(const std::vector<std::uint64_t>& bySlot,
-                  std::vector<std::uint32_t>& merged) const;
+    void Renumber(std::vector<std::uint64_t>& bySlot, std::vector<std::uint32_t>& merged) const;
     void MergeInto(Entry& earlier, const Entry& later) const;
     // Makes room for `units` more code units at the end of the text buffer,
     // leaving out what replaced values left unused.

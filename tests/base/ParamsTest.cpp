@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "linkor/base/Exception.h"
+#include "linkor/base/FoldedHash.h"
 #include "linkor/base/Params.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
@@ -526,6 +527,93 @@ TEST(TMult, LongBatchesLookLikeWritesLookedUpAtOnce) {
         }
         EXPECT_EQ(mult.TextUnits(), units);
         EXPECT_EQ(mult.EmptyValues(), empty);
+    }
+}
+
+// Subscripts "home<n>" whose folded hashes end in the low 20 bits of `low`:
+// their home slot is the same in any index of up to 2^20 slots.
+QStringList SubscriptsHomedAt(std::uint32_t low, int count) {
+    constexpr std::uint32_t Mask = (1u << 20) - 1;
+    QStringList found;
+    char16_t text[16] = {u'h', u'o', u'm', u'e'};
+    for (std::uint32_t n = 0; n < (1u << 28) && found.size() < count; ++n) {
+        char16_t digits[10];
+        int written = 0;
+        for (std::uint32_t rest = n;; rest /= 10) {
+            digits[written++] = static_cast<char16_t>(u'0' + rest % 10);
+            if (rest < 10) {
+                break;
+            }
+        }
+        qsizetype size = 4;
+        while (written > 0) {
+            text[size++] = digits[--written];
+        }
+        const QStringView subscript(text, size);
+        if ((FoldedHash(subscript) & Mask) == (low & Mask)) {
+            found << subscript.toString();
+        }
+    }
+    return found;
+}
+
+// A batch taken in in the order of its slots places most entries from their
+// home slot and the one after alone. Subscripts homed at the last slot of a
+// large index make those two wrap around its end, with the first slot free
+// (the second of them goes there at once, the third is probed for) or taken
+// (both are probed for), and one of them written again in another case must
+// still meet its first entry across the end.
+TEST(TMult, EntriesHomedAtTheEndOfALargeIndexWrapAroundIt) {
+    const QStringList atEnd = SubscriptsHomedAt(~0u, 3);
+    const QStringList atStart = SubscriptsHomedAt(0, 1);
+    ASSERT_EQ(atEnd.size(), 3);
+    ASSERT_EQ(atStart.size(), 1);
+    TMult mult;
+    // A longer list first, so that a large index is kept across the Clear.
+    for (int i = 0; i < 40000; ++i) {
+        mult.SetFMultiple(QStringLiteral("old%1").arg(i), QStringLiteral("x"));
+    }
+    for (const bool startTaken : {false, true}) {
+        SCOPED_TRACE(startTaken);
+        mult.Clear();
+        std::vector<std::pair<QString, QString>> expected;
+        const auto write = [&](const QString& subscript, const QString& value) {
+            mult.SetFMultiple(subscript, value);
+            for (auto& [stored, held] : expected) {
+                if (stored.compare(subscript, Qt::CaseInsensitive) == 0) {
+                    held = value;
+                    return;
+                }
+            }
+            expected.emplace_back(subscript, value);
+        };
+        if (startTaken) {
+            write(atStart[0], QStringLiteral("start"));
+        }
+        write(atEnd[0], QStringLiteral("end0"));
+        write(atEnd[0].toUpper(), QStringLiteral("again0"));  // its home holds it, the next is free
+        write(atEnd[1], QStringLiteral("end1"));
+        write(atEnd[2], QStringLiteral("end2"));
+        write(atEnd[1].toUpper(), QStringLiteral("again1"));  // across the end
+        // Enough more for one long batch, read only when all are written,
+        // kept off the first and last slots of an index of 2^16 or more.
+        for (int i = 0, added = 0; i < 20000 && added < 10000; ++i) {
+            const QString subscript = QStringLiteral("key%1").arg(i);
+            const std::uint32_t low = FoldedHash(subscript) & 0xFFFF;
+            if (low >= 8 && low < 0xFFF8) {
+                mult.SetFMultiple(subscript, QStringLiteral("v%1").arg(i));
+                expected.emplace_back(subscript, QStringLiteral("v%1").arg(i));
+                ++added;
+            }
+        }
+
+        ASSERT_EQ(mult.Size(), qsizetype(expected.size()));
+        for (int p = 0; p < int(expected.size()); ++p) {
+            const auto& [subscript, value] = expected[std::size_t(p)];
+            ASSERT_EQ(mult.SubscriptView(p), subscript) << p;
+            ASSERT_EQ(mult.ValueView(p), value) << subscript.toStdString();
+            ASSERT_EQ(mult.Position(subscript.toUpper()), p) << subscript.toStdString();
+        }
     }
 }
 
