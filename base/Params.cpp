@@ -245,7 +245,7 @@ void TMult::GrowText(std::size_t units) {
 [[gnu::always_inline]] inline void TMult::Store(QStringView subscript, QStringView value) {
     // A batch at a time, so that writes to one subscript do not pile up
     // beyond as many entries as are indexed or the index has room for.
-    if (entries_.size() - indexed_ >= std::max({IndexBatch, indexed_, index_.size() / 4})) {
+    if (entries_.size() >= indexAt_) {
         IndexAppended();
     }
     if (entries_.size() >= MaxEntries) {
@@ -282,6 +282,7 @@ void TMult::IndexAppended() const {
         IndexInTurn();
     }
     pendingHashes_.clear();
+    indexAt_ = indexed_ + std::max({IndexBatch, indexed_, index_.size() / 4});
 }
 
 // A subscript written before: the earlier entry takes the value, in its own
@@ -594,6 +595,7 @@ void TMult::Clear() {
         entries_.clear();
     }
     indexed_ = 0;
+    indexAt_ = std::max(IndexBatch, index_.size() / 4);
     pendingHashes_.clear();
     if (bySlot_.capacity() > KeptCapacityFactor * needed) {
         std::vector<std::uint64_t>().swap(bySlot_);

@@ -184,6 +184,10 @@ class LINKOR_EXPORT TMult {
     // that the index has not yet taken in.
     mutable std::vector<Entry> entries_;
     mutable std::size_t indexed_ = 0;
+    // The count of entries at which a write has the index take in the
+    // appended ones (see Store); kept by IndexAppended and Clear, and set by
+    // the first write.
+    mutable std::size_t indexAt_ = 0;
     // The texts, at positions that entries_ names; a replaced value that
     // does not fit where the old one stood, and an entry merged into an
     // earlier one, leave room unused.
