@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-apt-get install -y --no-install-recommends "$PWD/$build"/*.deb
+# Reinstalled even at the same version: a machine that installed an earlier
+# build of it must be checked with this one's headers, not keep the old ones.
+apt-get install -y --no-install-recommends --reinstall "$PWD/$build"/*.deb
 
 linkor --version
 work=$(mktemp -d)
