@@ -38,6 +38,12 @@ bool FarTooLarge(qsizetype capacity, qsizetype size, qsizetype floor) {
     return capacity > floor && capacity / 4 > size;
 }
 
+qint64 SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void FitLines(QStringList& lines) {
     if (FarTooLarge(lines.capacity(), lines.size(), FittedBeyondLines)) {
         QStringList fitted;
@@ -302,6 +308,7 @@ QString TRPCLinkor::RunCall(QStringList* lines, QStringList* reusable) {
     }
 
     FLastReplyBytes = data.Size();
+    LetGoOfLongResultsSoon();
     // The thread's pool keeps the blocks of a long reply's lines for the
     // next; a reply without such lines lets them go.
     if (data.TookLineBlocks()) {
@@ -386,20 +393,8 @@ void TRPCLinkor::connectNotify(const QMetaMethod& signal) {
 }
 
 QString TRPCLinkor::pchCall() {
-    QString text = RunCall(nullptr);
-    LetGoOfLongResultsSoon();
-    return text;
+    return RunCall(nullptr);
 }
-
-namespace {
-
-qint64 SteadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 // Only after a long reply: a short call never touches the timer, and a run
 // of long ones starts it once.
@@ -448,7 +443,6 @@ void TRPCLinkor::lstCall(QStringList& OutputBuffer) {
     RunCall(&lines, &reusable);
     ReleaseLines(reusable);
     FitLines(lines);
-    LetGoOfLongResultsSoon();
     OutputBuffer = lines;
     if (lines.size() <= KeptResultLines && FLastReplyBytes <= KeptReplyBytes) {
         FSpareLines = std::move(lines);
@@ -468,7 +462,6 @@ void TRPCLinkor::Call() {
             FResults.clear();
         }
         RunCall(&FResults);
-        LetGoOfLongResultsSoon();
         NotifyResultsAfterCall();
         return;
     }
@@ -485,10 +478,6 @@ void TRPCLinkor::Call() {
             }
         }
     } releaseSpare{FSpareResults};
-    struct LetGoSoon {
-        TRPCLinkor& component;
-        ~LetGoSoon() { component.LetGoOfLongResultsSoon(); }
-    } letGoSoon{*this};
     RunCall(&FResults, &FSpareResults);
     FitLines(FResults);
     NotifyResultsAfterCall();

@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class QTimer;
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -17,6 +15,8 @@ class QTimer;
 #include "linkor/client/LoginRecords.h"
 #include "linkor/client/TRPCLinkorReply.h"
 #include "linkor/wire/TlsSettings.h"
+
+class QTimer;
 
 class ELinkorError;
 class IContextItemCollection;
@@ -341,6 +341,10 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     // routed already.
     bool EnsureConnected();
     void PulseFromTimer();
+    // What a long result left for the next call to write over goes a moment
+    // after the last call, when nothing calls meanwhile.
+    void LetGoOfLongResultsSoon();
+    void LetGoOfLongResults();
 
     bool FClearParameters = true;
     bool FClearResults = true;
@@ -359,10 +363,7 @@ class LINKOR_EXPORT TRPCLinkor : public QObject {
     QStringList FSpareLines;
     // The size of the last call's reply data, in bytes.
     qsizetype FLastReplyBytes = 0;
-    // What a long result left for the next call to write over goes a moment
-    // after the last call, when nothing calls meanwhile.
-    void LetGoOfLongResultsSoon();
-    void LetGoOfLongResults();
+    // Goes off a moment after the last long result (LetGoOfLongResultsSoon).
     QTimer* FLetGoOfLongResults = nullptr;
     // A reply's lines took blocks of the thread's pool since it let go last.
     bool FLinesInPool = false;
