@@ -43,6 +43,34 @@ bool KeepsAscii(const char16_t (&toUnicode)[256]) {
 
 constexpr qsizetype AsciiRun = 16;
 
+constexpr qsizetype NarrowRun = 8;
+
+// Narrows NarrowRun code units when all of them are ASCII; false, with
+// nothing written, when one is not.
+inline bool NarrowAsciiRun(const char16_t* from, char* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+        return false;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+    return true;
+#else
+    char16_t high = 0;
+    for (qsizetype k = 0; k < NarrowRun; ++k) {
+        high |= from[k];
+    }
+    if (high >= 0x80) {
+        return false;
+    }
+    for (qsizetype k = 0; k < NarrowRun; ++k) {
+        to[k] = static_cast<char>(from[k]);
+    }
+    return true;
+#endif
+}
+
 // Widens AsciiRun bytes when all of them are ASCII; false, with nothing
 // written, when one is not.
 inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
@@ -139,41 +167,30 @@ void AnsiCodePage::EncodeAppend(QStringView text, QByteArray& out) const {
 }
 
 char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
-    // As in decoding: runs of ASCII are narrowed a run at a time (a loop the
-    // compiler vectorises), other runs go through the table.
-    constexpr qsizetype Run = 8;
+    // As in decoding: runs of ASCII are narrowed a run at a time, other runs
+    // go through the table.
     const auto* from = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
     qsizetype i = 0;
-    const auto narrowRun = [&](qsizetype at) {
-        char16_t high = 0;
-        for (qsizetype k = 0; k < Run; ++k) {
-            high |= from[at + k];
-        }
-        if (high < 0x80) {
-            for (qsizetype k = 0; k < Run; ++k) {
-                dest[at + k] = static_cast<char>(from[at + k]);
-            }
-        } else {
-            for (qsizetype k = 0; k < Run; ++k) {
-                dest[at + k] = static_cast<char>(fromUnicode_[from[at + k]]);
-            }
+    const auto throughTable = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            dest[k] = static_cast<char>(fromUnicode_[from[k]]);
         }
     };
-    if (asciiAsItself_ && size >= Run) {
-        for (; i + Run <= size; i += Run) {
-            narrowRun(i);
+    if (asciiAsItself_ && size >= NarrowRun) {
+        for (; i + NarrowRun <= size; i += NarrowRun) {
+            if (!NarrowAsciiRun(from + i, dest + i)) {
+                throughTable(i, i + NarrowRun);
+            }
         }
         // The rest as one more run that overlaps the last: its bytes come
         // out the same either time.
-        if (i < size) {
-            narrowRun(size - Run);
-            i = size;
+        if (i < size && !NarrowAsciiRun(from + size - NarrowRun, dest + size - NarrowRun)) {
+            throughTable(i, size);
         }
+        return dest + size;
     }
-    for (; i < size; ++i) {
-        dest[i] = static_cast<char>(fromUnicode_[from[i]]);
-    }
+    throughTable(i, size);
     return dest + size;
 }
 

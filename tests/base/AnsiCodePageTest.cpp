@@ -70,9 +70,10 @@ TEST(AnsiCodePage, OneBytePerUtf16Unit) {
     EXPECT_EQ(out, QByteArray("prefixa??b?") + '\0' + "\xE9?\x80");
 }
 
-// Runs of plain ASCII are widened a run at a time: a byte of the upper half
-// anywhere in or beside a run still goes through the code page's table.
-TEST(AnsiCodePage, DecodingInRunsAgreesWithByteByByte) {
+// Runs of plain ASCII are widened or narrowed a run at a time: a character of
+// the upper half anywhere in or beside a run still goes through the code
+// page's table.
+TEST(AnsiCodePage, CodingInRunsAgreesWithOneByOne) {
     RegistrySandbox sandbox;
     for (const char* name : {"windows-1252", "windows-1251"}) {
         NameCodePage(QString::fromLatin1(name));
@@ -83,17 +84,23 @@ TEST(AnsiCodePage, DecodingInRunsAgreesWithByteByByte) {
                 bytes += static_cast<char>(i % gap == 0 ? 0x80 + (i * 7) % 128 : 0x20 + i % 95);
             }
             QString expected;
+            QByteArray encoded;
             for (const char byte : bytes) {
                 expected += page.Decode(&byte, 1);
+                encoded += page.Encode(expected.right(1));
             }
             for (int start = 0; start < 17; ++start) {
                 EXPECT_EQ(page.Decode(bytes.constData() + start, bytes.size() - start),
                           expected.mid(start))
                     << name << " gap " << gap << " start " << start;
+                EXPECT_EQ(page.Encode(QStringView(expected).mid(start)), encoded.mid(start))
+                    << name << " gap " << gap << " start " << start;
             }
             // Texts of one run and a part, where the last run overlaps the one before.
             for (int length = 1; length <= 40; ++length) {
                 EXPECT_EQ(page.Decode(bytes.constData(), length), expected.left(length))
+                    << name << " gap " << gap << " length " << length;
+                EXPECT_EQ(page.Encode(QStringView(expected).left(length)), encoded.left(length))
                     << name << " gap " << gap << " length " << length;
             }
         }
