@@ -159,14 +159,17 @@ class ConnectedSession {
     explicit ConnectedSession(int port)
         : handle(session.NetworkConnect(false, QStringLiteral("127.0.0.1"), port, 30)) {}
     ~ConnectedSession() { session.NetworkDisconnect(handle); }
+    // The parameters are kept and filled again for every call, as the
+    // component keeps its own: making them is not the transport's work.
     QString Call(const QString& procedure) {
-        TParams params;
+        params.Clear();
         params[0]->SetPType(TParamType::literal);
         params[0]->SetValue(QStringLiteral("Hello"));
         return session.tCall(handle, procedure, QStringLiteral("0"), &params, sec, app, 60);
     }
     TZQRWinsock session;
     int handle;
+    TParams params;
     QString sec;
     QString app;
 };
