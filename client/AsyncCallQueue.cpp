@@ -236,7 +236,7 @@ void AsyncCallQueue::SendRunning() {
     QByteArray message = exchange_->TakeRequest();
     try {
         BuildParInto(message, running_->procedure, running_->version, running_->params.get(),
-                     component_.FTransport->CountWidth());
+                     component_.FTransport->CountWidth(), &component_.FTransport->LastCallStart());
     } catch (const std::exception& error) {
         Finish(std::move(*running_), ReplyBytes(),
                ELinkorError(QString::fromUtf8(error.what()), QStringLiteral("BuildPar"), 0, {}));

@@ -48,7 +48,7 @@ void EventLoopCalls::Send(CallRequest& request) {
     QByteArray message = exchange_->TakeRequest();
     try {
         BuildParInto(message, component.RemoteProcedure(), component.RpcVersion(),
-                     &component.Param(), session.CountWidth());
+                     &component.Param(), session.CountWidth(), &session.LastCallStart());
     } catch (...) {
         // A parameter that cannot be composed: the call form composes it
         // again and raises what it raises, before anything goes out.

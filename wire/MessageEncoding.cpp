@@ -13,6 +13,7 @@
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/Exception.h"
 #include "linkor/base/Params.h"
+#include "linkor/wire/CallMessageStart.h"
 #include "linkor/wire/ServerProcedures.h"
 
 // A message is composed in two passes over the same fields: the first adds up
@@ -228,6 +229,7 @@ class Writer {
         at_ += size;
     }
     void LPack(QStringView text) { at_ = packer_.LPack(text, at_); }
+    char* At() const { return at_; }
     void SPack(QStringView text) {
         Byte(static_cast<char>(text.size()));
         at_ = packer_.Text(text, at_);
@@ -337,13 +339,34 @@ void Entry(Out& out, TParamRecord& record) {
     }
 }
 
+// The message's start, up to its parameters: copied from `start` when it
+// holds this procedure's, else composed and, once written, kept there.
 template <typename Out>
-void CallMessage(Out& out, const QString& api, const QString& version, TParams* parameters,
-                 int countWidth) {
+void CallStart(Out& out, const QString& api, const QString& version, int countWidth,
+               CallMessageStart* start) {
+    if (start != nullptr && start->Holds(api, version, countWidth)) {
+        out.Bytes(start->Bytes().constData(), start->Bytes().size());
+        return;
+    }
+    [[maybe_unused]] const char* begin = nullptr;
+    if constexpr (Out::Writes) {
+        begin = out.At();
+    }
     Header(out, "11", countWidth, "2");
     out.SPack(version);
     out.SPack(api);
     out.Byte('5');
+    if constexpr (Out::Writes) {
+        if (start != nullptr) {
+            start->Keep(api, version, countWidth, begin, out.At() - begin);
+        }
+    }
+}
+
+template <typename Out>
+void CallMessage(Out& out, const QString& api, const QString& version, TParams* parameters,
+                 int countWidth, CallMessageStart* start = nullptr) {
+    CallStart(out, api, version, countWidth, start);
     bool anyEntry = false;
     if (parameters != nullptr) {
         const int count = parameters->Count();
@@ -415,9 +438,9 @@ QByteArray BuildPar(int, const QString& api, const QString& RPCVer, TParams* Par
 }
 
 void BuildParInto(QByteArray& message, const QString& api, const QString& RPCVer,
-                  TParams* Parameters, int countWidth) {
+                  TParams* Parameters, int countWidth, CallMessageStart* start) {
     ComposeInto(message, countWidth,
-                [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth); });
+                [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth, start); });
 }
 
 QByteArray BuildConnectCommand(const QString& localAddress, const QString& localName,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class CallMessageStart;
 class TParams;
 
 // The count width that every session starts with and nothing changes.
@@ -25,9 +26,11 @@ QByteArray SPack(const QString& text);
 QByteArray BuildPar(int hSocket, const QString& api, const QString& RPCVer, TParams* Parameters,
                     int countWidth = DefaultCountWidth);
 // The same message written into `message`, whose storage is reused when it is
-// large enough and not shared.
+// large enough and not shared. With `start`, the message's start is copied
+// from the last one composed there for the same procedure, and kept there.
 void BuildParInto(QByteArray& message, const QString& api, const QString& RPCVer,
-                  TParams* Parameters, int countWidth = DefaultCountWidth);
+                  TParams* Parameters, int countWidth = DefaultCountWidth,
+                  CallMessageStart* start = nullptr);
 
 // The connect command "TCPConnect" with the local address text, "0" and the
 // local name.

@@ -218,7 +218,7 @@ ReplyBytes TZQRWinsock::tCallBytes(int hSocket, const QString& api, const QStrin
     CallTiming::CallTimeLimit = TimeOut;
     ScopedWaitCursor waitCursor(api != ServerProcedure::ImHere);
     QByteArray& request = request_.ForNextMessage();
-    BuildParInto(request, api, apVer, Parameters, FCountWidth);
+    BuildParInto(request, api, apVer, Parameters, FCountWidth, &callStart_);
     ReplyBytes data = WireTraceOn() ? TracedNetCall(hSocket, request, api, apVer, Parameters)
                                     : NetCallBytes(hSocket, request, decoding);
     // Mostly both empty, which needs no assignment.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "linkor/wire/CallMessageStart.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ReplyBytes.h"
 #include "linkor/wire/RequestBuffer.h"
@@ -37,6 +38,8 @@ class TZQRWinsock {
     TZQRWinsock();
 
     int CountWidth() const { return FCountWidth; }
+    // The start of the last call message composed for this connection.
+    CallMessageStart& LastCallStart() { return callStart_; }
 
     // Opens a session; returns the socket handle, also when the handshake was
     // answered with "(connection lost)" (IsConnected then stays clear).
@@ -115,6 +118,7 @@ class TZQRWinsock {
     QByteArray replyBlock_;
     // The last call's message, its storage reused for the next one.
     RequestBuffer request_;
+    CallMessageStart callStart_;
     // The last short reply text tCall handed out; its storage takes the
     // next one's when the caller no longer shares it.
     QString text_;

@@ -6,6 +6,7 @@
 #include "linkor/base/Exception.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/base/Params.h"
+#include "linkor/wire/CallMessageStart.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RegistrySandbox.h"
@@ -216,6 +217,53 @@ TEST(BuildPar, NameAndVersionAtTheLimitOfTheShortLength) {
               tooLong);
     EXPECT_EQ(ExceptionText([] { BuildPar(0, QStringLiteral("P"), Repeated('1', 256), nullptr); }),
               tooLong);
+}
+
+// A connection keeps the start of its last message for the next call of the
+// same procedure: every message must still be the one composed afresh,
+// whatever changed since, and a message that cannot be composed keeps nothing.
+TEST(BuildPar, TheKeptStartOfTheLastMessageNeverChangesANewOne) {
+    TParams params;
+    params[0]->SetPType(TParamType::literal);
+    params[0]->SetValue(QStringLiteral("Hello"));
+    QString name = QStringLiteral("ZQR EXAMPLE ECHO STRING");
+    QString changedInPlace = name;
+    changedInPlace[0] = QLatin1Char('Y');
+    struct Case {
+        const char* what;
+        QString api;
+        QString version;
+        int width;
+    };
+    const Case cases[] = {
+        {"first", name, QStringLiteral("0"), DefaultCountWidth},
+        {"the same again", name, QStringLiteral("0"), DefaultCountWidth},
+        {"equal text in other storage", QString(name.constData(), name.size()), QStringLiteral("0"),
+         DefaultCountWidth},
+        {"the first units of the same storage", QString::fromRawData(name.constData(), 3),
+         QStringLiteral("0"), DefaultCountWidth},
+        {"a copy changed in place", changedInPlace, QStringLiteral("0"), DefaultCountWidth},
+        {"back to the first", name, QStringLiteral("0"), DefaultCountWidth},
+        {"another version", name, QStringLiteral("1.1"), DefaultCountWidth},
+        {"another width", name, QStringLiteral("1.1"), 5},
+        {"a shorter name", QStringLiteral("P"), QStringLiteral("1.1"), 5},
+        {"empty name and version", QString(), QString(), 5},
+        {"a name too long keeps nothing", Repeated('N', 256), QStringLiteral("0"), 5},
+        {"after the failure", QString(), QString(), 5},
+    };
+    CallMessageStart start;
+    QByteArray message;
+    for (const Case& c : cases) {
+        QByteArray fresh;
+        const QString freshError =
+            ExceptionText([&] { fresh = BuildPar(0, c.api, c.version, &params, c.width); });
+        const QString keptError = ExceptionText(
+            [&] { BuildParInto(message, c.api, c.version, &params, c.width, &start); });
+        EXPECT_EQ(keptError, freshError) << c.what;
+        if (freshError == QStringLiteral("(nothing raised)")) {
+            EXPECT_EQ(message, fresh) << c.what;
+        }
+    }
 }
 
 TEST(LPack, PadsTheLengthToTheWidth) {
