@@ -176,38 +176,6 @@ TEST_F(InstalledPackage, ProgramsRunFromThePrefixAlone) {
     EXPECT_TRUE(libraries.output.contains(fromPrefix)) << qPrintable(libraries.output);
 }
 
-TEST_F(InstalledPackage, AnOutsideProjectBuildsWithFindPackageAndCalls) {
-    const QString build = work->filePath(QStringLiteral("outside-cmake"));
-    QStringList configure{QStringLiteral("-S"),
-                          QStringLiteral(LINKOR_OUTSIDE_SOURCE_DIR),
-                          QStringLiteral("-B"),
-                          build,
-                          QStringLiteral("-G"),
-                          QStringLiteral("Ninja"),
-                          QStringLiteral("-DCMAKE_PREFIX_PATH=") + prefix,
-                          QStringLiteral("-DCMAKE_CXX_COMPILER=" LINKOR_CXX_COMPILER),
-                          QStringLiteral("-DCMAKE_CXX_FLAGS=" LINKOR_OUTSIDE_FLAGS),
-                          QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" LINKOR_OUTSIDE_FLAGS)};
-    const ProgramRun configured = RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), configure);
-    ASSERT_EQ(configured.exitCode, 0) << qPrintable(configured.output);
-    const ProgramRun built =
-        RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), {QStringLiteral("--build"), build});
-    ASSERT_EQ(built.exitCode, 0) << qPrintable(built.output);
-
-    const ProgramRun call = RunProgram(QDir(build).filePath(QStringLiteral("outside_call")),
-                                       ServerArguments(), ProgramEnvironment());
-    EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
-    EXPECT_EQ(call.output, QStringLiteral("connected: yes\necho: ") + Phrase +
-                               QStringLiteral("\nuser: LINKOR,DEMO\nconnected: no\n"
-                                              "outside's own client/Trpcl.h\n"));
-
-    const ProgramRun widgets = RunProgram(QDir(build).filePath(QStringLiteral("outside_widgets")),
-                                          ServerArguments(), ProgramEnvironment());
-    EXPECT_EQ(widgets.exitCode, 0) << qPrintable(widgets.output);
-    EXPECT_TRUE(widgets.output.contains(QStringLiteral("finished: ") + Phrase))
-        << qPrintable(widgets.output);
-}
-
 // Builds the outside project against the installed package; the directory
 // built, or empty with the failure recorded.
 QString BuildOutsideProject(const QString& build, const QString& prefix) {
@@ -222,11 +190,33 @@ QString BuildOutsideProject(const QString& build, const QString& prefix) {
                                 QStringLiteral("-DCMAKE_CXX_FLAGS=" LINKOR_OUTSIDE_FLAGS),
                                 QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" LINKOR_OUTSIDE_FLAGS)};
     const ProgramRun configured = RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), configure);
-    EXPECT_EQ(configured.exitCode, 0) << qPrintable(configured.output);
+    if (configured.exitCode != 0) {
+        ADD_FAILURE() << "configure: " << qPrintable(configured.output);
+        return {};
+    }
     const ProgramRun built =
         RunProgram(QStringLiteral(LINKOR_CMAKE_COMMAND), {QStringLiteral("--build"), build});
     EXPECT_EQ(built.exitCode, 0) << qPrintable(built.output);
-    return configured.exitCode == 0 && built.exitCode == 0 ? build : QString();
+    return built.exitCode == 0 ? build : QString();
+}
+
+TEST_F(InstalledPackage, AnOutsideProjectBuildsWithFindPackageAndCalls) {
+    const QString build =
+        BuildOutsideProject(work->filePath(QStringLiteral("outside-cmake")), prefix);
+    ASSERT_FALSE(build.isEmpty());
+
+    const ProgramRun call = RunProgram(QDir(build).filePath(QStringLiteral("outside_call")),
+                                       ServerArguments(), ProgramEnvironment());
+    EXPECT_EQ(call.exitCode, 0) << qPrintable(call.output);
+    EXPECT_EQ(call.output, QStringLiteral("connected: yes\necho: ") + Phrase +
+                               QStringLiteral("\nuser: LINKOR,DEMO\nconnected: no\n"
+                                              "outside's own client/Trpcl.h\n"));
+
+    const ProgramRun widgets = RunProgram(QDir(build).filePath(QStringLiteral("outside_widgets")),
+                                          ServerArguments(), ProgramEnvironment());
+    EXPECT_EQ(widgets.exitCode, 0) << qPrintable(widgets.output);
+    EXPECT_TRUE(widgets.output.contains(QStringLiteral("finished: ") + Phrase))
+        << qPrintable(widgets.output);
 }
 
 // Sets this process's registry directory for the object's lifetime, so that
