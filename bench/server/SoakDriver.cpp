@@ -40,17 +40,16 @@
 #include <vector>
 
 #include "DemoServerProcess.h"
+#include "WinsockSession.h"
 #include "WireTestClient.h"
 #include "bench/support/Affinity.h"
 #include "bench/support/LoopbackClient.h"
 #include "linkor/base/AnsiCodePage.h"
-#include "linkor/base/Params.h"
 #include "linkor/server/sts/SamlAssertion.h"
 #include "linkor/token/TokenRequestBody.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
-#include "linkor/wire/Wsockc.h"
 #include "tests/token/TestPki.h"
 
 namespace {
@@ -559,22 +558,9 @@ void FirstConcurrentSignOns() {
     Report(row);
 }
 
-// "KMV ESSO VALIDATE" with `token` in numbered pieces, on a new connection.
+// "KMV ESSO VALIDATE" on a new connection.
 QStringList ValidateToken(int port, const QString& token) {
-    TZQRWinsock session;
-    const int socket = session.NetworkConnect(false, QStringLiteral("127.0.0.1"), port, 10);
-    TParams params;
-    TParamRecord* param = params.GetParameter(0);
-    param->SetPType(TParamType::global);
-    for (qsizetype start = 0, k = 0; start < token.size(); start += 200, ++k) {
-        param->Mult()->SetFMultiple(QString::number(k), token.mid(start, 200));
-    }
-    QString security;
-    QString application;
-    const QString data = session.tCall(socket, ServerProcedure::EssoValidate, QStringLiteral("0"),
-                                       &params, security, application, 10);
-    session.NetworkDisconnect(socket);
-    return data.split(QStringLiteral("\r\n"));
+    return WinsockSession(QStringLiteral("127.0.0.1"), port).ValidateToken(token).lines;
 }
 
 // A federated token presented once, then again after the server ends (by

@@ -9,11 +9,9 @@
 #include <functional>
 
 #include "DemoServerProcess.h"
-#include "linkor/base/Params.h"
+#include "WinsockSession.h"
 #include "linkor/server/Store.h"
 #include "linkor/server/sts/SamlAssertion.h"
-#include "linkor/wire/ServerProcedures.h"
-#include "linkor/wire/Wsockc.h"
 
 namespace {
 
@@ -22,22 +20,9 @@ const FederatedIdentity Someone{QStringLiteral("someone@auth.qvn.sample"),
                                 QStringLiteral("SOMEONE"), QStringLiteral("S-1-5-21-1-2-3-4242")};
 const QString UsedAlready = QStringLiteral("This token has been used already.");
 
-// "KMV ESSO VALIDATE" on a new connection, the token in numbered pieces.
+// "KMV ESSO VALIDATE" on a new connection.
 QStringList Validate(const DemoServerProcess& server, const QString& token) {
-    TZQRWinsock session;
-    const int socket = session.NetworkConnect(false, server.Host(), server.Port(), 30);
-    TParams params;
-    TParamRecord* param = params.GetParameter(0);
-    param->SetPType(TParamType::global);
-    for (qsizetype start = 0, k = 0; start < token.size(); start += 200, ++k) {
-        param->Mult()->SetFMultiple(QString::number(k), token.mid(start, 200));
-    }
-    QString security;
-    QString application;
-    const QString data = session.tCall(socket, ServerProcedure::EssoValidate, QStringLiteral("0"),
-                                       &params, security, application, 30);
-    session.NetworkDisconnect(socket);
-    return data.split(QStringLiteral("\r\n"));
+    return WinsockSession(server.Host(), server.Port()).ValidateToken(token).lines;
 }
 
 class TokenReplay : public testing::Test {

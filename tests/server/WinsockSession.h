@@ -31,11 +31,26 @@ class WinsockSession {
             params.GetParameter(i)->SetPType(TParamType::literal);
             params.GetParameter(i)->SetValue(literals[i]);
         }
+        return Call(procedure, params);
+    }
+
+    Result Call(const QString& procedure, TParams& params) {
         QString security;
         QString application;
         const QString data = session_.tCall(socket_, procedure, QStringLiteral("0"), &params,
                                             security, application, CallLimitSeconds);
         return Result{security, data.split(QStringLiteral("\r\n"))};
+    }
+
+    // "KMV ESSO VALIDATE" with `token` in numbered pieces of 200 characters.
+    Result ValidateToken(const QString& token) {
+        TParams params;
+        TParamRecord* param = params.GetParameter(0);
+        param->SetPType(TParamType::global);
+        for (qsizetype start = 0, k = 0; start < token.size(); start += TokenPieceLength, ++k) {
+            param->Mult()->SetFMultiple(QString::number(k), token.mid(start, TokenPieceLength));
+        }
+        return Call(ServerProcedure::EssoValidate, params);
     }
 
     // "KMV AV CODE" with an enciphered code pair.
@@ -45,6 +60,7 @@ class WinsockSession {
 
   private:
     static constexpr int CallLimitSeconds = 30;
+    static constexpr qsizetype TokenPieceLength = 200;
     TZQRWinsock session_;
     int socket_ = 0;
 };

@@ -30,7 +30,6 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
-#include "linkor/wire/Wsockc.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -122,22 +121,9 @@ class TokenRoad : public testing::Test {
         return finished;
     }
 
-    // "KMV ESSO VALIDATE" with `token` in pieces of 200, on a new connection.
+    // "KMV ESSO VALIDATE" on a new connection.
     static QStringList Validate(const QString& token) {
-        TZQRWinsock session;
-        const int socket = session.NetworkConnect(false, server->Host(), server->Port(), 30);
-        TParams params;
-        TParamRecord* param = params.GetParameter(0);
-        param->SetPType(TParamType::global);
-        for (qsizetype start = 0, k = 0; start < token.size(); start += 200, ++k) {
-            param->Mult()->SetFMultiple(QString::number(k), token.mid(start, 200));
-        }
-        QString security;
-        QString application;
-        const QString data = session.tCall(socket, EssoValidate, QStringLiteral("0"), &params,
-                                           security, application, 30);
-        session.NetworkDisconnect(socket);
-        return data.split(QStringLiteral("\r\n"));
+        return WinsockSession(server->Host(), server->Port()).ValidateToken(token).lines;
     }
 
     static std::unique_ptr<TestPki> pki;
