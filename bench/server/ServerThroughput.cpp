@@ -41,6 +41,7 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -91,16 +92,9 @@ class BaselineProcess {
     bool Start(const QString& executable, int threads, QString& error) {
         process_.start(executable, {QStringLiteral("--threads"), QString::number(threads)});
         const QRegularExpression listening(QStringLiteral("listening on 127.0.0.1:(\\d+)"));
-        QByteArray output;
-        const QDeadlineTimer deadline(StartLimitMs);
-        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-            output += process_.readAllStandardOutput();
-            const QRegularExpressionMatch match = listening.match(QString::fromLatin1(output));
-            if (match.hasMatch()) {
-                port_ = match.captured(1).toInt();
-                return true;
-            }
+        port_ = AwaitListeningPort(process_, listening, QDeadlineTimer(StartLimitMs));
+        if (port_ != 0) {
+            return true;
         }
         error = QStringLiteral("%1 did not report listening: %2")
                     .arg(executable, QString::fromLocal8Bit(process_.readAllStandardError()));

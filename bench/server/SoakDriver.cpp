@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,7 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/token/TestPki.h"
 
 namespace {
@@ -742,14 +744,7 @@ class StsProcess {
              pki.ServiceKey(), "--client-ca", pki.CaFile(), "--signing-key", pki.SigningKeyFile(),
              "--identities", QStringLiteral(LINKOR_SOURCE_DIR "/server/seeds/identities.json")});
         static const QRegularExpression listening(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
-        QByteArray output;
-        const Clock::time_point start = Clock::now();
-        while (port_ == 0 && MsSince(start) < 30000 && process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(1000);
-            output += process_.readAllStandardOutput();
-            const QRegularExpressionMatch match = listening.match(QString::fromLocal8Bit(output));
-            port_ = match.hasMatch() ? match.captured(1).toInt() : 0;
-        }
+        port_ = AwaitListeningPort(process_, listening, QDeadlineTimer(30000));
         if (port_ == 0) {
             std::fprintf(stderr, "soak: %s did not start: %s\n", qPrintable(stsPath),
                          process_.readAllStandardError().constData());

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "tests/support/ServerProcess.h"
+
 namespace {
 
 const QString Sshd = QStringLiteral("/usr/sbin/sshd");
@@ -44,12 +46,8 @@ QString ThrowawaySshd::WhyUnavailable() {
 }
 
 ThrowawaySshd::~ThrowawaySshd() {
-    if (server_ && server_->state() != QProcess::NotRunning) {
-        server_->terminate();
-        if (!server_->waitForFinished(5000)) {
-            server_->kill();
-            server_->waitForFinished(5000);
-        }
+    if (server_) {
+        StopProcess(*server_, 5000);
     }
     if (userMade_) {
         Run(QStringLiteral("userdel"), {user_});

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include "tests/support/ServerProcess.h"
+
 namespace {
 
 constexpr int StopLimitMs = 10000;
@@ -108,19 +110,9 @@ bool DemoServerProcess::Launch() {
         error_ = QStringLiteral("%1 did not start: %2").arg(executable, process_->errorString());
         return false;
     }
-    QByteArray output;
-    const QDeadlineTimer deadline(options_.startLimit);
-    while (!deadline.hasExpired()) {
-        output += process_->readAllStandardOutput();
-        const QRegularExpressionMatch match = ListeningLine.match(QString::fromLocal8Bit(output));
-        if (match.hasMatch()) {
-            port_ = match.captured(1).toInt();
-            return true;
-        }
-        if (process_->state() == QProcess::NotRunning) {
-            break;
-        }
-        process_->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+    port_ = AwaitListeningPort(*process_, ListeningLine, QDeadlineTimer(options_.startLimit));
+    if (port_ != 0) {
+        return true;
     }
     error_ = QStringLiteral("The server did not report listening. Its error output: %1")
                  .arg(ErrorOutput());
@@ -132,16 +124,7 @@ bool DemoServerProcess::Stop() {
     if (!process_) {
         return false;
     }
-    bool clean = false;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (process_->waitForFinished(StopLimitMs)) {
-            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
-        } else {
-            process_->kill();
-            process_->waitForFinished(StopLimitMs);
-        }
-    }
+    const bool clean = StopProcess(*process_, StopLimitMs);
     errorOutput_ += process_->readAllStandardError();
     process_.reset();
     return clean;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include "tests/support/ServerProcess.h"
 #include "tests/token/TestPki.h"
 
 namespace {
@@ -29,16 +30,9 @@ bool TokenServiceProcess::Start(const TestPki& pki, const QStringList& extraArgu
                     QStringLiteral(LINKOR_SOURCE_DIR "/server/seeds/identities.json")} +
             extraArguments);
     static const QRegularExpression listening(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
-    QByteArray output;
-    const QDeadlineTimer deadline(StartLimitMs);
-    while (!deadline.hasExpired() && process_->state() != QProcess::NotRunning) {
-        process_->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-        output += process_->readAllStandardOutput();
-        const QRegularExpressionMatch match = listening.match(QString::fromLocal8Bit(output));
-        if (match.hasMatch()) {
-            port_ = match.captured(1).toInt();
-            return true;
-        }
+    port_ = AwaitListeningPort(*process_, listening, QDeadlineTimer(StartLimitMs));
+    if (port_ != 0) {
+        return true;
     }
     error_ = QStringLiteral("qvn-sample-sts did not start: ") +
              QString::fromLocal8Bit(process_->readAllStandardError());
@@ -50,16 +44,7 @@ bool TokenServiceProcess::Stop() {
     if (!process_) {
         return false;
     }
-    bool clean = false;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (process_->waitForFinished(StopLimitMs)) {
-            clean = process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
-        } else {
-            process_->kill();
-            process_->waitForFinished(StopLimitMs);
-        }
-    }
+    const bool clean = StopProcess(*process_, StopLimitMs);
     process_.reset();
     return clean;
 }
