@@ -2,10 +2,6 @@
 // notification window to PNG files: render_sample_windows OUTPUT_DIR
 // [SEED_FILE]. The notification text comes from the seed file when given.
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -20,33 +16,17 @@
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ZQRRich20.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/support/WindowPictures.h"
 
 namespace {
 
 QStringList IntroLines(const QString& seedFile) {
-    QFile file(seedFile);
-    QStringList lines;
-    if (!seedFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        for (const QJsonValue& line :
-             QJsonDocument::fromJson(file.readAll()).object().value("intro").toArray()) {
-            lines.append(line.toString());
-        }
+    const QStringList lines = SeedIntroLines(seedFile);
+    if (!lines.isEmpty()) {
+        return lines;
     }
-    if (lines.isEmpty()) {
-        lines = QStringList{"Welcome to the Qvn Sample Server.", "",
-                            "Authorised use only; see https://example.org/policy"};
-    }
-    return lines;
-}
-
-bool Save(QWidget& widget, const QDir& out, const QString& name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString path = out.filePath(name + ".png");
-    const bool saved = widget.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    widget.hide();
-    return saved;
+    return {"Welcome to the Qvn Sample Server.", "",
+            "Authorised use only; see https://example.org/policy"};
 }
 
 }  // namespace
@@ -71,12 +51,12 @@ int main(int argc, char** argv) {
     sample.AuthServer->setText(QStringLiteral("127.0.0.1"));
     sample.AuthPort->setText(QStringLiteral("9300"));
     sample.edtPhrase->setText(QStringLiteral("Hello from the sample"));
-    saved = Save(sample, out, QStringLiteral("QvnSample1")) && saved;
+    saved = SaveWindowPicture(sample, out, QStringLiteral("QvnSample1")) && saved;
 
     ScriptedSignonUserInterface ui;
     DivisionChoice choice({"3", "1^MAIN CAMPUS^500^0", "2^ANNEX^612^1", "3^CLINIC^45^0"}, 3, ui);
     TSelDivForm divisions(choice);
-    saved = Save(divisions, out, QStringLiteral("SelDiv")) && saved;
+    saved = SaveWindowPicture(divisions, out, QStringLiteral("SelDiv")) && saved;
 
     TRPCLinkor component;
     component.SetFedoLogonName(QStringLiteral("JDOE"));
@@ -86,6 +66,6 @@ int main(int argc, char** argv) {
     TfrmSignonMsg message(notification);
     message.mmoMsg->Lines().AddStrings(IntroLines(seed));
     message.DescribeConnection();
-    saved = Save(message, out, QStringLiteral("frmSignonMessage")) && saved;
+    saved = SaveWindowPicture(message, out, QStringLiteral("frmSignonMessage")) && saved;
     return saved ? 0 : 1;
 }

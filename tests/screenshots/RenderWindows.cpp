@@ -2,10 +2,6 @@
 // files: render_windows OUTPUT_DIR [SEED_FILE]. The intro text comes from the
 // demo server's seed file when one is given.
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,33 +26,17 @@
 #include "linkor/util/LinkorApplication.h"
 #include "linkor/util/ZQRRich20.h"
 #include "linkor/util/fRPCLErrMsg.h"
+#include "tests/support/WindowPictures.h"
 
 namespace {
 
 QStringList IntroLines(const QString& seedFile) {
-    QFile file(seedFile);
-    if (!seedFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        QStringList lines;
-        for (const QJsonValue& line :
-             QJsonDocument::fromJson(file.readAll()).object().value("intro").toArray()) {
-            lines.append(line.toString());
-        }
-        if (!lines.isEmpty()) {
-            return lines;
-        }
+    const QStringList lines = SeedIntroLines(seedFile);
+    if (!lines.isEmpty()) {
+        return lines;
     }
     return {"Welcome to the Qvn Sample Server.", "",
             "This is a demonstration system. Sign on with a demo code pair."};
-}
-
-bool Save(QWidget& widget, const QDir& out, const QString& name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString path = out.filePath(name + ".png");
-    const bool saved = widget.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-    widget.hide();
-    return saved;
 }
 
 TZQRRichEdit* IntroViewer(QWidget& parent, const QStringList& lines, bool links) {
@@ -98,7 +78,7 @@ int main(int argc, char** argv) {
     auto* introLayout = new QVBoxLayout(&introPanel);
     introLayout->setContentsMargins(4, 4, 4, 4);
     introLayout->addWidget(IntroViewer(introPanel, intro, false));
-    ok &= Save(introPanel, out, "intro_viewer");
+    ok &= SaveWindowPicture(introPanel, out, "intro_viewer");
 
     QWidget messagePanel;
     messagePanel.resize(600, 300);
@@ -109,41 +89,41 @@ int main(int argc, char** argv) {
             << "Help: www.example.org/linkor or mail help@example.org";
     TZQRRichEdit* linked = IntroViewer(messagePanel, message, true);
     messageLayout->addWidget(linked);
-    ok &= Save(messagePanel, out, "viewer_with_links");
+    ok &= SaveWindowPicture(messagePanel, out, "viewer_with_links");
 
     TfrmErrMsg error;
     error.AddLine("Error 10061: WSAECONNREFUSED - Connection refused.");
-    ok &= Save(error, out, "error_window");
+    ok &= SaveWindowPicture(error, out, "error_window");
 
     TfrmErrMsg about;
     about.setWindowTitle("About RPCLinkor");
     about.AddLine("RPCLinkor Version is ZQR*1.1*65");
-    ok &= Save(about, out, "about_window");
+    ok &= SaveWindowPicture(about, out, "about_window");
 
     QMessageBox box(QMessageBox::Critical, "Error", "Not a valid access/verify code pair.",
                     QMessageBox::Ok);
-    ok &= Save(box, out, "error_box");
+    ok &= SaveWindowPicture(box, out, "error_box");
 
     QMessageBox reset(QMessageBox::Warning, "Warning",
                       "Are you sure you want to reset all settings to their defaults?",
                       QMessageBox::Yes | QMessageBox::No);
-    ok &= Save(reset, out, "reset_question");
+    ok &= SaveWindowPicture(reset, out, "reset_question");
 
     TfrmSignonConfig properties;
     properties.rgrWindowPosition->SetItemIndex(1);
     properties.rgrWindowSize->SetItemIndex(0);
     properties.rgrIntroBackClr->SetItemIndex(0);
-    ok &= Save(properties, out, "signon_properties");
+    ok &= SaveWindowPicture(properties, out, "signon_properties");
 
     TfrmSignonDialog background;
-    ok &= Save(background, out, "question_background");
+    ok &= SaveWindowPicture(background, out, "question_background");
     TfrmSignonDialog font;
     font.Label1->setText("Do you want to use the Default Font face and size?");
-    ok &= Save(font, out, "question_font");
+    ok &= SaveWindowPicture(font, out, "question_font");
 
     TZQRFontDialog fonts;
     fonts.SetFont(TFont{"Courier New", 10, TFontStyle::fsBold, RGBToColor(0, 0, 128)});
-    ok &= Save(fonts, out, "font_dialog");
+    ok &= SaveWindowPicture(fonts, out, "font_dialog");
 
     // The sign-on window as the demo server fills it, and the verify-code
     // change being typed.
@@ -153,21 +133,21 @@ int main(int argc, char** argv) {
     TfrmSignon signon(signonLogic);
     signon.introText->Lines().AddStrings(intro);
     signon.accessCode->setText("DEMO1");
-    ok &= Save(signon, out, "signon_window");
+    ok &= SaveWindowPicture(signon, out, "signon_window");
 
     TVCEdit change;
     TfrmVCEdit verifyCodeChange(change);
     verifyCodeChange.edtOldVC->setText("OLDVER1!");
     verifyCodeChange.edtNewVC->setText("NEWVER1!");
-    ok &= Save(verifyCodeChange, out, "verify_code_change");
+    ok &= SaveWindowPicture(verifyCodeChange, out, "verify_code_change");
 
     TSSHUsername sshUser;
     sshUser.edtUsername->setText("tunnel.user");
-    ok &= Save(sshUser, out, "ssh_username");
+    ok &= SaveWindowPicture(sshUser, out, "ssh_username");
 
     TfPlinkPassword plinkPassword;
     plinkPassword.edtPassword->setText("password");
-    ok &= Save(plinkPassword, out, "plink_password");
+    ok &= SaveWindowPicture(plinkPassword, out, "plink_password");
 
     return ok ? 0 : 1;
 }
