@@ -9,33 +9,14 @@
 #include <memory>
 
 #include "linkor/client/TRPCLinkorReply.h"
-#include "linkor/client/Trpcl.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
-#include "tests/signon/Conversation.h"
-#include "tests/support/RegistrySandbox.h"
-#include "tests/support/ScriptedServer.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/client/CodePairComponent.h"
 #include "tests/support/ShortTimeLimit.h"
 
 namespace {
 
 constexpr int WaitMs = 10'000;
-const QString AppProc = QStringLiteral("APP PROC");
-
-// The handshake and a silent sign-on, played on one connection.
-ScriptedServer& SignOn(ScriptedServer& server) {
-    server.AcceptHandshake();
-    for (const Exchange& exchange : SilentSignOn()) {
-        server.ExpectRequest().Reply(exchange.security, {},
-                                     Conversation::ReplyData(exchange.lines));
-    }
-    return server;
-}
-
-QByteArray Answer(const QString& line) {
-    return ScriptedServer::EncodeReply({}, {}, line.toLatin1());
-}
 
 // The procedures of the requests after the sign-on.
 QStringList CallsAfterSignOn(const ScriptedServer& server) {
@@ -48,12 +29,8 @@ QStringList CallsAfterSignOn(const ScriptedServer& server) {
     return names;
 }
 
-class AsyncCall : public testing::Test {
+class AsyncCall : public CodePairComponent {
   protected:
-    void SetUp() override {
-        component.SetServer(QStringLiteral("127.0.0.1"));
-        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
-    }
     void Use(ScriptedServer& server) {
         server.Start();
         component.SetListenerPort(server.Port());
@@ -69,16 +46,11 @@ class AsyncCall : public testing::Test {
     static bool Ended(const TRPCLinkorReply* reply) {
         return QTest::qWaitFor([reply] { return reply->isFinished(); }, WaitMs);
     }
-
-    RegistrySandbox registry;
-    ScriptedSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
 };
 
 TEST_F(AsyncCall, TenCallsStartedAtOnceComeBackInOrder) {
     ScriptedServer server;
-    SignOn(server);
+    ScriptSilentSignOn(server);
     for (int i = 0; i < 10; ++i) {
         server.ExpectRequest().Send(Answer(QStringLiteral("answer %1\r\nsecond").arg(i)));
     }
@@ -117,7 +89,7 @@ TEST_F(AsyncCall, TenCallsStartedAtOnceComeBackInOrder) {
 // keep their lines, and a reply deleted while it waits its turn never goes out.
 TEST_F(AsyncCall, WhatOneCallLeavesServesTheNextWithoutShowingThrough) {
     ScriptedServer server;
-    SignOn(server);
+    ScriptSilentSignOn(server);
     server.ExpectRequest().Send(Answer(QStringLiteral("a first, longer line\r\ntwo")));
     server.ExpectRequest().Send(Answer(QStringLiteral("b")));
     server.ExpectRequest().Send(Answer(QStringLiteral("c")));
@@ -164,7 +136,7 @@ TEST_F(AsyncCall, WhatOneCallLeavesServesTheNextWithoutShowingThrough) {
 
 TEST_F(AsyncCall, OnRPCCallAndCallFinishedSeeTheCallAsABlockingOneDoes) {
     ScriptedServer server;
-    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("echoed")));
+    ScriptSilentSignOn(server).ExpectRequest().Send(Answer(QStringLiteral("echoed")));
     Use(server);
     component.SetConnected(true);
     QString seenProcedure;
@@ -202,7 +174,7 @@ class AbortAtEveryStep : public AsyncCall, public testing::WithParamInterface<Ab
 TEST_P(AbortAtEveryStep, LeavesTheComponentAbleToCallAgain) {
     const AbortCase& step = GetParam();
     ScriptedServer server;
-    SignOn(server).ExpectRequest();
+    ScriptSilentSignOn(server).ExpectRequest();
     if (step.abortWhileWaitingItsTurn) {
         server.Hold().Send(Answer(QStringLiteral("first")));
         server.ExpectRequest().Send(Answer(QStringLiteral("after")));
@@ -211,7 +183,7 @@ TEST_P(AbortAtEveryStep, LeavesTheComponentAbleToCallAgain) {
             server.Send(step.sentBeforeStall);
         }
         server.Stall().NextConnection();
-        SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+        ScriptSilentSignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
     }
     Use(server);
     component.SetConnected(true);
@@ -265,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, AbortAtEveryStep,
 
 TEST_F(AsyncCall, TakesItsOwnTimeLimitOfOneSecond) {
     ScriptedServer server;
-    SignOn(server).ExpectRequest().Stall();
+    ScriptSilentSignOn(server).ExpectRequest().Stall();
     Use(server);
     component.SetConnected(true);
     component.SetRPCTimeLimit(1);
@@ -283,7 +255,7 @@ TEST_F(AsyncCall, TakesItsOwnTimeLimitOfOneSecond) {
 
 TEST_F(AsyncCall, APulseTakesItsTurnBetweenCallsNeverInsideOne) {
     ScriptedServer server;
-    SignOn(server).ExpectRequest().Hold().Send(Answer(QStringLiteral("one")));
+    ScriptSilentSignOn(server).ExpectRequest().Hold().Send(Answer(QStringLiteral("one")));
     server.ExpectRequest().Send(Answer(QStringLiteral("two")));
     server.ExpectRequest().Send(Answer(QStringLiteral("three")));
     server.ExpectRequest().Send(Answer(QString()));  // the pulse
@@ -311,7 +283,8 @@ TEST_F(AsyncCall, ReportsProgressOfA64MiBReply) {
         data[i] = '\n';
     }
     ScriptedServer server;
-    SignOn(server).ExpectRequest().Send(ScriptedServer::EncodeReply({}, {}, data), 1 << 20);
+    ScriptSilentSignOn(server).ExpectRequest().Send(ScriptedServer::EncodeReply({}, {}, data),
+                                                    1 << 20);
     Use(server);
     component.SetConnected(true);
 

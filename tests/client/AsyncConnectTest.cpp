@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cctype>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "linkor/client/TRPCLinkorReply.h"
@@ -23,8 +24,9 @@
 #include "linkor/wire/AsyncConnect.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "tests/client/CodePairComponent.h"
 #include "tests/signon/Conversation.h"
-#include "tests/support/RegistrySandbox.h"
+#include "tests/support/GivenUpConnect.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -32,21 +34,6 @@
 namespace {
 
 constexpr int WaitMs = 10'000;
-const QString AppProc = QStringLiteral("APP PROC");
-
-ScriptedServer& SignOn(ScriptedServer& server) {
-    server.AcceptHandshake();
-    for (const Exchange& exchange : SilentSignOn()) {
-        server.ExpectRequest().Reply(exchange.security, {},
-                                     Conversation::ReplyData(exchange.lines));
-    }
-    return server;
-}
-
-QByteArray Answer(const QString& line) {
-    return ScriptedServer::EncodeReply({}, {}, line.toLatin1());
-}
-
 // A loopback listener whose queue of finished connects is full: the kernel
 // drops further connection requests, so a connect to it waits.
 class FullListener {
@@ -122,12 +109,8 @@ class TestResolver {
     AsyncConnect::Answer kept_;
 };
 
-class AsyncConnectTest : public testing::Test {
+class AsyncConnectTest : public CodePairComponent {
   protected:
-    void SetUp() override {
-        component.SetServer(QStringLiteral("127.0.0.1"));
-        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
-    }
     TRPCLinkorReply* Start() {
         component.SetRemoteProcedure(AppProc);
         return component.asyncCall();
@@ -135,12 +118,45 @@ class AsyncConnectTest : public testing::Test {
     static bool Ended(const TRPCLinkorReply* reply) {
         return QTest::qWaitFor([reply] { return reply->isFinished(); }, WaitMs);
     }
+    // After the given-up connect, a call connects, signs on and is answered.
+    void ExpectTheNextCallAnswered(const GivenUpConnect& givenUp) {
+        TRPCLinkorReply* again = Start();
+        ASSERT_TRUE(Ended(again));
+        EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
+        EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
+        EXPECT_TRUE(component.Connected());
+        EXPECT_EQ(givenUp.ConnectionChanges(), 1);
+    }
 
-    RegistrySandbox registry;
-    ScriptedSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
+    // Scripts the handshake and the first `answered` calls of `signOn`, then
+    // a server that does not answer; on the next connection the whole
+    // sign-on and a call answered with "after". Starts the server.
+    void ScriptStallAt(ScriptedServer& server, const std::vector<Exchange>& signOn, int answered) {
+        ScriptHandshakeAndAnswers(server,
+                                  std::span(signOn).first(static_cast<std::size_t>(answered)))
+            .ExpectRequest()
+            .Stall()
+            .NextConnection();
+        ScriptHandshakeAndAnswers(server, signOn)
+            .ExpectRequest()
+            .Send(Answer(QStringLiteral("after")));
+        server.Start();
+        component.SetListenerPort(server.Port());
+    }
+    // The handshake, the calls answered and the one that waits went out,
+    // only while the event loop turns; the connect waits on.
+    void ExpectTheConnectWaitsOn(const ScriptedServer& server, const std::vector<Exchange>& signOn,
+                                 int answered, const TRPCLinkorReply* stalled) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
+        EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure,
+                  signOn[static_cast<std::size_t>(answered)].procedure);
+        ASSERT_TRUE(TimerTicks(3, WaitMs));
+        EXPECT_FALSE(stalled->isFinished());
+        EXPECT_TRUE(component.IsConnecting());
+    }
+
     TestResolver resolver;
-    TRPCLinkor component;
 };
 
 enum class Stall { Resolve, Connect, Tls, Handshake };
@@ -159,7 +175,7 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     if (step == Stall::Handshake) {
         server.ExpectRequest().Stall().NextConnection();
     }
-    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    ScriptSilentSignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
     server.Start();
     FullListener full;
     ASSERT_TRUE(full.Ok());
@@ -176,7 +192,7 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     }
     resolver.Stall(step == Stall::Resolve);
 
-    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
+    GivenUpConnect givenUp(component);
     TRPCLinkorReply* stalled = Start();
     // The call returned at once: nothing was opened yet.
     EXPECT_FALSE(component.Connected());
@@ -203,13 +219,7 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     ASSERT_TRUE(EventLoopTurned(WaitMs));
     EXPECT_FALSE(stalled->isFinished());
 
-    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
-    stalled->abort();
-    ASSERT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
-    EXPECT_FALSE(component.IsConnecting());
-    EXPECT_FALSE(component.Connected());
-    EXPECT_EQ(connectedSpy.count(), 0);
+    ASSERT_NO_FATAL_FAILURE(givenUp.Abort(stalled));
     if (step == Stall::Handshake) {
         EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
     }
@@ -219,15 +229,11 @@ TEST_P(AbortAConnectAtEveryStep, LeavesTheComponentAbleToConnectAndCallAgain) {
     }
     // A late answer to the given-up question changes nothing.
     resolver.AnswerLate();
+    givenUp.ExpectNothingLater(WaitMs);
 
     resolver.Stall(false);
     component.SetListenerPort(server.Port());
-    TRPCLinkorReply* again = Start();
-    ASSERT_TRUE(Ended(again));
-    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
-    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
-    EXPECT_TRUE(component.Connected());
-    EXPECT_EQ(connectedSpy.count(), 1);
+    ExpectTheNextCallAnswered(givenUp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,51 +250,19 @@ class AbortASilentSignOnAtEveryCall : public AsyncConnectTest,
 
 TEST_P(AbortASilentSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgain) {
     const int answered = GetParam();
-    const std::vector<Exchange> signOn = SilentSignOn();
     ScriptedServer server;
-    server.AcceptHandshake();
-    for (int i = 0; i < answered; ++i) {
-        server.ExpectRequest().Reply(signOn[i].security, {},
-                                     Conversation::ReplyData(signOn[i].lines));
-    }
-    server.ExpectRequest().Stall().NextConnection();
-    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
-    server.Start();
-    component.SetListenerPort(server.Port());
-    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
-    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+    ScriptStallAt(server, SilentSignOn(), answered);
+    GivenUpConnect givenUp(component);
 
     TRPCLinkorReply* stalled = Start();
-    // The handshake, the calls answered, and the one that waits: they go
-    // out only while the event loop turns.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
-    EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
-    ASSERT_TRUE(TimerTicks(3, WaitMs));
-    EXPECT_FALSE(stalled->isFinished());
-    EXPECT_TRUE(component.IsConnecting());
-
-    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
-    stalled->abort();
-    ASSERT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
-    EXPECT_FALSE(component.IsConnecting());
-    EXPECT_FALSE(component.Connected());
-    EXPECT_EQ(component.Socket(), 0);
-    EXPECT_EQ(connectedSpy.count(), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheConnectWaitsOn(server, SilentSignOn(), answered, stalled));
+    ASSERT_NO_FATAL_FAILURE(givenUp.Abort(stalled));
     EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
     // Nothing of the given-up sign-on comes later.
-    ASSERT_TRUE(EventLoopTurned(WaitMs));
-    EXPECT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(componentFailed.count(), 0);
+    givenUp.ExpectNothingLater(WaitMs);
 
-    TRPCLinkorReply* again = Start();
-    ASSERT_TRUE(Ended(again));
-    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
-    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
-    EXPECT_TRUE(component.Connected());
+    ExpectTheNextCallAnswered(givenUp);
     EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("42"));
-    EXPECT_EQ(connectedSpy.count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AbortASilentSignOnAtEveryCall,
@@ -340,44 +314,17 @@ class AbortATokenSignOnAtEveryCall : public AsyncConnectTest,
 
 TEST_P(AbortATokenSignOnAtEveryCall, LeavesTheComponentAbleToConnectAndCallAgain) {
     const int answered = GetParam();
-    const std::vector<Exchange> signOn = TokenSignOn();
-    const auto answer = [&signOn](ScriptedServer& server, int count) -> ScriptedServer& {
-        for (int i = 0; i < count; ++i) {
-            server.ExpectRequest().Reply(signOn[i].security, {},
-                                         Conversation::ReplyData(signOn[i].lines));
-        }
-        return server;
-    };
     ScriptedServer server;
-    server.AcceptHandshake();
-    answer(server, answered).ExpectRequest().Stall().NextConnection();
-    server.AcceptHandshake();
-    answer(server, int(signOn.size())).ExpectRequest().Send(Answer(QStringLiteral("after")));
-    server.Start();
-    component.SetListenerPort(server.Port());
-    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+    ScriptStallAt(server, TokenSignOn(), answered);
+    GivenUpConnect givenUp(component);
 
     TRPCLinkorReply* stalled = Start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&server, answered] { return server.Requests().size() == answered + 2; }, WaitMs));
-    EXPECT_EQ(DecodeRequest(server.Requests().last()).procedure, signOn[answered].procedure);
-    ASSERT_TRUE(TimerTicks(3, WaitMs));
-    EXPECT_TRUE(component.IsConnecting());
-
-    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
-    stalled->abort();
-    ASSERT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
-    EXPECT_FALSE(component.IsConnecting());
-    EXPECT_EQ(component.Socket(), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheConnectWaitsOn(server, TokenSignOn(), answered, stalled));
+    ASSERT_NO_FATAL_FAILURE(givenUp.Abort(stalled));
     EXPECT_TRUE(server.WaitForClientCloses(1, WaitMs));
-    EXPECT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(componentFailed.count(), 0);
+    givenUp.ExpectNothingLater(WaitMs);
 
-    TRPCLinkorReply* again = Start();
-    ASSERT_TRUE(Ended(again));
-    EXPECT_TRUE(again->ErrorText().isEmpty()) << qPrintable(again->ErrorText());
-    EXPECT_EQ(again->Results(), QStringList{QStringLiteral("after")});
+    ExpectTheNextCallAnswered(givenUp);
     EXPECT_EQ(component.LogIn()->Mode(), TLoginMode::lmFedo);
     EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("42"));
     EXPECT_TRUE(ui.WasShown(QStringLiteral("notification: JDOE has a connection to TEST.DOMAIN")))
@@ -416,10 +363,10 @@ TEST_F(AsyncConnectTest, AComponentDeletedDuringItsSignOnClosesTheConnection) {
 // both calls go out.
 TEST_F(AsyncConnectTest, ASecondComponentsConnectWaitsForTheFirstOnesSignOn) {
     ScriptedServer first;
-    SignOn(first).ExpectRequest().Send(Answer(QStringLiteral("first")));
+    ScriptSilentSignOn(first).ExpectRequest().Send(Answer(QStringLiteral("first")));
     first.Start();
     ScriptedServer second;
-    SignOn(second).ExpectRequest().Send(Answer(QStringLiteral("second")));
+    ScriptSilentSignOn(second).ExpectRequest().Send(Answer(QStringLiteral("second")));
     second.Start();
     component.SetListenerPort(first.Port());
     TRPCLinkor other;
@@ -441,7 +388,7 @@ TEST_F(AsyncConnectTest, ASecondComponentsConnectWaitsForTheFirstOnesSignOn) {
 
 TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection) {
     ScriptedServer server;
-    SignOn(server);
+    ScriptSilentSignOn(server);
     for (int i = 0; i < 3; ++i) {
         server.ExpectRequest().Send(Answer(QStringLiteral("answer %1").arg(i)));
     }
@@ -463,7 +410,7 @@ TEST_F(AsyncConnectTest, CallsStartedBeforeTheConnectGoOutInOrderOnOneConnection
 
 TEST_F(AsyncConnectTest, AConnectWithoutACallFinishesOnceSignedOnAndAgainWhenConnected) {
     ScriptedServer server;
-    SignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
+    ScriptSilentSignOn(server).ExpectRequest().Send(Answer(QStringLiteral("after")));
     server.Start();
     component.SetListenerPort(server.Port());
     QSignalSpy callFinishedSpy(&component, &TRPCLinkor::callFinished);
@@ -609,13 +556,8 @@ TEST_F(AsyncConnectTest, AConnectGivenUpWhileItsWindowIsOpenLeavesNothingOpen) {
             }
         }
         ScriptedServer server;
-        server.AcceptHandshake();
-        for (const Exchange& exchange : signOn) {
-            server.ExpectRequest().Reply(exchange.security, {},
-                                         Conversation::ReplyData(exchange.lines));
-        }
         // The good-bye of the closing component.
-        server.ExpectRequest().Close();
+        ScriptHandshakeAndAnswers(server, signOn).ExpectRequest().Close();
         server.Start();
         AbortingOnMessage aborting;
         ScopedSignonUserInterface installedHere{aborting};

@@ -8,32 +8,14 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ServerProcedures.h"
-#include "tests/signon/Conversation.h"
-#include "tests/support/RegistrySandbox.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/client/CodePairComponent.h"
 
 using namespace ServerProcedure;
 
 namespace {
 
-const QString AppProc = QStringLiteral("APP PROC");
-
-class TrpclSignals : public testing::Test {
+class TrpclSignals : public CodePairComponent {
   protected:
-    void SetUp() override {
-        component.SetServer(QStringLiteral("127.0.0.1"));
-        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
-    }
-    void SetAppCall(const QString& value) {
-        component.SetRemoteProcedure(AppProc);
-        component.Param()[0]->SetPType(TParamType::literal);
-        component.Param()[0]->SetValue(value);
-    }
-
-    RegistrySandbox registry;
-    ScriptedSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
     QSignalSpy finished{&component, &TRPCLinkor::callFinished};
     QSignalSpy failed{&component, &TRPCLinkor::failed};
     QSignalSpy pulse{&component, &TRPCLinkor::pulseError};

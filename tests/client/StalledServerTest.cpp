@@ -9,9 +9,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
-#include "tests/signon/Conversation.h"
-#include "tests/support/RegistrySandbox.h"
-#include "tests/support/ScriptedSignonUserInterface.h"
+#include "tests/client/CodePairComponent.h"
 #include "tests/support/ShortTimeLimit.h"
 
 using namespace ServerProcedure;
@@ -24,8 +22,6 @@ constexpr int Limit = 3;
 constexpr long long LimitMs = Limit * 1000;
 constexpr long long OneSecondAndMarginMs = 1500;
 constexpr int WaitMs = 10'000;
-
-const QString AppProc = QStringLiteral("APP PROC");
 
 template <typename Step>
 long long MillisecondsOf(Step step) {
@@ -55,19 +51,12 @@ QStringList Procedures(const std::vector<Exchange>& exchanges) {
     return names;
 }
 
-class StalledServer : public testing::Test {
+class StalledServer : public CodePairComponent {
   protected:
     void SetUp() override {
-        component.SetServer(QStringLiteral("127.0.0.1"));
-        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
+        CodePairComponent::SetUp();
         ShortTimeLimit::Set(component, Limit);
     }
-    void Use(Conversation& conversation) { component.SetListenerPort(conversation.Port()); }
-
-    RegistrySandbox registry;
-    ScriptedSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
 };
 
 // How many calls of the silent sign-on are answered before the server stalls.

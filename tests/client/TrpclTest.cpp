@@ -20,6 +20,7 @@
 #include "linkor/wire/LineBlocks.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/client/CodePairComponent.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
@@ -29,8 +30,6 @@ using namespace ServerProcedure;
 namespace {
 
 const QString MachineKey = QStringLiteral("Software\\Mervo\\Linkor");
-const QString AppProc = QStringLiteral("APP PROC");
-
 QString Machine(const char* name) {
     return ReadRegistryString(RegistryRoot::LocalMachine, MachineKey, QString::fromLatin1(name));
 }
@@ -127,24 +126,7 @@ TEST(TrpclSettings, ANewComponentLetsNoPendingEventRun) {
     EXPECT_TRUE(WaitFor([&] { return ran; }));
 }
 
-class Trpcl : public testing::Test {
-  protected:
-    void SetUp() override {
-        component.SetServer(QStringLiteral("127.0.0.1"));
-        component.SetAccessVerifyCodes(QStringLiteral("acc;ver"));
-    }
-    void Use(Conversation& conversation) { component.SetListenerPort(conversation.Port()); }
-    void SetAppCall(const QString& value) {
-        component.SetRemoteProcedure(AppProc);
-        component.Param()[0]->SetPType(TParamType::literal);
-        component.Param()[0]->SetValue(value);
-    }
-
-    RegistrySandbox registry;
-    ScriptedSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
-};
+using Trpcl = CodePairComponent;
 
 TEST_F(Trpcl, FirstCallConnectsSignsOnAndCreatesTheEmptyContextBeforeItIsSent) {
     Conversation server(SilentSignOn() +

@@ -77,6 +77,16 @@ Request DecodeRequest(const QByteArray& message) {
     return request;
 }
 
+ScriptedServer& ScriptHandshakeAndAnswers(ScriptedServer& server,
+                                          std::span<const Exchange> exchanges) {
+    server.AcceptHandshake();
+    for (const Exchange& exchange : exchanges) {
+        server.ExpectRequest().Reply(exchange.security, {},
+                                     Conversation::ReplyData(exchange.lines));
+    }
+    return server;
+}
+
 QByteArray Conversation::ReplyData(const QStringList& lines) {
     return lines.join(QStringLiteral("\r\n")).toLatin1();
 }
@@ -94,10 +104,7 @@ Conversation::Conversation(const std::vector<Part>& parts, PartsTag)
         if (&part != &parts.front()) {
             server_->NextConnection();
         }
-        server_->AcceptHandshake();
-        for (const Exchange& exchange : part.exchanges) {
-            server_->ExpectRequest().Reply(exchange.security, {}, ReplyData(exchange.lines));
-        }
+        ScriptHandshakeAndAnswers(*server_, part.exchanges);
         switch (part.ending) {
             case Ending::Drop:
                 server_->ExpectRequest().Close();

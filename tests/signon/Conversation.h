@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tests/support/ScriptedServer.h"
@@ -66,6 +67,11 @@ class Conversation {
 
     std::unique_ptr<ScriptedServer> server_;
 };
+
+// Scripts the handshake and then `exchanges` as the answers on the server's
+// current connection.
+ScriptedServer& ScriptHandshakeAndAnswers(ScriptedServer& server,
+                                          std::span<const Exchange> exchanges);
 
 // A silent sign-on with a code pair, no divisions, and the empty context.
 std::vector<Exchange> SilentSignOn(const QString& keepAliveUnits = QStringLiteral("0"));

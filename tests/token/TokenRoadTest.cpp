@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -29,7 +28,7 @@
 #include "linkor/token/HttpsTokenSource.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
-#include "linkor/wire/ErrorTable.h"
+#include "tests/support/GivenUpConnect.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -371,8 +370,7 @@ TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSi
         QStringLiteral("https://127.0.0.1:%1/STS/RequestSecurityToken").arg(plain.serverPort());
     ProvisionTokenClient(GetParam().staller == Staller::HttpsService ? https.Url() : plainUrl,
                          pki->CaFile(), pki->ClientCertificate("jdoe"), pki->ClientKey("jdoe"));
-    QSignalSpy connectedSpy(&component, &TRPCLinkor::connectedChanged);
-    QSignalSpy componentFailed(&component, &TRPCLinkor::failed);
+    GivenUpConnect givenUp(component);
 
     TRPCLinkorReply* stalled = component.asyncConnect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return https.Requests() == 1 || !held.empty(); }, WaitMs))
@@ -381,17 +379,8 @@ TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSi
     EXPECT_FALSE(stalled->isFinished());
     EXPECT_TRUE(component.IsConnecting());
 
-    QSignalSpy failedSpy(stalled, &TRPCLinkorReply::failed);
-    stalled->abort();
-    ASSERT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(failedSpy.at(0).at(1).toInt(), SocketCode::Interrupted);
-    EXPECT_FALSE(component.IsConnecting());
-    EXPECT_FALSE(component.Connected());
-    EXPECT_EQ(component.Socket(), 0);
-    ASSERT_TRUE(EventLoopTurned(WaitMs));
-    EXPECT_EQ(failedSpy.count(), 1);
-    EXPECT_EQ(componentFailed.count(), 0);
-    EXPECT_EQ(connectedSpy.count(), 0);
+    ASSERT_NO_FATAL_FAILURE(givenUp.Abort(stalled));
+    givenUp.ExpectNothingLater(WaitMs);
     stalled->deleteLater();
 
     ProvisionTokenClient(service->Url(), pki->CaFile(), pki->ClientCertificate("jdoe"),
@@ -399,7 +388,7 @@ TEST_P(StalledTokenService, AConnectGivenUpWhileItWaitsEndsAtOnceAndTheNextOneSi
     ASSERT_TRUE(ConnectThroughTheEventLoop());
     EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("101"));
     EXPECT_EQ(component.FedoLogonName(), QStringLiteral("JDOE"));
-    EXPECT_EQ(connectedSpy.count(), 1);
+    EXPECT_EQ(givenUp.ConnectionChanges(), 1);
     EXPECT_EQ(ui.SignonWindowsShown, 0);
 }
 
