@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "LoopbackListener.h"
 #include "linkor/wire/MessageEncoding.h"
+#include "tests/support/RawLoopback.h"
 
 namespace {
 

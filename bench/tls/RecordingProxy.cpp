@@ -8,27 +8,12 @@
 
 #include <chrono>
 
-#include "LoopbackListener.h"
+#include "tests/support/RawLoopback.h"
 
 namespace {
 
 constexpr int RelayTimeLimitMs = 10'000;
 constexpr int MaxRelayRounds = 1 << 16;
-
-int ConnectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
 
 }  // namespace
 
@@ -62,7 +47,7 @@ void RecordingProxy::Relay() {
         return;
     }
     const int client = ::accept(listener_, nullptr, nullptr);
-    const int server = ConnectTo(serverPort_);
+    const int server = ConnectToLoopback(serverPort_);
     if (client < 0 || server < 0) {
         ::close(client);
         ::close(server);

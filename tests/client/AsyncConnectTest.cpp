@@ -3,10 +3,7 @@
 // does not take it, while the TLS handshake and the session's handshake
 // wait, it leaves the component able to connect and call again; a refused
 // server fails without a wait.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QPointer>
@@ -27,6 +24,7 @@
 #include "tests/client/CodePairComponent.h"
 #include "tests/signon/Conversation.h"
 #include "tests/support/GivenUpConnect.h"
+#include "tests/support/RawLoopback.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -39,20 +37,10 @@ constexpr int WaitMs = 10'000;
 class FullListener {
   public:
     FullListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ok_ = listener_ >= 0 &&
-              ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-              ::listen(listener_, 0) == 0 &&
-              ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        port_ = ntohs(address.sin_port);
+        listener_ = ListenOnLoopback(port_, 0);
         // The one connect the queue holds.
-        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        ok_ = ok_ && filler_ >= 0 &&
-              ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        filler_ = listener_ >= 0 ? ConnectToLoopback(port_) : -1;
+        ok_ = filler_ >= 0;
     }
     ~FullListener() {
         ::close(filler_);

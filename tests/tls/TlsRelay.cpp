@@ -1,7 +1,5 @@
 #include "TlsRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -11,40 +9,22 @@
 #include <chrono>
 #include <memory>
 
+#include "tests/support/RawLoopback.h"
+
 namespace {
 
 constexpr int PollSliceMs = 50;
 constexpr auto RelayLimit = std::chrono::seconds(30);
 
-int ConnectTo(int port) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(socket);
-        return -1;
-    }
-    return socket;
-}
-
 }  // namespace
 
 TlsRelay::TlsRelay(const QString& certificateFile, const QString& keyFile, int targetPort)
     : certificateFile_(certificateFile), keyFile_(keyFile), targetPort_(targetPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listener_ = ListenOnLoopback(port_, 4);
+    if (listener_ < 0) {
         error_ = QStringLiteral("the relay cannot listen");
         return;
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -66,7 +46,7 @@ void TlsRelay::Serve() {
         return;
     }
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    const int target = ConnectTo(targetPort_);
+    const int target = ConnectToLoopback(targetPort_);
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_server_method()),
                                                               SSL_CTX_free);
     SSL_CTX_use_certificate_chain_file(context.get(), certificateFile_.toLocal8Bit().constData());

@@ -1,7 +1,6 @@
 // The connection over TLS: the same wire inside, the sign-on and calls against
 // the demo server, and each way a handshake can fail reaching the caller as a
 // failed connect that says which.
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/TlsSettings.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/support/RawLoopback.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -271,20 +271,6 @@ TEST_F(Tls, AReplyInManyRecordsIsReadWholeAndASilentServerTimesTheCallOut) {
     session.NetworkDisconnect(handle);
 }
 
-// A connected socket to 127.0.0.1:`port` that the test drives by hand.
-int RawConnection(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Waits, at most `limit`, until the server has closed `fd`.
 bool ClosedByServer(int fd, std::chrono::steady_clock::time_point limit) {
     char byte = 0;
@@ -304,8 +290,8 @@ bool ClosedByServer(int fd, std::chrono::steady_clock::time_point limit) {
 // handshake limit (five seconds); meanwhile others sign on and call.
 TEST_F(Tls, AHandshakeNotStartedOrNotFinishedIsDroppedAtItsLimitWhileOthersAreServed) {
     const auto start = std::chrono::steady_clock::now();
-    const int silent = RawConnection(server->Port());
-    const int halfway = RawConnection(server->Port());
+    const int silent = ConnectToLoopback(server->Port());
+    const int halfway = ConnectToLoopback(server->Port());
     ASSERT_GE(silent, 0);
     ASSERT_GE(halfway, 0);
     ASSERT_EQ(::send(halfway, "\x16\x03\x01", 3, MSG_NOSIGNAL), 3);
