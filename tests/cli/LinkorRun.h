@@ -12,13 +12,11 @@
 
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/RegistrySandbox.h"
 
 // What the terminal user types when a prompt appears.
-struct Reply {
-    QByteArray prompt;
-    QByteArray typed;
-};
+using Reply = TerminalAnswer;
 
 struct Outcome {
     int exitCode = -1;
@@ -52,10 +50,6 @@ class Linkor {
                          const std::vector<Reply>& replies = {}, const QByteArray& input = {},
                          bool withTerminal = false);
     static Outcome Start(const RunAs& how);
-
-  private:
-    static void ReadTerminal(int master, QByteArray& seen, size_t& next,
-                             const std::vector<Reply>& replies);
 };
 
 // --server 127.0.0.1 --port PORT, then `more`.

@@ -1,9 +1,6 @@
 // The shared sign-on as a user meets it: linkor run twice (and a third time)
 // against the real demo server, with the real context manager in a desktop
 // session of the test's own.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +15,7 @@
 #include "linkor/context/LocalContextorControl.h"
 #include "tests/context/ContextManagerFixture.h"
 #include "tests/server/DemoServerProcess.h"
+#include "tests/support/PseudoTerminal.h"
 
 namespace {
 
@@ -64,59 +62,25 @@ Finished RunLinkor(const QStringList& arguments, const QString& codes = {},
 }
 
 // linkor on a pseudo-terminal, typing each answer once its prompt shows.
-Finished RunAtTerminal(const QStringList& arguments,
-                       const std::vector<std::pair<QByteArray, QByteArray>>& answers,
+Finished RunAtTerminal(const QStringList& arguments, const std::vector<TerminalAnswer>& answers,
                        QByteArray& terminal) {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    PseudoTerminal pseudoTerminal(answers);
+    if (!pseudoTerminal.Opened()) {
         ADD_FAILURE() << "no pseudo-terminal";
         return {};
     }
-    const QByteArray slaveName(name);
     QProcess process;
     process.setProcessEnvironment(Environment(QString()));
-    process.setChildProcessModifier([slaveName] {
-        setsid();
-        const int fd = ::open(slaveName.constData(), O_RDWR);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    });
+    pseudoTerminal.AttachTo(process);
     process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
     process.waitForStarted(10000);
-    ::close(slave);
+    pseudoTerminal.ReleaseChildEnd();
     process.closeWriteChannel();
-    size_t next = 0;
-    qsizetype answeredUpTo = 0;
-    const QDeadlineTimer deadline(30000);
-    while (!process.waitForFinished(20) && !deadline.hasExpired()) {
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof(buffer));
-            if (n <= 0) {
-                break;
-            }
-            terminal.append(buffer, n);
-        }
-        if (next < answers.size()) {
-            const qsizetype at = terminal.indexOf(answers[next].first, answeredUpTo);
-            if (at >= 0) {
-                answeredUpTo = at + answers[next].first.size();
-                const QByteArray typed = answers[next].second + '\n';
-                (void)!::write(master, typed.constData(), size_t(typed.size()));
-                ++next;
-            }
-        }
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
+    const bool finished = AwaitFinished(process, QDeadlineTimer(30000), &pseudoTerminal);
+    terminal = pseudoTerminal.Seen();
+    if (!finished) {
         ADD_FAILURE() << "linkor did not finish; terminal: " << terminal.constData();
     }
-    ::close(master);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
 }

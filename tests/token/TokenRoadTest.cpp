@@ -3,11 +3,6 @@
 // unbound identity falls back to the sign-on window, which binds it. A
 // connect through the event loop goes the same road without waiting for the
 // token service, and can be given up while the service stalls.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -29,6 +24,7 @@
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
 #include "tests/support/GivenUpConnect.h"
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -188,51 +184,25 @@ struct TerminalRun {
 // Runs linkor with no codes on a pseudo-terminal that is its controlling
 // terminal; answers nothing, so a prompt ends it at the end of input.
 TerminalRun RunLinkorAtTerminal(const QStringList& arguments) {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    PseudoTerminal terminal;
+    if (!terminal.Opened()) {
         ADD_FAILURE() << "no pseudo-terminal";
         return {};
     }
-    const QByteArray slaveName(name);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LINKOR_ACCESS_VERIFY"));
     process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([slaveName] {
-        setsid();
-        const int fd = ::open(slaveName.constData(), O_RDWR);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    });
+    terminal.AttachTo(process);
     process.start(QStringLiteral(LINKOR_CLI_PATH), arguments);
-    ::close(slave);
+    terminal.ReleaseChildEnd();
     process.closeWriteChannel();
     TerminalRun run;
-    const auto drain = [&] {
-        pollfd p{master, POLLIN, 0};
-        char buffer[4096];
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) {
-                return;
-            }
-            run.terminal.append(buffer, n);
-        }
-    };
-    const QDeadlineTimer deadline(60000);
-    while (!process.waitForFinished(20) && !deadline.hasExpired()) {
-        drain();
-    }
-    drain();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
+    const bool finished = AwaitFinished(process, QDeadlineTimer(60000), &terminal);
+    run.terminal = terminal.Seen();
+    if (!finished) {
         ADD_FAILURE() << "linkor did not finish: " << run.terminal.constData();
     }
-    ::close(master);
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();
     return run;
