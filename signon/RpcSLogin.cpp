@@ -135,6 +135,20 @@ bool AcceptedAsUserNumber(const QString& line0) {
     return QString::compare(line0, Refused, Qt::CaseSensitive) > 0;
 }
 
+// The answer to a validation: a user number signs the user on, with the
+// division still to be chosen; anything else is a refusal.
+bool TakeUserNumber(TRPCLinkor& component, const QString& invalidText) {
+    const QString userNumber = Line(component, 0);
+    if (AcceptedAsUserNumber(userNumber)) {
+        TMervoLogin& login = *component.LogIn();
+        login.SetDUZ(userNumber);
+        login.SetPromptDivision(true);
+        return true;
+    }
+    RecordRefusal(component, invalidText);
+    return false;
+}
+
 CallSteps<void> ObtainFederatedTokenSteps(TRPCLinkor& component, QString& runToken,
                                           CallRunner& runner) {
     struct ApplyToken {
@@ -345,14 +359,7 @@ CallSteps<bool> ValidateCodePairSteps(TRPCLinkor& component, CallRunner& runner)
     SetLiterals(component, ServerProcedure::AvCode,
                 {Encipher(login.AccessCode() + QLatin1Char(';') + login.VerifyCode())});
     co_await runner.Call(component);
-    const QString userNumber = Line(component, 0);
-    if (AcceptedAsUserNumber(userNumber)) {
-        login.SetDUZ(userNumber);
-        login.SetPromptDivision(true);
-        co_return true;
-    }
-    RecordRefusal(component, SignonFailure::InvalidCodes);
-    co_return false;
+    co_return TakeUserNumber(component, SignonFailure::InvalidCodes);
 }
 
 CallSteps<bool> ValidateApplicationHandleSteps(TRPCLinkor& component, CallRunner& runner) {
@@ -381,14 +388,7 @@ CallSteps<bool> ValidateTwoFactorTokenSteps(TRPCLinkor& component, CallRunner& r
                                     codePage.Decode(bytes.mid(start, TokenPieceLength)));
     }
     co_await runner.Call(component);
-    const QString userNumber = Line(component, 0);
-    if (AcceptedAsUserNumber(userNumber)) {
-        login.SetDUZ(userNumber);
-        login.SetPromptDivision(true);
-        co_return true;
-    }
-    RecordRefusal(component, SignonFailure::InvalidTwoFactor);
-    co_return false;
+    co_return TakeUserNumber(component, SignonFailure::InvalidTwoFactor);
 }
 
 CallSteps<bool> ReadDivisionListSteps(TRPCLinkor& component, CallRunner& runner) {
