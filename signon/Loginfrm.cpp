@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "linkor/client/Trpcl.h"
+#include "linkor/signon/SignonCodeField.h"
 #include "linkor/signon/SignonWindowLogic.h"
 #include "linkor/signon/SignonWindowLook.h"
 #include "linkor/util/AccessibleText.h"
@@ -66,12 +67,7 @@ QFrame* MakeFrame(QWidget* parent, const char* name, int style, const QRect& geo
 }
 
 QLineEdit* MakeCodeField(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(geometry);
-    field->setFont(NamedFont(SansSerif, 13, true));
-    field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    QLineEdit* field = MakeSignonCodeField(parent, name, geometry);
     // The codes are upper case; the field shows what will be sent.
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
         const QString upper = text.toUpper();

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "linkor/signon/SignonCodeField.h"
 #include "linkor/signon/VCEdit.h"
 #include "linkor/util/AccessibleText.h"
 #include "linkor/util/ForegroundHelper.h"
@@ -28,16 +29,6 @@ constexpr int FieldsGap = FieldsLeft - (8 + 169);
 constexpr int ButtonsLeft = 298;
 constexpr int ButtonsGap = ButtonsLeft - (FieldsLeft + 110);
 constexpr int RightMargin = 406 - (ButtonsLeft + 85);
-
-QLineEdit* MakeCodeField(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(geometry);
-    field->setFont(NamedFont(SansSerif, 13, true));
-    field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    return field;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                   QLineEdit* buddy) {
@@ -69,9 +60,9 @@ TfrmVCEdit::TfrmVCEdit(TVCEdit& change, QWidget* owner) : QDialog(owner), FVCEdi
     setFixedSize(DesignedSize);
     move(197, 197);
 
-    edtOldVC = MakeCodeField(this, "edtOldVC", QRect(184, 12, 110, 24));
-    edtNewVC = MakeCodeField(this, "edtNewVC", QRect(184, 48, 110, 24));
-    edtConfirmVC = MakeCodeField(this, "edtConfirmVC", QRect(184, 83, 110, 24));
+    edtOldVC = MakeSignonCodeField(this, "edtOldVC", QRect(184, 12, 110, 24));
+    edtNewVC = MakeSignonCodeField(this, "edtNewVC", QRect(184, 48, 110, 24));
+    edtConfirmVC = MakeSignonCodeField(this, "edtConfirmVC", QRect(184, 83, 110, 24));
     lblOldVC =
         MakeLabel(this, "lblOldVC", tr("&Old verify code:"), QRect(8, 12, 110, 16), edtOldVC);
     lblNewVC =
