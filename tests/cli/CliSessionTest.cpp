@@ -13,6 +13,7 @@
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/SocketLayer.h"
 #include "tests/signon/Conversation.h"
+#include "tests/support/MillisecondsOf.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ShortTimeLimit.h"
@@ -24,15 +25,6 @@ namespace {
 constexpr int Limit = 3;
 constexpr long long WholeCallBoundMs = Limit * 1000 + 2000;
 const QString Echo = ExampleEchoString;
-
-template <typename Step>
-long long MillisecondsOf(Step step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
 
 CliOptions OptionsFor(const Conversation& server, CliOptions::Command command) {
     CliOptions options;

@@ -10,6 +10,8 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/client/CodePairComponent.h"
+#include "tests/support/MillisecondsOf.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ShortTimeLimit.h"
 
 using namespace ServerProcedure;
@@ -22,26 +24,6 @@ constexpr int Limit = 3;
 constexpr long long LimitMs = Limit * 1000;
 constexpr long long OneSecondAndMarginMs = 1500;
 constexpr int WaitMs = 10'000;
-
-template <typename Step>
-long long MillisecondsOf(Step step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
-
-// The ELinkorError that `step` raises, or a code of -1 if none.
-template <typename Step>
-ELinkorError RaisedBy(Step step) {
-    try {
-        step();
-    } catch (const ELinkorError& error) {
-        return error;
-    }
-    return ELinkorError({}, {}, -1, {});
-}
 
 QStringList Procedures(const std::vector<Exchange>& exchanges) {
     QStringList names;

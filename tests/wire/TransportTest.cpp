@@ -17,6 +17,8 @@
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/SocketLayer.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/support/MillisecondsOf.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
@@ -26,18 +28,6 @@ const QString Echo = QStringLiteral("ZQR EXAMPLE ECHO STRING");
 
 QByteArray Data(const QByteArray& data) {
     return ScriptedServer::EncodeReply({}, {}, data);
-}
-
-// Runs `call` and returns the ELinkorError it raises; fails the test if none.
-template <typename Call>
-ELinkorError RaisedBy(Call call) {
-    try {
-        call();
-    } catch (const ELinkorError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ELinkorError was raised";
-    return ELinkorError({}, {}, -1, {});
 }
 
 class TransportTest : public testing::Test {
@@ -271,16 +261,6 @@ TEST_F(TransportTest, StallPastTheLimitTimesOutThenTheNextCallDrains) {
     server.Release();
     EXPECT_EQ(CallEcho(handle, QStringLiteral("second")), u"second");
     EXPECT_FALSE(session.xFlush);
-}
-
-// Milliseconds that `step` takes.
-template <typename Step>
-long long MillisecondsOf(Step step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
 }
 
 // A call limit well above the second that a stalled connection is still
