@@ -3,10 +3,8 @@
 // [SEED_FILE]. The notification text comes from the seed file when given.
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/sample/fQvnSample1.h"
 #include "linkor/signon/DivisionSelection.h"
@@ -32,17 +30,13 @@ QStringList IntroLines(const QString& seedFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    PreferOffscreenPlatform();
     TLinkorApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_sample_windows OUTPUT_DIR [SEED_FILE]\n");
         return 2;
     }
-    // Rendering must not touch the user's settings.
-    QTemporaryDir registry;
-    qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    const ScratchRegistry registry;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString seed = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool saved = true;

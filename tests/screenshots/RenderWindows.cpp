@@ -6,11 +6,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/client/fPlinkpw.h"
 #include "linkor/client/fSSHUsername.h"
@@ -54,17 +52,13 @@ TZQRRichEdit* IntroViewer(QWidget& parent, const QStringList& lines, bool links)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    PreferOffscreenPlatform();
     TLinkorApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_windows OUTPUT_DIR [SEED_FILE]\n");
         return 2;
     }
-    // Rendering must not touch the user's settings.
-    QTemporaryDir registry;
-    qputenv(RegistryDirectoryVariable, registry.path().toLocal8Bit());
+    const ScratchRegistry registry;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);

@@ -9,8 +9,29 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
+
+#include "linkor/base/MFunStr.h"
+
+// Renders on the offscreen platform unless the environment names another;
+// before the application object is made.
+inline void PreferOffscreenPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// An empty registry of the program's own while it lives, so that rendering
+// leaves the user's settings alone.
+class ScratchRegistry {
+  public:
+    ScratchRegistry() { qputenv(RegistryDirectoryVariable, directory_.path().toLocal8Bit()); }
+
+  private:
+    QTemporaryDir directory_;
+};
 
 // The intro text of a demo server's seed file; empty when no file is given,
 // it cannot be read, or it has no intro.
