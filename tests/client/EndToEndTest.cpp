@@ -19,6 +19,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/support/CapturedTrace.h"
+#include "tests/support/ConnectOutcome.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 #include "tests/support/TimerTicks.h"
@@ -49,15 +50,6 @@ class EndToEnd : public testing::Test {
         c.SetListenerPort(server.Port());
     }
 
-    std::optional<ELinkorError> Connect(TRPCLinkor& c) {
-        try {
-            c.SetConnected(true);
-        } catch (const ELinkorError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
-
     QString Echo(TRPCLinkor& c, const QString& phrase) {
         c.SetRemoteProcedure(ExampleEchoString);
         c.Param()[0]->SetPType(TParamType::literal);
@@ -78,7 +70,7 @@ QString EndToEnd::startError;
 
 TEST_F(EndToEnd, CodePairSignsOnAndEchoesInTheExampleContext) {
     component.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(component.User()->Name(), QStringLiteral("LINKOR,DEMO"));
     EXPECT_EQ(component.LogIn()->DUZ(), QStringLiteral("101"));
     EXPECT_EQ(component.LogIn()->DomainName(), QStringLiteral("AUTH.QVN.SAMPLE"));
@@ -104,7 +96,7 @@ TEST_F(EndToEnd, RefusedCodesFallBackToTheWindowWhereTheUserTypesTheRightOnes) {
     component.SetAccessVerifyCodes(QStringLiteral("DEMO1;WRONGVER1!"));
     ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "WRONGVER2!"));
     ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DEMO1", "DEMOVER1!"));
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(ui.SignonWindowsShown, 1);
     EXPECT_TRUE(ui.WasShown(QStringLiteral("intro: Welcome to the Qvn Sample Server")));
     EXPECT_TRUE(ui.WasShown(QStringLiteral("labels: QVN-AUTH|QVNA|AUTH|")));
@@ -127,7 +119,7 @@ TEST_F(EndToEnd, RefusalsEndInSignOnNotCompletedWithTheirReason) {
         Aim(fresh, servers->authenticating);
         fresh.SetAccessVerifyCodes(c.codes);
         ui.WindowScript = {c.window};
-        const auto error = Connect(fresh);
+        const auto error = ConnectError(fresh);
         ASSERT_TRUE(error.has_value()) << qPrintable(c.codes);
         EXPECT_EQ(error->Code(), LinkorCode::SignOnNotCompleted);
         EXPECT_EQ(fresh.RPCLError(), error->Message() + QLatin1Char('\n') + c.reason);
@@ -140,7 +132,7 @@ TEST_F(EndToEnd, ForcedVerifyCodeChangeInTheWindow) {
     ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("EXPIRED1", "OLDVER1!"));
     ui.VerifyCodeScript.push_back({VerifyAction::Kind::Ok, {"", "NEWVER77!", "NEWVER78!"}});
     ui.VerifyCodeScript.push_back({VerifyAction::Kind::Ok, {"", "NEWVER77!", "NEWVER77!"}});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_TRUE(ui.WasShown(QStringLiteral("warning: You must change your VERIFY CODE")));
     EXPECT_TRUE(ui.WasShown(QStringLiteral("message: Your VERIFY CODE has been changed")));
     EXPECT_EQ(component.User()->DUZ(), QStringLiteral("103"));
@@ -149,7 +141,7 @@ TEST_F(EndToEnd, ForcedVerifyCodeChangeInTheWindow) {
 TEST_F(EndToEnd, DivisionChosenThroughTheUserInterface) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
     ui.DivisionScript.push_back({DivisionAction::Kind::Choose, QStringLiteral("(45) CLINIC")});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_TRUE(ui.WasShown(
         QStringLiteral("divisions: (45) CLINIC|(500) MAIN CAMPUS|(612) ANNEX default 2")));
     EXPECT_EQ(component.User()->Division(), QStringLiteral("45"));
@@ -160,7 +152,7 @@ TEST_F(EndToEnd, DivisionChosenThroughTheUserInterface) {
 TEST_F(EndToEnd, ApplicationHandleWithAndWithoutAPresetDivision) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
     ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     for (const QString& division : {QStringLiteral("500"), QString()}) {
         component.SetRemoteProcedure(GetToken);
         component.Call();
@@ -172,7 +164,7 @@ TEST_F(EndToEnd, ApplicationHandleWithAndWithoutAPresetDivision) {
         second.LogIn()->SetLogInHandle(component.Results().at(0));
         second.LogIn()->SetDivision(division);
         ui.WindowScript = {{WindowAction::Kind::Close}};
-        const auto error = Connect(second);
+        const auto error = ConnectError(second);
         if (division.isEmpty()) {
             ASSERT_TRUE(error.has_value());
             EXPECT_TRUE(second.RPCLError().endsWith(QStringLiteral("\nNo Division Selected")));
@@ -189,7 +181,7 @@ TEST_F(EndToEnd, ApplicationHandleWithAndWithoutAPresetDivision) {
 TEST_F(EndToEnd, TheSilentRoadsSignOnThroughTheEventLoopAsTheyDoBlocking) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
     ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     const auto handle = [this] {
         component.SetRemoteProcedure(GetToken);
         component.Call();
@@ -211,7 +203,7 @@ TEST_F(EndToEnd, TheSilentRoadsSignOnThroughTheEventLoopAsTheyDoBlocking) {
             Aim(*c, servers->authenticating);
             road(*c);
         }
-        ASSERT_FALSE(Connect(blocking)) << qPrintable(blocking.RPCLError());
+        ASSERT_FALSE(ConnectError(blocking)) << qPrintable(blocking.RPCLError());
         QSignalSpy callFinished(&eventLoop, &TRPCLinkor::callFinished);
         TRPCLinkorReply* reply = eventLoop.asyncConnect();
         EXPECT_FALSE(eventLoop.Connected());
@@ -267,7 +259,7 @@ TEST_F(EndToEnd, VisitorSignsOnAtTheRemoteServerWithThePhrase) {
     TRPCLinkor visitor;
     Aim(visitor, servers->remote);
     visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + token);
-    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    ASSERT_FALSE(ConnectError(visitor)) << qPrintable(visitor.RPCLError());
     EXPECT_EQ(ui.SignonWindowsShown, 0);
     EXPECT_EQ(visitor.LogIn()->DomainName(), QStringLiteral("REMOTE.QVN.SAMPLE"));
     ASSERT_TRUE(visitor.CreateContext(ExampleContext)) << qPrintable(visitor.RPCLError());
@@ -277,7 +269,7 @@ TEST_F(EndToEnd, VisitorSignsOnAtTheRemoteServerWithThePhrase) {
     Aim(stranger, servers->remote);
     stranger.SetSecurityPhrase(QStringLiteral("Owls over Rome^not-a-token"));
     ui.WindowScript = {{WindowAction::Kind::Cancel}};
-    const auto error = Connect(stranger);
+    const auto error = ConnectError(stranger);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->Code(), LinkorCode::SignOnNotCompleted);
 }
@@ -311,7 +303,7 @@ TEST_F(EndToEnd, TheWireTraceOfWholeSignOnsHoldsNoSecret) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;WRONGVER1!"));
     ui.WindowScript.push_back(ScriptedSignonUserInterface::Ok("DIVS1", "DIVSVER1!"));
     ui.DivisionScript.push_back({DivisionAction::Kind::ChooseDefault});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     ASSERT_TRUE(component.CreateContext(ExampleContext)) << qPrintable(component.RPCLError());
     component.SetRemoteProcedure(GetToken);
     component.Call();
@@ -324,7 +316,7 @@ TEST_F(EndToEnd, TheWireTraceOfWholeSignOnsHoldsNoSecret) {
     TRPCLinkor visitor;
     Aim(visitor, servers->remote);
     visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + visitorToken);
-    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    ASSERT_FALSE(ConnectError(visitor)) << qPrintable(visitor.RPCLError());
     visitor.SetConnected(false);
     trace.SwitchOff();
 

@@ -32,6 +32,8 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
+#include "tests/support/ConnectOutcome.h"
+#include "tests/support/EventLoopConnect.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 
@@ -47,33 +49,6 @@ const QString SecureCaption = QStringLiteral("Sample (SSH Secure connection)");
 int FreePort() {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-std::optional<ELinkorError> Connect(TRPCLinkor& component) {
-    try {
-        component.SetConnected(true);
-    } catch (const ELinkorError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-// A connect's failure as the caller sees it.
-struct Failure {
-    int code;
-    QString text;
-};
-
-// The connect by the event loop's road: nothing when it signed on.
-std::optional<Failure> ConnectWithoutWaiting(TRPCLinkor& component) {
-    TRPCLinkorReply* reply = component.asyncConnect();
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30'000)) {
-        return Failure{0, QStringLiteral("the connect did not end")};
-    }
-    if (reply->ErrorText().isEmpty()) {
-        return std::nullopt;
-    }
-    return Failure{reply->ErrorCode(), reply->ErrorText()};
 }
 
 QString Echo(TRPCLinkor& component, const QString& phrase) {
@@ -195,7 +170,7 @@ TEST_F(Tunnel, Ssh2FormByVersionWithAForwardThatCarriesTheConnection) {
                                         QStringLiteral("sshport=") + localPort,
                                         QStringLiteral("SSHUSER=Tunnel.User")});
 
-        ASSERT_FALSE(Connect(fresh)) << qPrintable(fresh.RPCLError());
+        ASSERT_FALSE(ConnectError(fresh)) << qPrintable(fresh.RPCLError());
         EXPECT_EQ(fresh.UseSecureConnection(), TSecure::secureAttachmate);
         EXPECT_EQ(fresh.IPsecSecurity(), 2);
         EXPECT_EQ(owner.property("windowTitle").toString(), SecureCaption);
@@ -222,7 +197,7 @@ TEST_F(Tunnel, BelongsToItsConnectionAndEndsWithItsLastUser) {
     component.SetSecureOptionArguments({QStringLiteral("ssh"),
                                         QStringLiteral("sshport=") + QString::number(FreePort()),
                                         QStringLiteral("SSHUSER=Tunnel.User")});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     ASSERT_TRUE(TunnelProgram::Recorded(component.Socket()));
     const qint64 pid = TunnelProgram::Process()->processId();
 
@@ -231,9 +206,9 @@ TEST_F(Tunnel, BelongsToItsConnectionAndEndsWithItsLastUser) {
     other.SetSecureOptionArguments({});
     other.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
     other.SetListenerPort(FreePort());
-    EXPECT_TRUE(Connect(other).has_value()) << "nothing listens there";
+    EXPECT_TRUE(ConnectError(other).has_value()) << "nothing listens there";
     other.SetListenerPort(demo->Port());
-    ASSERT_FALSE(Connect(other)) << qPrintable(other.RPCLError());
+    ASSERT_FALSE(ConnectError(other)) << qPrintable(other.RPCLError());
     EXPECT_EQ(other.IPsecSecurity(), 0);
     other.SetConnected(false);
 
@@ -247,7 +222,7 @@ TEST_F(Tunnel, BelongsToItsConnectionAndEndsWithItsLastUser) {
 
     component.SetSecureOptionArguments({});
     component.SetUseSecureConnection(TSecure::secureNone);
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(component.IPsecSecurity(), 0) << "a plain connection again";
     EXPECT_EQ(owner.property("windowTitle").toString(), Caption);
 }
@@ -265,7 +240,7 @@ TEST_F(Tunnel, PromptedEmptyUserNameAndTheListenerPortAsLocalPort) {
     ui.SSHUserAnswers = {QString()};
     ScopedVariable exitAtOnce("LINKOR_STANDIN_EXIT", "0");
 
-    const auto error = Connect(component);
+    const auto error = ConnectError(component);
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(ui.WasShown(QStringLiteral("ssh user prompt")));
     EXPECT_EQ(component.IPsecSecurity(), 0);
@@ -320,13 +295,13 @@ TEST_F(Tunnel, AClientThatCannotStartOrEndsAtOnceFailsTheConnect) {
             fresh.SetSSHport(QString::number(FreePort()));
             fresh.SetSSHUser(QStringLiteral("someone"));
             fresh.SetSSHpw(QStringLiteral("pw"));
-            std::optional<Failure> failure;
+            std::optional<ConnectFailure> failure;
             if (waits) {
-                if (const auto error = Connect(fresh)) {
-                    failure = Failure{error->Code(), error->Message()};
+                if (const auto error = ConnectError(fresh)) {
+                    failure = ConnectFailure{error->Code(), error->Message()};
                 }
             } else {
-                failure = ConnectWithoutWaiting(fresh);
+                failure = ConnectWithoutWaiting(fresh, 30'000);
             }
             ASSERT_TRUE(failure.has_value());
             EXPECT_EQ(failure->code, SocketCode::ConnectionRefused);
@@ -350,7 +325,7 @@ TEST_F(Tunnel, AConnectThroughTheEventLoopGoesThroughTheTunnel) {
     component.SetSecureOptionArguments({QStringLiteral("ssh"),
                                         QStringLiteral("sshport=") + QString::number(FreePort()),
                                         QStringLiteral("SSHUSER=Tunnel.User")});
-    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    const std::optional<ConnectFailure> failure = ConnectWithoutWaiting(component, 30'000);
     ASSERT_FALSE(failure) << qPrintable(failure->text);
     EXPECT_TRUE(component.Connected());
     EXPECT_TRUE(TunnelProgram::Recorded(component.Socket()));
@@ -407,7 +382,7 @@ TEST_F(Tunnel, UnusableSettingsAreRefusedWithTheReason) {
         fresh.SetUseSecureConnection(TSecure::secureAttachmate);
         fresh.SetSSHport(c.port);
         fresh.SetSSHUser(c.user);
-        const auto error = Connect(fresh);
+        const auto error = ConnectError(fresh);
         ASSERT_TRUE(error.has_value());
         EXPECT_TRUE(error->Message().contains(c.expected)) << qPrintable(error->Message());
     }
@@ -461,7 +436,7 @@ QString PlinkTunnel::startError;
 TEST_F(PlinkTunnel, ConnectSignOnEchoAndDisconnectEndsPlink) {
     ui.SSHUserAnswers = {sshd->User()};
     ui.PlinkPasswordAnswers = {sshd->Password()};
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_TRUE(ui.WasShown(QStringLiteral("ssh user prompt")));
     EXPECT_TRUE(ui.WasShown(QStringLiteral("plink password prompt")));
     EXPECT_EQ(component.IPsecSecurity(), 2);
@@ -481,7 +456,7 @@ TEST_F(PlinkTunnel, ConnectSignOnEchoAndDisconnectEndsPlink) {
 
     // A connect again reads the options again, and needs no prompt: the
     // values are kept.
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(Echo(component, QStringLiteral("again")), QStringLiteral("again"));
     component.SetConnected(false);
 }
@@ -554,7 +529,7 @@ TEST_F(PlinkTunnel, WrongPasswordAndUnknownHostKeyFailWithPlinksReason) {
         fresh.SetSSHpw(sshd->Password());
         fresh.SetAccessVerifyCodes(QStringLiteral("DEMO1;DEMOVER1!"));
         c.spoil(fresh);
-        const auto error = Connect(fresh);
+        const auto error = ConnectError(fresh);
         ASSERT_TRUE(error.has_value());
         EXPECT_TRUE(error->Message().contains(c.expected, Qt::CaseInsensitive))
             << qPrintable(error->Message());
@@ -571,7 +546,7 @@ TEST_F(PlinkTunnel, WrongPasswordAndUnknownHostKeyFailWithPlinksReason) {
 TEST_F(Tunnel, StartChildProgramHandsOverServerPortTokenAndDivision) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
     ui.DivisionScript.push_back({DivisionAction::Kind::Choose, QStringLiteral("(612) ANNEX")});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     StandInPath standIn({QStringLiteral("recorder")});
     ScopedVariable exitAtOnce("LINKOR_STANDIN_EXIT", "0");
 
@@ -607,7 +582,7 @@ TEST_F(Tunnel, AStartedLinkorSignsOnWithTheHandedOverToken) {
     component.SetAccessVerifyCodes(QStringLiteral("DIVS1;DIVSVER1!"));
     ui.DivisionScript.push_back(
         {DivisionAction::Kind::Choose, QStringLiteral("(500) MAIN CAMPUS")});
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     const QStringList call = {"call", "--context", ExampleContext, ExampleEchoString,
                               "handed over"};
     const QStringList handoff = HandoffArguments(component);

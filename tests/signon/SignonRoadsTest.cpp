@@ -15,6 +15,7 @@
 #include "linkor/wire/ErrorTable.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
+#include "tests/support/ConnectOutcome.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 
@@ -50,12 +51,7 @@ class SignonRoads : public testing::Test {
     // Connects to a conversation; the error raised, if any.
     std::optional<ELinkorError> ConnectTo(Conversation& conversation) {
         component.SetListenerPort(conversation.Port());
-        try {
-            component.SetConnected(true);
-        } catch (const ELinkorError& error) {
-            return error;
-        }
-        return std::nullopt;
+        return ConnectError(component);
     }
 
     void ExpectNotCompleted(const std::optional<ELinkorError>& error, const QString& reason) {

@@ -24,6 +24,7 @@
 #include "linkor/wire/ELinkorError.h"
 #include "linkor/wire/ServerProcedures.h"
 #include "tests/signon/Conversation.h"
+#include "tests/support/ConnectOutcome.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/RegistrySandbox.h"
 
@@ -272,12 +273,7 @@ class TokenSignOn : public NotificationWindow {
 
     std::optional<ELinkorError> ConnectTo(Conversation& server) {
         component.SetListenerPort(server.Port());
-        try {
-            component.SetConnected(true);
-        } catch (const ELinkorError& error) {
-            return error;
-        }
-        return std::nullopt;
+        return ConnectError(component);
     }
 
     static std::vector<Exchange> UntilIntro() {

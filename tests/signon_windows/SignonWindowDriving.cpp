@@ -4,6 +4,7 @@
 
 #include "linkor/signon/Loginfrm.h"
 #include "linkor/signon/fVCEdit.h"
+#include "tests/support/ConnectOutcome.h"
 
 TfrmSignon& AsSignon(QDialog& dialog) {
     auto* form = qobject_cast<TfrmSignon*>(&dialog);
@@ -48,10 +49,5 @@ void DemoServerSignon::Aim(TRPCLinkor& c) const {
 }
 
 std::optional<ELinkorError> DemoServerSignon::Connect(TRPCLinkor& c) {
-    try {
-        c.SetConnected(true);
-    } catch (const ELinkorError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return ConnectError(c);
 }

@@ -28,6 +28,8 @@
 #include "linkor/wire/ServerProcedures.h"
 #include "linkor/wire/TlsSettings.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/support/ConnectOutcome.h"
+#include "tests/support/EventLoopConnect.h"
 #include "tests/support/RawLoopback.h"
 #include "tests/support/RegistrySandbox.h"
 #include "tests/support/ScriptedServer.h"
@@ -109,32 +111,6 @@ class Tls : public testing::Test {
         component.Param()[0]->SetPType(TParamType::literal);
         component.Param()[0]->SetValue(phrase);
         return component.strCall();
-    }
-
-    static std::optional<ELinkorError> Connect(TRPCLinkor& component) {
-        try {
-            component.SetConnected(true);
-        } catch (const ELinkorError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
-
-    // A connect carried by the event loop: nothing when it signed on, else
-    // the code and text of its failure.
-    struct Failure {
-        int code;
-        QString text;
-    };
-    static std::optional<Failure> ConnectWithoutWaiting(TRPCLinkor& component) {
-        TRPCLinkorReply* reply = component.asyncConnect();
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, WaitMs)) {
-            return Failure{0, QStringLiteral("the connect did not end")};
-        }
-        if (reply->ErrorText().isEmpty()) {
-            return std::nullopt;
-        }
-        return Failure{reply->ErrorCode(), reply->ErrorText()};
     }
 
     static std::unique_ptr<QTemporaryDir> directory;
@@ -299,7 +275,7 @@ TEST_F(Tls, AHandshakeNotStartedOrNotFinishedIsDroppedAtItsLimitWhileOthersAreSe
     SetProcessTlsSettings(Trusting(local));
     TRPCLinkor component;
     Aim(component, QStringLiteral("127.0.0.1"), server->Port());
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(Echo(component, QStringLiteral("served meanwhile")), u"served meanwhile");
     component.SetConnected(false);
 
@@ -318,7 +294,7 @@ TEST_P(TlsServerNames, SignsOnAndCallsOverTls) {
     SetProcessTlsSettings(Trusting(local));
     TRPCLinkor component;
     Aim(component, QString::fromLatin1(GetParam()), server->Port());
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_TRUE(component.Connected());
     EXPECT_EQ(Echo(component, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
     component.SetConnected(false);
@@ -329,7 +305,7 @@ TEST_P(TlsServerNames, SignsOnAndCallsOverTlsThroughTheEventLoop) {
     SetProcessTlsSettings(Trusting(local));
     TRPCLinkor component;
     Aim(component, QString::fromLatin1(GetParam()), server->Port());
-    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    const std::optional<ConnectFailure> failure = ConnectWithoutWaiting(component, WaitMs);
     ASSERT_FALSE(failure) << qPrintable(failure->text);
     EXPECT_TRUE(component.Connected());
     EXPECT_EQ(Echo(component, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
@@ -349,7 +325,7 @@ TEST_F(Tls, TheMachineSettingsTurnItOn) {
 
     TRPCLinkor component;
     Aim(component, QStringLiteral("127.0.0.1"), server->Port());
-    ASSERT_FALSE(Connect(component)) << qPrintable(component.RPCLError());
+    ASSERT_FALSE(ConnectError(component)) << qPrintable(component.RPCLError());
     EXPECT_EQ(Echo(component, QStringLiteral("set by the machine")),
               QStringLiteral("set by the machine"));
 }
@@ -368,8 +344,8 @@ TEST_F(Tls, EachComponentHasItsOwnSettings) {
     Aim(clear, QStringLiteral("127.0.0.1"), plain.Port());
     SetProcessTlsSettings(Trusting(elsewhere));
 
-    ASSERT_FALSE(Connect(secured)) << qPrintable(secured.RPCLError());
-    ASSERT_FALSE(Connect(clear)) << qPrintable(clear.RPCLError());
+    ASSERT_FALSE(ConnectError(secured)) << qPrintable(secured.RPCLError());
+    ASSERT_FALSE(ConnectError(clear)) << qPrintable(clear.RPCLError());
     EXPECT_EQ(Echo(secured, QStringLiteral("over TLS")), QStringLiteral("over TLS"));
     EXPECT_EQ(Echo(clear, QStringLiteral("in clear")), QStringLiteral("in clear"));
 
@@ -391,7 +367,7 @@ TEST_F(Tls, ThePeerNameIsTheOneChecked) {
         TRPCLinkor component;
         component.SetTls(settings);
         Aim(component, QStringLiteral("127.0.0.1"), server->Port());
-        const std::optional<ELinkorError> error = Connect(component);
+        const std::optional<ELinkorError> error = ConnectError(component);
         EXPECT_EQ(!error.has_value(), c.signsOn) << qPrintable(component.RPCLError());
         if (error) {
             EXPECT_TRUE(error->Mnemonic().contains(QStringLiteral("elsewhere.invalid")))
@@ -412,14 +388,14 @@ TEST_F(Tls, AServerThatAsksForAClientCertificateTakesOurs) {
     SetProcessTlsSettings(settings);
     TRPCLinkor withCertificate;
     Aim(withCertificate, QStringLiteral("127.0.0.1"), demanding.Port());
-    ASSERT_FALSE(Connect(withCertificate)) << qPrintable(withCertificate.RPCLError());
+    ASSERT_FALSE(ConnectError(withCertificate)) << qPrintable(withCertificate.RPCLError());
     EXPECT_EQ(Echo(withCertificate, QStringLiteral("known")), QStringLiteral("known"));
     withCertificate.SetConnected(false);
 
     SetProcessTlsSettings(Trusting(local));
     TRPCLinkor without;
     Aim(without, QStringLiteral("127.0.0.1"), demanding.Port());
-    EXPECT_TRUE(Connect(without));
+    EXPECT_TRUE(ConnectError(without));
     EXPECT_FALSE(without.Connected());
     EXPECT_FALSE(without.RPCLError().isEmpty());
 }
@@ -444,7 +420,7 @@ TEST_F(Tls, AVisitorSignsOnAcrossTwoServersThatSpeakTls) {
     Aim(visitor, QStringLiteral("127.0.0.1"), remote.Port());
     visitor.SetAccessVerifyCodes({});
     visitor.SetSecurityPhrase(QStringLiteral("Owls over Rome^") + token);
-    ASSERT_FALSE(Connect(visitor)) << qPrintable(visitor.RPCLError());
+    ASSERT_FALSE(ConnectError(visitor)) << qPrintable(visitor.RPCLError());
     EXPECT_EQ(visitor.LogIn()->DomainName(), QStringLiteral("REMOTE.QVN.SAMPLE"));
     EXPECT_EQ(Echo(visitor, QStringLiteral("visiting")), QStringLiteral("visiting"));
 }
@@ -494,7 +470,7 @@ TEST_P(TlsFailures, FailTheConnectSayingWhich) {
     const int port = StartPeer(demo, closing);
     TRPCLinkor component;
     Aim(component, QString::fromLatin1(c.host), port);
-    const std::optional<ELinkorError> error = Connect(component);
+    const std::optional<ELinkorError> error = ConnectError(component);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Code(), LinkorCode::TlsHandshakeFailed);
     EXPECT_TRUE(error->Mnemonic().contains(QLatin1String(c.saying)))
@@ -511,7 +487,7 @@ TEST_P(TlsFailures, FailTheConnectThroughTheEventLoopSayingTheSame) {
     const int port = StartPeer(demo, closing);
     TRPCLinkor component;
     Aim(component, QString::fromLatin1(c.host), port);
-    const std::optional<Failure> failure = ConnectWithoutWaiting(component);
+    const std::optional<ConnectFailure> failure = ConnectWithoutWaiting(component, WaitMs);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, LinkorCode::TlsHandshakeFailed) << qPrintable(failure->text);
     EXPECT_TRUE(failure->text.contains(QLatin1String(c.saying))) << qPrintable(failure->text);

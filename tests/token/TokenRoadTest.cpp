@@ -23,6 +23,7 @@
 #include "linkor/token/HttpsTokenSource.h"
 #include "linkor/util/ZQRHash.h"
 #include "linkor/wire/ELinkorError.h"
+#include "tests/support/ConnectOutcome.h"
 #include "tests/support/GivenUpConnect.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/RegistrySandbox.h"
@@ -85,14 +86,7 @@ class TokenRoad : public testing::Test {
         ASSERT_TRUE(InstallTokenServiceWhenConfigured());
     }
 
-    std::optional<ELinkorError> Connect() {
-        try {
-            component.SetConnected(true);
-        } catch (const ELinkorError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
+    std::optional<ELinkorError> Connect() { return ConnectError(component); }
 
     // Binds Jdoe's identity to the demo user, as the window road would.
     static void BindJdoe() {
