@@ -25,17 +25,13 @@ QImage Surroundings(QWidget& window, QWidget& control) {
     return window.grab(place.adjusted(-3, -3, 3, 3)).toImage();
 }
 
-class SignonWindowFocus : public testing::TestWithParam<std::string> {
+class SignonWindowFocus : public testing::TestWithParam<std::string>,
+                          protected SignonWindowMakings {
   protected:
     void SetUp() override {
         style_.reset(QStyleFactory::create(QString::fromStdString(GetParam())));
         ASSERT_NE(style_, nullptr) << GetParam();
     }
-    RegistrySandbox registry;
-    QtSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
-    SignonWindowLogic logic{component, ui};
     std::unique_ptr<QStyle> style_;
 };
 

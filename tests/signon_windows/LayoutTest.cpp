@@ -33,14 +33,7 @@ void ExpectGeometries(std::initializer_list<Placed> controls) {
     }
 }
 
-class SignonWindowAlone : public testing::Test {
-  protected:
-    RegistrySandbox registry;
-    QtSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
-    SignonWindowLogic logic{component, ui};
-};
+class SignonWindowAlone : public testing::Test, protected SignonWindowMakings {};
 
 TEST_F(SignonWindowAlone, ControlsStandAsDesigned) {
     logic.SetLabels("QVN-AUTH", "QVNA", "AUTH", "9300");

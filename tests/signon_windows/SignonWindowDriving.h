@@ -8,6 +8,8 @@
 #include "DemoServerProcess.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/signon/QtSignonUserInterface.h"
+#include "linkor/signon/SignonWindowLogic.h"
+#include "linkor/signon/VCEdit.h"
 #include "linkor/util/ModalSeam.h"
 #include "linkor/wire/ELinkorError.h"
 #include "tests/support/ModalScript.h"
@@ -34,6 +36,18 @@ struct ShownBox {
 };
 // A step that records the box into shown and presses OK.
 ModalScript::Step AcknowledgeBox(ShownBox& shown);
+
+// What the sign-on windows are made from, without a server: a fresh
+// registry, the Qt sign-on windows installed, a component with the sign-on
+// window's logic, and a verify-code change for its window.
+struct SignonWindowMakings {
+    RegistrySandbox registry;
+    QtSignonUserInterface ui;
+    ScopedSignonUserInterface installed{ui};
+    TRPCLinkor component;
+    SignonWindowLogic logic{component, ui};
+    TVCEdit change;
+};
 
 // The Qt sign-on windows installed, a fresh registry, a demo server of the
 // test's own (codes change and failures count in its store) and a component

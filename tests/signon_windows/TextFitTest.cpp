@@ -100,15 +100,7 @@ void ExpectEveryTextFits(QWidget& window) {
     EXPECT_GE(seen, 3);
 }
 
-class TextFit : public testing::Test {
-  protected:
-    RegistrySandbox registry;
-    QtSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
-    SignonWindowLogic logic{component, ui};
-    TVCEdit change;
-};
+class TextFit : public testing::Test, protected SignonWindowMakings {};
 
 TEST_F(TextFit, EveryCaptionFitsItsControlAtTheWindowsFontsAndLargerOnes) {
     logic.SetLabels("QVN-AUTH", "QVNA", "AUTH", "9300");

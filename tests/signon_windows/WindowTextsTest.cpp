@@ -39,14 +39,8 @@
 namespace {
 
 // What every window needs to be made.
-class WindowMaking : public testing::Test {
+class WindowMaking : public testing::Test, protected SignonWindowMakings {
   protected:
-    RegistrySandbox registry;
-    QtSignonUserInterface ui;
-    ScopedSignonUserInterface installed{ui};
-    TRPCLinkor component;
-    SignonWindowLogic logic{component, ui};
-    TVCEdit change;
     DivisionChoice choice{{"2", "1^MAIN CAMPUS^500^1", "2^ANNEX^612^0"}, 2, ui};
     SignonNotification notification{component};
 
