@@ -357,6 +357,17 @@ class TokenThenWindow : public SignonRoads {
     }
     void TearDown() override { InstallFederatedTokenSource(nullptr); }
 
+    // The token refused, then a window sign-on that binds the identity
+    // before the context is made.
+    static std::vector<Exchange> RefusedTokenThenWindowThatBinds() {
+        std::vector<Exchange> script =
+            std::vector<Exchange>{
+                SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, Accepted} +
+            AfterWindowSignOn();
+        script.insert(script.end() - 1, Exchange{IamBindUser, {"1"}, {}});
+        return script;
+    }
+
     FixedTokenSource source;
 };
 
@@ -372,13 +383,7 @@ TEST_F(TokenThenWindow, ACancelledWindowSendsNoBinding) {
 }
 
 TEST_F(TokenThenWindow, AWindowSignOnBindsTheIdentity) {
-    std::vector<Exchange> script{
-        SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, Accepted};
-    for (const Exchange& exchange : AfterWindowSignOn()) {
-        script.push_back(exchange);
-    }
-    script.insert(script.end() - 1, Exchange{IamBindUser, {"1"}, {}});
-    Conversation server(script);
+    Conversation server(RefusedTokenThenWindowThatBinds());
     ui.WindowScript.push_back(
         ScriptedSignonUserInterface::Ok(QStringLiteral("acc"), QStringLiteral("ver")));
     const auto error = ConnectTo(server);
@@ -411,13 +416,7 @@ TEST_F(TokenThenWindow, TheBindingSecretIsSentAsStored) {
         DeleteRegistryValue(RegistryRoot::LocalMachine, BindingSecretKey, BindingSecretValue);
         WriteRegistryString(RegistryRoot::LocalMachine, BindingSecretKey,
                             clear ? ClearBindingSecretValue : BindingSecretValue, c.value);
-        std::vector<Exchange> script{
-            SilentSetup, {AvCode, {"0", "0", "0", ""}}, WindowSetup, Intro, Accepted};
-        for (const Exchange& exchange : AfterWindowSignOn()) {
-            script.push_back(exchange);
-        }
-        script.insert(script.end() - 1, Exchange{IamBindUser, {"1"}, {}});
-        Conversation server(script);
+        Conversation server(RefusedTokenThenWindowThatBinds());
         ui.WindowScript.push_back(
             ScriptedSignonUserInterface::Ok(QStringLiteral("acc"), QStringLiteral("ver")));
         ASSERT_FALSE(ConnectTo(server)) << qPrintable(component.RPCLError());
