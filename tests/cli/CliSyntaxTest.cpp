@@ -16,6 +16,17 @@
 
 namespace {
 
+// The command line is refused with a message that says `says`.
+void ExpectRefused(const QStringList& arguments, const char* says) {
+    try {
+        ParseCommandLine(arguments);
+        ADD_FAILURE() << qPrintable(arguments.join(' '));
+    } catch (const UsageError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromLatin1(says)))
+            << qPrintable(error.Message());
+    }
+}
+
 TEST(CommandLine, CallWithEveryOption) {
     const CliOptions options = ParseCommandLine(
         {"call", "--server", "127.0.0.1", "--port", "9201", "--rpc-version", "2", "--context",
@@ -81,13 +92,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"call", "--ssh", "plink", "--ssh-port", "0", "P"}, "--ssh-port takes a whole number"},
     };
     for (const auto& c : cases) {
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << qPrintable(c.arguments.join(' '));
-        } catch (const UsageError& error) {
-            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.says)))
-                << qPrintable(error.Message());
-        }
+        ExpectRefused(c.arguments, c.says);
     }
     EXPECT_EQ(ParseCommandLine({"--help"}).command, CliOptions::Command::Help);
     EXPECT_EQ(ParseCommandLine({"call", "--help"}).command, CliOptions::Command::Help);
@@ -201,13 +206,7 @@ TEST(CommandLine, OtherClientsHabitsAndTheEndOfOptions) {
         {{"call", "--server", "127.0.0.1:22900", "P"}, "write --server 127.0.0.1 --port 22900"},
     };
     for (const auto& c : refused) {
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << qPrintable(c.arguments.join(' '));
-        } catch (const UsageError& error) {
-            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.says)))
-                << qPrintable(error.Message());
-        }
+        ExpectRefused(c.arguments, c.says);
     }
 }
 
