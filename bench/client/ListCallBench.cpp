@@ -36,6 +36,7 @@
 
 #include "bench/support/BenchServer.h"
 #include "bench/support/LoopbackClient.h"
+#include "bench/support/ProgramOptions.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/MessageEncoding.h"
@@ -243,25 +244,6 @@ int Measure(int count, int rounds, int perRound) {
     return 0;
 }
 
-std::optional<std::string> Option(int argc, char** argv, const char* name) {
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            return std::string(argv[i] + length + 1);
-        }
-    }
-    return std::nullopt;
-}
-
-bool Flag(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,10 +263,10 @@ int main(int argc, char** argv) {
                      "[--count | --phases]\n");
         return 2;
     }
-    if (Flag(argc, argv, "--count")) {
+    if (HasFlag(argc, argv, "--count")) {
         return Count(entries);
     }
-    if (Flag(argc, argv, "--phases")) {
+    if (HasFlag(argc, argv, "--phases")) {
         return Phases(entries, rounds, perRound);
     }
     return Measure(entries, rounds, perRound);

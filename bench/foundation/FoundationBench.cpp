@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "bench/support/ProgramOptions.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/base/Params.h"
 #include "linkor/wire/MessageEncoding.h"
@@ -132,16 +133,6 @@ BENCHMARK(BM_BuildParList)->Apply(Sizes);
 BENCHMARK(BM_TMultFillAndRead)->Apply(Sizes);
 BENCHMARK(BM_SortedTMultFillAndWalk)->Apply(Sizes);
 BENCHMARK(BM_FoldedHashBaseline)->Apply(Sizes);
-
-std::optional<std::string> Option(int argc, char** argv, const char* name) {
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            return std::string(argv[i] + length + 1);
-        }
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include "RawTlsClient.h"
 #include "RecordingProxy.h"
 #include "bench/support/LoopbackClient.h"
+#include "bench/support/ProgramOptions.h"
 #include "linkor/base/MFunStr.h"
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/ServerProcedures.h"
@@ -356,22 +357,7 @@ int PairedSmallCalls(int rounds, int perRound) {
 
 // The value of --name=value, or 0 when the option is absent or not a number.
 int IntegerOption(int argc, char** argv, const char* name) {
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            return std::atoi(argv[i] + length + 1);
-        }
-    }
-    return 0;
-}
-
-bool HasFlag(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::atoi(Option(argc, argv, name).value_or("0").c_str());
 }
 
 }  // namespace
