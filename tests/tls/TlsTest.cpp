@@ -439,6 +439,13 @@ struct FailureCase {
 
 class TlsFailures : public Tls, public testing::WithParamInterface<FailureCase> {
   protected:
+    void SetUp() override {
+        Tls::SetUp();
+        if (!HasFatalFailure()) {
+            port = StartPeer(demo, closing);
+            Aim(component, QString::fromLatin1(GetParam().host), port);
+        }
+    }
     // Starts the peer of the case and trusts what it asks; its port.
     int StartPeer(DemoServerProcess& demo, ScriptedServer& closing) {
         switch (GetParam().peer) {
@@ -461,15 +468,15 @@ class TlsFailures : public Tls, public testing::WithParamInterface<FailureCase> 
         }
         return 0;
     }
+
+    DemoServerProcess demo;
+    ScriptedServer closing;
+    TRPCLinkor component;
+    int port = 0;
 };
 
 TEST_P(TlsFailures, FailTheConnectSayingWhich) {
     const FailureCase& c = GetParam();
-    DemoServerProcess demo;
-    ScriptedServer closing;
-    const int port = StartPeer(demo, closing);
-    TRPCLinkor component;
-    Aim(component, QString::fromLatin1(c.host), port);
     const std::optional<ELinkorError> error = ConnectError(component);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Code(), LinkorCode::TlsHandshakeFailed);
@@ -482,11 +489,6 @@ TEST_P(TlsFailures, FailTheConnectSayingWhich) {
 
 TEST_P(TlsFailures, FailTheConnectThroughTheEventLoopSayingTheSame) {
     const FailureCase& c = GetParam();
-    DemoServerProcess demo;
-    ScriptedServer closing;
-    const int port = StartPeer(demo, closing);
-    TRPCLinkor component;
-    Aim(component, QString::fromLatin1(c.host), port);
     const std::optional<ConnectFailure> failure = ConnectWithoutWaiting(component, WaitMs);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, LinkorCode::TlsHandshakeFailed) << qPrintable(failure->text);
