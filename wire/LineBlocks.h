@@ -28,7 +28,9 @@ class AnsiCodePage;
 // of its string as the list is gone through, one count for the run of
 // entries of one block, and the entries that no new line took are let go of
 // at the end. Until then every entry is a whole string, new or old, so the
-// list can go at any point.
+// list can go at any point. Appending grows the list as appending one by one
+// would, but by null strings up to its capacity, written over in turn: a
+// line costs the same whether it takes an earlier entry or a new one.
 class LineSink {
   public:
     // `lines` from `reusedFrom` on are the earlier lines to be written over.
@@ -40,15 +42,15 @@ class LineSink {
     // Takes the string whose parts are given, with the reference it holds.
     void Put(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size) {
         if (next_ == end_) {
-            PutAtEnd(header, text, size);
-            return;
+            Grow();
         }
-        QStringPrivate& entry = entries_[next_++].data_ptr();
+        QStringPrivate& entry = next_->data_ptr();
         if (entry.d != written_) {
             NoteWritten();
             written_ = entry.d;
+            writtenFrom_ = next_;
         }
-        ++writtenCount_;
+        ++next_;
         entry.d = header;
         entry.ptr = text;
         entry.size = size;
@@ -58,7 +60,10 @@ class LineSink {
     void Finish();
 
   private:
-    void PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size);
+    // Room for more lines at the end of the list.
+    void Grow();
+    // The lines put so far, the list's entries before them included.
+    qsizetype Count() const { return entries_ == nullptr ? lines_.size() : next_ - entries_; }
     // Notes the run of entries written over since the last; the counts are
     // given back a few runs at a time, since each one waits for the text
     // written before it to be stored.
@@ -66,12 +71,13 @@ class LineSink {
     void LetGoOfNoted();
 
     QStringList& lines_;
+    // The list's entries, while it has any from the first to be written on.
     QString* entries_ = nullptr;
-    qsizetype next_ = 0;
-    qsizetype end_ = 0;
-    // The block of the entries written over since the last count given back.
+    QString* next_ = nullptr;
+    QString* end_ = nullptr;
+    // The block of the entries written over from writtenFrom_ on.
     QTypedArrayData<char16_t>* written_ = nullptr;
-    int writtenCount_ = 0;
+    QString* writtenFrom_ = nullptr;
     static constexpr int MaxNoted = 8;
     QTypedArrayData<char16_t>* noted_[MaxNoted] = {};
     int notedCounts_[MaxNoted] = {};
@@ -97,7 +103,7 @@ class LineBlocks {
         if (bytes < runBegin_ || bytes + size > runEnd_) {
             StartRun(bytes, size);
         }
-        char16_t* const at = block_ + runOffset_ + (bytes - runBegin_);
+        char16_t* const at = runText_ + (bytes - runBegin_);
         at[size] = u'\0';
         ++linesInBlock_;
         sink.Put(header_, at, size);
@@ -138,10 +144,10 @@ class LineBlocks {
     qsizetype used_ = BlockChars;
     qsizetype blocksTaken_ = 0;
     const char* inputEnd_ = nullptr;
-    // The bytes decoded into the block from runOffset_ on.
+    // The bytes decoded into the block at runText_.
     const char* runBegin_ = nullptr;
     const char* runEnd_ = nullptr;
-    qsizetype runOffset_ = 0;
+    char16_t* runText_ = nullptr;
 };
 
 // Empties a list of lines whose array nobody else shares, keeping the array
