@@ -47,6 +47,7 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/signon/Conversation.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 
 namespace {
@@ -85,6 +86,18 @@ class RawClient {
             }
         }
         return total;
+    }
+
+    // Short exchanges before any call, as the component's connect and
+    // sign-on make: what TCP learns from them (the round trip by which the
+    // client's kernel tunes the receive window) decides whether that window
+    // grows to hold a whole large reply. Without them the raw connection
+    // settled too small for a 1 MiB reply in about one run in three, and its
+    // reads took half as long again.
+    void Greet(const QByteArray& request, int exchanges) {
+        for (int i = 0; i < exchanges && connected_; ++i) {
+            connected_ = PingPong(request) > 0;
+        }
     }
 
     qsizetype CheckedPingPong(const QByteArray& request) {
@@ -128,6 +141,11 @@ QByteArray RawRequest(const QString& procedure) {
     params[0]->SetPType(TParamType::literal);
     params[0]->SetValue(QStringLiteral("Hello"));
     return BuildPar(0, procedure, QStringLiteral("0"), &params);
+}
+
+// The short exchanges of the component's connect and silent sign-on.
+int SignOnExchanges() {
+    return 1 + int(SilentSignOn().size());
 }
 
 // A component signed on to the bench server, as an application holds one.
@@ -205,6 +223,7 @@ class Caller {
             case Form::raw:
             case Form::checked:
                 raw_.emplace(port);
+                raw_->Greet(rawEcho_, SignOnExchanges());
                 break;
             case Form::tCall:
                 session_.emplace(port);
