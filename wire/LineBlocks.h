@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 class AnsiCodePage;
 
@@ -94,13 +95,17 @@ class LineBlocks {
     // The bytes of the lines that follow lie before `inputEnd`: a run of
     // them is decoded at once, up to there.
     void NextInput(const char* inputEnd);
-    // Puts the line of `size` bytes at `bytes`.
+    // Puts the line of `size` bytes at `bytes`, which comes after the lines
+    // put since NextInput.
     void Append(LineSink& sink, const char* bytes, qsizetype size) {
-        if (size == 0 || size >= BlockChars) {
+        // An empty line and one too long for a block, in one comparison.
+        if (std::size_t(size - 1) >= std::size_t(BlockChars - 1)) {
             AppendApart(sink, bytes, size);
             return;
         }
-        if (bytes < runBegin_ || bytes + size > runEnd_) {
+        // The lines of one input come in order, so a line lies in the run
+        // unless it ends beyond it (or no run of this input began yet).
+        if (bytes + size > runEnd_) {
             StartRun(bytes, size);
         }
         char16_t* const at = runText_ + (bytes - runBegin_);
