@@ -213,13 +213,21 @@ LineSink::LineSink(QStringList& lines, qsizetype reusedFrom) : lines_(lines) {
     }
 }
 
+namespace {
+
+constexpr qsizetype GrowthStep = 1024;
+
+}  // namespace
+
 void LineSink::Grow() {
     NoteWritten();
     const qsizetype count = Count();
     if (lines_.capacity() == count) {
         lines_.resize(count + 1);  // grows the array as an append would
     }
-    lines_.resize(lines_.capacity());
+    // A step at a time, so that the array's pages are written no sooner than
+    // its lines need them.
+    lines_.resize(std::min(lines_.capacity(), count + GrowthStep));
     entries_ = lines_.data();
     next_ = entries_ + count;
     end_ = entries_ + lines_.size();
