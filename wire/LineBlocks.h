@@ -29,9 +29,10 @@ class AnsiCodePage;
 // of its string as the list is gone through, one count for the run of
 // entries of one block, and the entries that no new line took are let go of
 // at the end. Until then every entry is a whole string, new or old, so the
-// list can go at any point. Appending grows the list as appending one by one
-// would, but by null strings up to its capacity, written over in turn: a
-// line costs the same whether it takes an earlier entry or a new one.
+// list can go at any point. Appending grows the list's array as appending
+// one by one would, and fills it with null strings a step at a time, written
+// over in turn: a line costs the same whether it takes an earlier entry or a
+// new one.
 class LineSink {
   public:
     // `lines` from `reusedFrom` on are the earlier lines to be written over.
