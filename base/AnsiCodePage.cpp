@@ -98,6 +98,46 @@ inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
 #endif
 }
 
+constexpr qsizetype WideAsciiRun = 64;
+
+// Widens WideAsciiRun bytes when all of them are ASCII, with one check for
+// all of them; false, with nothing written, when one is not.
+inline bool WidenWideAsciiRun(const unsigned char* from, char16_t* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto* in = reinterpret_cast<const __m128i*>(from);
+    const __m128i a = _mm_loadu_si128(in);
+    const __m128i b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2);
+    const __m128i d = _mm_loadu_si128(in + 3);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+        return false;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    auto* out = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(a, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(a, zero));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(out + 4, _mm_unpacklo_epi8(c, zero));
+    _mm_storeu_si128(out + 5, _mm_unpackhi_epi8(c, zero));
+    _mm_storeu_si128(out + 6, _mm_unpacklo_epi8(d, zero));
+    _mm_storeu_si128(out + 7, _mm_unpackhi_epi8(d, zero));
+    return true;
+#else
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < WideAsciiRun; ++k) {
+        high |= from[k];
+    }
+    if ((high & 0x80) != 0) {
+        return false;
+    }
+    for (qsizetype k = 0; k < WideAsciiRun; ++k) {
+        to[k] = from[k];
+    }
+    return true;
+#endif
+}
+
 // The page that Active() hands out, and the lock under which it is made:
 // the first callers on several threads at once must make it once, not each
 // make one and free the others'.
@@ -223,12 +263,24 @@ QChar* AnsiCodePage::DecodeInto(const char* bytes, qsizetype size, QChar* dest) 
         throughTable(0, size);
         return dest + size;
     }
+    // Long runs first, checked at once; a long run with other bytes in it
+    // is taken in short runs, so that only those with them go through the table.
+    const auto shortRuns = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; k += AsciiRun) {
+            if (!WidenAsciiRun(from + k, to + k)) {
+                throughTable(k, k + AsciiRun);
+            }
+        }
+    };
     qsizetype i = 0;
-    for (; i + AsciiRun <= size; i += AsciiRun) {
-        if (!WidenAsciiRun(from + i, to + i)) {
-            throughTable(i, i + AsciiRun);
+    for (; i + WideAsciiRun <= size; i += WideAsciiRun) {
+        if (!WidenWideAsciiRun(from + i, to + i)) {
+            shortRuns(i, i + WideAsciiRun);
         }
     }
+    const qsizetype shortEnd = i + (size - i) / AsciiRun * AsciiRun;
+    shortRuns(i, shortEnd);
+    i = shortEnd;
     // The rest as one more run that overlaps the last: its characters come
     // out the same either time.
     if (i < size && !WidenAsciiRun(from + size - AsciiRun, to + size - AsciiRun)) {

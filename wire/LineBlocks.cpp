@@ -121,7 +121,7 @@ void LineBlocks::StartRun(const char* bytes, qsizetype size) {
     codePage_.DecodeInto(bytes, run, reinterpret_cast<QChar*>(block_ + used_));
     runBegin_ = bytes;
     runEnd_ = bytes + run;
-    runOffset_ = used_;
+    runText_ = block_ + used_;
     used_ += run + 1;
 }
 
@@ -205,17 +205,32 @@ void TakeLinesToWriteOver(QStringList& lines, QStringList& into) {
     lines = QStringList();
 }
 
-LineSink::LineSink(QStringList& lines, qsizetype reusedFrom)
-    : lines_(lines), next_(reusedFrom), end_(lines.size()) {
-    if (next_ < end_) {
+LineSink::LineSink(QStringList& lines, qsizetype reusedFrom) : lines_(lines) {
+    if (reusedFrom < lines.size()) {
         entries_ = lines_.data();
+        next_ = entries_ + reusedFrom;
+        end_ = entries_ + lines_.size();
     }
 }
 
-void LineSink::PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size) {
-    lines_.append(QString(QStringPrivate(header, text, size)));
-    ++next_;
-    ++end_;
+namespace {
+
+constexpr qsizetype GrowthStep = 1024;
+
+}  // namespace
+
+void LineSink::Grow() {
+    NoteWritten();
+    const qsizetype count = Count();
+    if (lines_.capacity() == count) {
+        lines_.resize(count + 1);  // grows the array as an append would
+    }
+    // A step at a time, so that the array's pages are written no sooner than
+    // its lines need them.
+    lines_.resize(std::min(lines_.capacity(), count + GrowthStep));
+    entries_ = lines_.data();
+    next_ = entries_ + count;
+    end_ = entries_ + lines_.size();
 }
 
 void LineSink::Put(QString&& line) {
@@ -240,11 +255,10 @@ void LineSink::NoteWritten() {
             LetGoOfNoted();
         }
         noted_[notedRuns_] = written_;
-        notedCounts_[notedRuns_] = writtenCount_;
+        notedCounts_[notedRuns_] = int(next_ - writtenFrom_);
         ++notedRuns_;
     }
     written_ = nullptr;
-    writtenCount_ = 0;
 }
 
 void LineSink::LetGoOfNoted() {
@@ -259,8 +273,9 @@ void LineSink::LetGoOfNoted() {
 void LineSink::Finish() {
     NoteWritten();
     LetGoOfNoted();
-    if (next_ < lines_.size()) {
-        LetGoOfRange(entries_ + next_, entries_ + lines_.size());
-        lines_.resize(next_);
+    const qsizetype count = Count();
+    if (count < lines_.size()) {
+        LetGoOfRange(entries_ + count, entries_ + lines_.size());
+        lines_.resize(count);
     }
 }

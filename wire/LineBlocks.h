@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 class AnsiCodePage;
 
@@ -28,7 +29,10 @@ class AnsiCodePage;
 // of its string as the list is gone through, one count for the run of
 // entries of one block, and the entries that no new line took are let go of
 // at the end. Until then every entry is a whole string, new or old, so the
-// list can go at any point.
+// list can go at any point. Appending grows the list's array as appending
+// one by one would, and fills it with null strings a step at a time, written
+// over in turn: a line costs the same whether it takes an earlier entry or a
+// new one.
 class LineSink {
   public:
     // `lines` from `reusedFrom` on are the earlier lines to be written over.
@@ -40,15 +44,15 @@ class LineSink {
     // Takes the string whose parts are given, with the reference it holds.
     void Put(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size) {
         if (next_ == end_) {
-            PutAtEnd(header, text, size);
-            return;
+            Grow();
         }
-        QStringPrivate& entry = entries_[next_++].data_ptr();
+        QStringPrivate& entry = next_->data_ptr();
         if (entry.d != written_) {
             NoteWritten();
             written_ = entry.d;
+            writtenFrom_ = next_;
         }
-        ++writtenCount_;
+        ++next_;
         entry.d = header;
         entry.ptr = text;
         entry.size = size;
@@ -58,7 +62,10 @@ class LineSink {
     void Finish();
 
   private:
-    void PutAtEnd(QTypedArrayData<char16_t>* header, char16_t* text, qsizetype size);
+    // Room for more lines at the end of the list.
+    void Grow();
+    // The lines put so far, the list's entries before them included.
+    qsizetype Count() const { return entries_ == nullptr ? lines_.size() : next_ - entries_; }
     // Notes the run of entries written over since the last; the counts are
     // given back a few runs at a time, since each one waits for the text
     // written before it to be stored.
@@ -66,12 +73,13 @@ class LineSink {
     void LetGoOfNoted();
 
     QStringList& lines_;
+    // The list's entries, while it has any from the first to be written on.
     QString* entries_ = nullptr;
-    qsizetype next_ = 0;
-    qsizetype end_ = 0;
-    // The block of the entries written over since the last count given back.
+    QString* next_ = nullptr;
+    QString* end_ = nullptr;
+    // The block of the entries written over from writtenFrom_ on.
     QTypedArrayData<char16_t>* written_ = nullptr;
-    int writtenCount_ = 0;
+    QString* writtenFrom_ = nullptr;
     static constexpr int MaxNoted = 8;
     QTypedArrayData<char16_t>* noted_[MaxNoted] = {};
     int notedCounts_[MaxNoted] = {};
@@ -88,16 +96,20 @@ class LineBlocks {
     // The bytes of the lines that follow lie before `inputEnd`: a run of
     // them is decoded at once, up to there.
     void NextInput(const char* inputEnd);
-    // Puts the line of `size` bytes at `bytes`.
+    // Puts the line of `size` bytes at `bytes`, which comes after the lines
+    // put since NextInput.
     void Append(LineSink& sink, const char* bytes, qsizetype size) {
-        if (size == 0 || size >= BlockChars) {
+        // An empty line and one too long for a block, in one comparison.
+        if (std::size_t(size - 1) >= std::size_t(BlockChars - 1)) {
             AppendApart(sink, bytes, size);
             return;
         }
-        if (bytes < runBegin_ || bytes + size > runEnd_) {
+        // The lines of one input come in order, so a line lies in the run
+        // unless it ends beyond it (or no run of this input began yet).
+        if (bytes + size > runEnd_) {
             StartRun(bytes, size);
         }
-        char16_t* const at = block_ + runOffset_ + (bytes - runBegin_);
+        char16_t* const at = runText_ + (bytes - runBegin_);
         at[size] = u'\0';
         ++linesInBlock_;
         sink.Put(header_, at, size);
@@ -138,10 +150,10 @@ class LineBlocks {
     qsizetype used_ = BlockChars;
     qsizetype blocksTaken_ = 0;
     const char* inputEnd_ = nullptr;
-    // The bytes decoded into the block from runOffset_ on.
+    // The bytes decoded into the block at runText_.
     const char* runBegin_ = nullptr;
     const char* runEnd_ = nullptr;
-    qsizetype runOffset_ = 0;
+    char16_t* runText_ = nullptr;
 };
 
 // Empties a list of lines whose array nobody else shares, keeping the array

@@ -10,28 +10,23 @@
 
 namespace {
 
-// The line breaks of [from, end), found in order. The bytes are looked at
-// 64 at a time, all breaks among them at once; most lines are shorter.
-class BreakFinder {
+// The line breaks of [from, end), handed out in order. The bytes are looked
+// at 64 at a time, all breaks among them at once; most lines are shorter.
+class Breaks {
   public:
-    BreakFinder(const char* from, const char* end) : end_(end), base_(from) { Load(); }
-    // The next break at or after `from`, or end.
-    const char* Find(const char* from) {
-        for (;;) {
-            // `from` may lie before this chunk, its search having run on into it.
-            const std::ptrdiff_t skip = from - base_;
-            const std::uint64_t ahead = skip <= 0      ? mask_
-                                        : skip < Chunk ? mask_ & (~std::uint64_t(0) << skip)
-                                                       : 0;
-            if (ahead != 0) {
-                return base_ + std::countr_zero(ahead);
-            }
+    Breaks(const char* from, const char* end) : end_(end), base_(from) { Load(); }
+    // The next break, or end when none is left.
+    const char* Next() {
+        while (mask_ == 0) {
             if (end_ - base_ <= Chunk) {
                 return end_;
             }
             base_ += Chunk;
             Load();
         }
+        const char* const found = base_ + std::countr_zero(mask_);
+        mask_ &= mask_ - 1;
+        return found;
     }
 
   private:
@@ -77,15 +72,18 @@ void LineSplitter::Feed(QByteArrayView piece) {
         ++at;
     }
     skipLf_ = false;
-    BreakFinder finder(at, end);
+    Breaks breaks(at, end);
     blocks_.NextInput(end);
-    while (at != end) {
-        const char* const lineEnd = finder.Find(at);
+    // Each pass puts the line that ends at the next break. The first line
+    // may have begun in an earlier piece; every later one lies in this one.
+    bool carried = !carried_.isEmpty();
+    for (;;) {
+        const char* const lineEnd = breaks.Next();
         if (lineEnd == end) {
             carried_.append(at, end - at);
             return;
         }
-        if (carried_.isEmpty()) {
+        if (!carried) {
             blocks_.Append(sink_, at, lineEnd - at);
         } else {
             carried_.append(at, lineEnd - at);
@@ -93,13 +91,17 @@ void LineSplitter::Feed(QByteArrayView piece) {
             blocks_.Append(sink_, carried_.constData(), carried_.size());
             carried_.resize(0);
             blocks_.NextInput(end);
+            carried = false;
         }
         at = lineEnd + 1;
         if (*lineEnd == '\r') {
             if (at == end) {
                 skipLf_ = true;
-            } else if (*at == '\n') {
+                return;
+            }
+            if (*at == '\n') {
                 ++at;
+                breaks.Next();  // the line feed just passed over
             }
         }
     }

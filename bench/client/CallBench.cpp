@@ -10,6 +10,10 @@
 //   --peak=FORM         one bulk call inside MeasuredBulkCall; prints the peak
 //                       memory it took as a multiple of the reply's bytes
 //                       (FORM: raw, strCall, lstCall, Call)
+//   --settled=FORM      one bulk call, then one more inside MeasuredBulkCall:
+//                       the second finds what the first left (its list, its
+//                       blocks, a kept raw buffer), as every call in the timed
+//                       rounds does; for counting its instructions from outside
 //   --paired-small=FORM, --paired-large=FORM [--rounds=N] [--per-round=K]
 //                       rounds of K raw calls and K calls of FORM, the ratio
 //                       of each round's two times (see MeasurePaired)
@@ -43,6 +47,7 @@
 #include "linkor/client/Trpcl.h"
 #include "linkor/wire/MessageEncoding.h"
 #include "linkor/wire/Wsockc.h"
+#include "tests/signon/Conversation.h"
 #include "tests/support/ScriptedSignonUserInterface.h"
 
 namespace {
@@ -81,6 +86,18 @@ class RawClient {
             }
         }
         return total;
+    }
+
+    // Short exchanges before any call, as the component's connect and
+    // sign-on make: what TCP learns from them (the round trip by which the
+    // client's kernel tunes the receive window) decides whether that window
+    // grows to hold a whole large reply. Without them the raw connection
+    // settled too small for a 1 MiB reply in about one run in three, and its
+    // reads took half as long again.
+    void Greet(const QByteArray& request, int exchanges) {
+        for (int i = 0; i < exchanges && connected_; ++i) {
+            connected_ = PingPong(request) > 0;
+        }
     }
 
     qsizetype CheckedPingPong(const QByteArray& request) {
@@ -124,6 +141,11 @@ QByteArray RawRequest(const QString& procedure) {
     params[0]->SetPType(TParamType::literal);
     params[0]->SetValue(QStringLiteral("Hello"));
     return BuildPar(0, procedure, QStringLiteral("0"), &params);
+}
+
+// The short exchanges of the component's connect and silent sign-on.
+int SignOnExchanges() {
+    return 1 + int(SilentSignOn().size());
 }
 
 // A component signed on to the bench server, as an application holds one.
@@ -201,6 +223,7 @@ class Caller {
             case Form::raw:
             case Form::checked:
                 raw_.emplace(port);
+                raw_->Greet(rawEcho_, SignOnExchanges());
                 break;
             case Form::tCall:
                 session_.emplace(port);
@@ -355,6 +378,19 @@ int MeasurePeak(Form form, int lines) {
     return 0;
 }
 
+int MeasureSettled(Form form, int lines) {
+    BenchServer server;
+    Caller caller(form, server.Port(), lines);
+    caller.KeepRawBuffer();
+    if (!caller.Ready()) {
+        std::fprintf(stderr, "cannot connect to the bench server\n");
+        return 1;
+    }
+    benchmark::DoNotOptimize(caller.Large());
+    std::printf("%lld\n", static_cast<long long>(MeasuredBulkCall(caller)));
+    return 0;
+}
+
 // Rounds of `perRound` raw calls and as many calls of `form`, each against
 // a bench server of its own on the same CPU, the order turning every round;
 // prints the median of the rounds' ratios (raw time over the form's), its
@@ -436,6 +472,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: call_bench [benchmark options]\n"
                  "       call_bench --peak=raw|strCall|lstCall|Call [--lines=N]\n"
+                 "       call_bench --settled=raw|strCall|lstCall|Call [--lines=N]\n"
                  "       call_bench --calls=raw|tCall|strCall|lstCall|Call --count=N\n"
                  "       call_bench --paired-small=tCall|strCall|lstCall|Call"
                  " [--rounds=N] [--per-round=K]\n"
@@ -463,6 +500,11 @@ int main(int argc, char** argv) {
         return form && *form != Form::tCall && *form != Form::checked && lines > 0
                    ? MeasurePeak(*form, lines)
                    : Usage();
+    }
+    if (const auto settled = Option(argc, argv, "--settled")) {
+        const auto form = FormNamed(*settled);
+        return form && *form != Form::tCall && *form != Form::checked ? MeasureSettled(*form, lines)
+                                                                      : Usage();
     }
     for (const char* size : {"--paired-small", "--paired-large"}) {
         if (const auto paired = Option(argc, argv, size)) {

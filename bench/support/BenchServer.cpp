@@ -1,7 +1,10 @@
 #include "bench/support/BenchServer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -65,6 +68,24 @@ std::string NameOf(const QByteArray& message) {
     }
     const qsizetype length = static_cast<unsigned char>(message.at(at));
     return message.mid(at + 1, length).toStdString();
+}
+
+// A congestion control that learns a bandwidth model and paces to it (the
+// machine's default may be one) settles, per connection and by chance of the
+// first exchanges, either where a large reply goes out in one flight or where
+// it is paced out by a timer at more than twice the time; the raw baseline
+// and the component would then be measured against servers in different
+// states. Plain slow start on loopback opens the window to whatever the
+// replies need on every connection alike.
+void UseModelFreeCongestionControl(int client) {
+    static constexpr char Reno[] = "reno";
+    if (::setsockopt(client, IPPROTO_TCP, TCP_CONGESTION, Reno, sizeof Reno - 1) != 0) {
+        std::fprintf(stderr,
+                     "bench server: cannot set congestion control \"reno\" (%s); large-reply"
+                     " timings may differ from run to run: add reno to"
+                     " net.ipv4.tcp_allowed_congestion_control\n",
+                     std::strerror(errno));
+    }
 }
 
 }  // namespace
@@ -132,6 +153,7 @@ void BenchServer::Serve() {
         }
         const int on = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        UseModelFreeCongestionControl(client);
         client_ = client;
         Play(client);
         client_ = -1;

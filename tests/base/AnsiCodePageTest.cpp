@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "linkor/base/AnsiCodePage.h"
 #include "linkor/base/MFunStr.h"
 #include "tests/support/QtPrinters.h"
@@ -70,15 +72,20 @@ TEST(AnsiCodePage, OneBytePerUtf16Unit) {
     EXPECT_EQ(out, QByteArray("prefixa??b?") + '\0' + "\xE9?\x80");
 }
 
-// Runs of plain ASCII are widened or narrowed a run at a time: a character of
-// the upper half anywhere in or beside a run still goes through the code
-// page's table.
+// Runs of plain ASCII are widened or narrowed a run at a time, and long runs
+// are checked at once: a character of the upper half anywhere in or beside a
+// run, short or long, still goes through the code page's table.
 TEST(AnsiCodePage, CodingInRunsAgreesWithOneByOne) {
     RegistrySandbox sandbox;
+    std::vector<int> gaps;
+    for (int gap = 1; gap <= 40; ++gap) {
+        gaps.push_back(gap);
+    }
+    gaps.insert(gaps.end(), {63, 64, 65, 100, 129, 1000});
     for (const char* name : {"windows-1252", "windows-1251"}) {
         NameCodePage(QString::fromLatin1(name));
         const AnsiCodePage& page = AnsiCodePage::Active();
-        for (int gap = 1; gap <= 40; ++gap) {
+        for (const int gap : gaps) {
             QByteArray bytes;
             for (int i = 0; i < 300; ++i) {
                 bytes += static_cast<char>(i % gap == 0 ? 0x80 + (i * 7) % 128 : 0x20 + i % 95);
@@ -96,8 +103,9 @@ TEST(AnsiCodePage, CodingInRunsAgreesWithOneByOne) {
                 EXPECT_EQ(page.Encode(QStringView(expected).mid(start)), encoded.mid(start))
                     << name << " gap " << gap << " start " << start;
             }
-            // Texts of one run and a part, where the last run overlaps the one before.
-            for (int length = 1; length <= 40; ++length) {
+            // Texts of one run and a part, where the last run overlaps the one
+            // before, up to two long runs and a part.
+            for (int length = 1; length <= 150; ++length) {
                 EXPECT_EQ(page.Decode(bytes.constData(), length), expected.left(length))
                     << name << " gap " << gap << " length " << length;
                 EXPECT_EQ(page.Encode(QStringView(expected).left(length)), encoded.left(length))
