@@ -98,6 +98,33 @@ inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
 #endif
 }
 
+constexpr qsizetype HalfAsciiRun = AsciiRun / 2;
+
+// Widens HalfAsciiRun bytes when all of them are ASCII, for replies too
+// short for a whole run; false, with nothing written, when one is not.
+inline bool WidenHalfAsciiRun(const unsigned char* from, char16_t* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    if (_mm_movemask_epi8(bytes) != 0) {
+        return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    return true;
+#else
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < HalfAsciiRun; ++k) {
+        high |= from[k];
+    }
+    if ((high & 0x80) != 0) {
+        return false;
+    }
+    for (qsizetype k = 0; k < HalfAsciiRun; ++k) {
+        to[k] = from[k];
+    }
+    return true;
+#endif
+}
+
 constexpr qsizetype WideAsciiRun = 64;
 
 // Widens WideAsciiRun bytes when all of them are ASCII, with one check for
@@ -259,8 +286,18 @@ QChar* AnsiCodePage::DecodeInto(const char* bytes, qsizetype size, QChar* dest) 
             to[i] = toUnicode_[from[i]];
         }
     };
-    if (!asciiAsItself_ || size < AsciiRun) {
+    if (!asciiAsItself_ || size < HalfAsciiRun) {
         throughTable(0, size);
+        return dest + size;
+    }
+    if (size < AsciiRun) {
+        // Two half runs, the second overlapping the first.
+        if (!WidenHalfAsciiRun(from, to)) {
+            throughTable(0, HalfAsciiRun);
+        }
+        if (!WidenHalfAsciiRun(from + size - HalfAsciiRun, to + size - HalfAsciiRun)) {
+            throughTable(HalfAsciiRun, size);
+        }
         return dest + size;
     }
     // Long runs first, checked at once; a long run with other bytes in it
