@@ -57,6 +57,9 @@ for form in raw strCall lstCall Call; do
     "${pinned[@]}" "$call_bench" --peak="$form" >"$results/peak-$form"
     count_instructions "$results/instructions-large-$form" MeasuredBulkCall \
         "$call_bench" --peak="$form"
+    # The same call after a like one, as the timed rounds make it.
+    count_instructions "$results/instructions-settled-$form" MeasuredBulkCall \
+        "$call_bench" --settled="$form"
 done
 
 echo "System calls and instructions per small call..."

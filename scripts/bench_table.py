@@ -87,9 +87,14 @@ for form in ["strCall", "lstCall", "Call"]:
     per_byte = instructions(f"large-{form}") / MIB_64
     row(f"client instructions a byte of that reply, {form}", f"{per_byte:.1f}",
         f"raw read {raw_per_byte:.2f}", "", "(no goal)")
+settled_raw_per_byte = instructions("settled-raw") / MIB_64
+for form in ["strCall", "lstCall", "Call"]:
+    per_byte = instructions(f"settled-{form}") / MIB_64
+    row(f"the same after a like reply, as the timed rounds make it, {form}", f"{per_byte:.1f}",
+        f"raw read {settled_raw_per_byte:.2f}", "", "(no goal)")
 
 raw_peak = float((results / "peak-raw").read_text())
-for form, goal in [("strCall", "<= 3.0"), ("lstCall", "<= 3.5"), ("Call", "<= 3.5")]:
+for form, goal in [("strCall", "<= 3.0"), ("lstCall", "<= 3.0"), ("Call", "<= 3.0")]:
     peak = float((results / f"peak-{form}").read_text())
     row(f"peak memory for that reply (x its bytes), {form}", f"{peak:.2f}", f"raw {raw_peak:.2f}",
         f"{peak / raw_peak:.2f}", goal)
