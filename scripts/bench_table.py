@@ -74,10 +74,11 @@ for form in ["strCall", "Call", "lstCall", "tCall"]:
     row(f"client instructions per small call, {form}", f"{count:,.0f}",
         f"raw client {raw_instructions:,.0f}", f"{count / raw_instructions:.1f}", "<= 1,500")
 
-for form, goal in [("strCall", ">= 0.8"), ("lstCall", ">= 0.6"), ("Call", ">= 0.6")]:
+for form, goal in [("strCall", ">= 0.8"), ("lstCall", ">= 0.8"), ("Call", ">= 0.8")]:
     ratio, q1, q3, raw_us, form_us = paired(f"large-{form}")
     row(f"64 MiB reply of 1M lines, {form}", f"{form_us / 1e3:.0f} ms",
-        f"raw read {raw_us / 1e3:.0f} ms", f"{ratio:.2f} of raw (quartiles {q1:.2f}-{q3:.2f})",
+        f"raw read into a growing buffer {raw_us / 1e3:.0f} ms",
+        f"{ratio:.2f} of raw (quartiles {q1:.2f}-{q3:.2f})",
         goal)
 
 # Instructions do not wander with the machine's load as times do; the kernel's
