@@ -40,6 +40,27 @@ class ReplyBytes::LineMaker {
         }
         return codePage_.Decode(bytes, size);
     }
+    // The last call's array for `lines`, when `lines` has none of its own
+    // and the caller has let go of it, and it is short: so that a short
+    // reply makes no array. The lines are then made over its strings.
+    bool LendShortArray(QStringList& lines, qsizetype count) {
+        constexpr qsizetype MostLent = 64;
+        if (reusable_ == nullptr || !lines.isEmpty() || !reusable_->isDetached() ||
+            reusable_->capacity() < count || reusable_->capacity() > MostLent) {
+            return false;
+        }
+        reusable_->resize(count);
+        lines.swap(*reusable_);
+        return true;
+    }
+    void MakeOver(QString& line, const char* bytes, qsizetype size) {
+        if (line.isDetached() && line.capacity() >= size && size > 0) {
+            line.resize(size);
+            codePage_.DecodeInto(bytes, size, line.data());
+            return;
+        }
+        line = codePage_.Decode(bytes, size);
+    }
 
   private:
     const AnsiCodePage& codePage_;
@@ -383,10 +404,17 @@ bool ReplyBytes::TakeShortLines(QStringList& lines, LineMaker& maker) {
     if (openLast) {
         ends[count++] = end;
     }
-    lines.reserve(lines.size() + count);
+    const bool lent = maker.LendShortArray(lines, count);
+    if (!lent) {
+        lines.reserve(lines.size() + count);
+    }
     const char* at = begin;
     for (int i = 0; i < count; ++i) {
-        lines.append(maker.Make(at, ends[i] - at));
+        if (lent) {
+            maker.MakeOver(lines[i], at, ends[i] - at);
+        } else {
+            lines.append(maker.Make(at, ends[i] - at));
+        }
         if (ends[i] == end) {
             break;  // the last line, without a break
         }

@@ -235,7 +235,12 @@ TEST_F(Trpcl, ResultsHandedOutNeverChangeWhateverTheNextCallReuses) {
                                               {AppProc, {"x"}},
                                               {AppProc, {"longer than one line", "and more"}},
                                               {AppProc, {"session text"}},
-                                              {AppProc, {"next"}}});
+                                              {AppProc, {"next"}},
+                                              {AppProc, {"first", "", "third"}},
+                                              {AppProc, {"a", "b"}},
+                                              {AppProc, {"c", "d", "e"}},
+                                              {AppProc, {"f"}},
+                                              {AppProc, {"g", "h"}}});
     Use(server);
     component.SetConnected(true);
     component.SetRemoteProcedure(AppProc);
@@ -260,6 +265,21 @@ TEST_F(Trpcl, ResultsHandedOutNeverChangeWhateverTheNextCallReuses) {
                                           sec, app, 30),
               QStringLiteral("next"));
     EXPECT_EQ(heldText, QStringLiteral("session text"));
+
+    // A short list is made in the array of the last one when the caller has
+    // let go of that list: a string or a list it still holds stays as it was.
+    const QString heldLine = component.lstCall().at(0);
+    EXPECT_EQ(component.lstCall(), QStringList({"a", "b"}));
+    EXPECT_EQ(heldLine, QStringLiteral("first"));
+    component.Call();
+    const QStringList heldResults = component.Results();
+    const QString heldResult = component.Results().at(1);
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"f"}));
+    EXPECT_EQ(heldResults, QStringList({"c", "d", "e"}));
+    component.Call();
+    EXPECT_EQ(component.Results(), QStringList({"g", "h"}));
+    EXPECT_EQ(heldResult, QStringLiteral("d"));
 }
 
 // Long results, decoded as they arrive and written over the memory of the
