@@ -688,6 +688,12 @@ TParamRecord* TParams::GetParameter(int Index) {
     if (Index >= 0 && Index < count_ && slots_[Index].filled) {
         return slots_[Index].record.get();  // the common case: a slot in use
     }
+    if (Index >= 0 && static_cast<std::size_t>(Index) < slots_.size() && slots_[Index].record) {
+        // The next common one: a record kept from before a Clear.
+        slots_[Index].filled = true;
+        count_ = std::max(count_, Index + 1);
+        return slots_[Index].record.get();
+    }
     Grow(Index);
     SlotState& slot = slots_[Index];
     if (!slot.filled) {
