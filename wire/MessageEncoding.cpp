@@ -106,8 +106,8 @@ class SizeCounter {
     // The shortest length whose digits may not fit: 10 to the width (every
     // length for no width, since even 0 takes a digit).
     static qsizetype ShortestTooLong(int width) {
-        constexpr qsizetype Powers[] = {0,       10,        100,        1'000,       10'000,
-                                        100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+        static constexpr qsizetype Powers[] = {
+            0, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
         if (width <= 0) {
             return 0;
         }
