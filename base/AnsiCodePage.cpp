@@ -71,6 +71,23 @@ inline bool NarrowAsciiRun(const char16_t* from, char* to) {
 #endif
 }
 
+// Without SSE2: whether `Run` bytes are all ASCII, and if so widened, a
+// byte at a time.
+template <qsizetype Run>
+[[maybe_unused]] bool WidenAsciiBytes(const unsigned char* from, char16_t* to) {
+    unsigned char high = 0;
+    for (qsizetype k = 0; k < Run; ++k) {
+        high |= from[k];
+    }
+    if ((high & 0x80) != 0) {
+        return false;
+    }
+    for (qsizetype k = 0; k < Run; ++k) {
+        to[k] = from[k];
+    }
+    return true;
+}
+
 // Widens AsciiRun bytes when all of them are ASCII; false, with nothing
 // written, when one is not.
 inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
@@ -84,17 +101,7 @@ inline bool WidenAsciiRun(const unsigned char* from, char16_t* to) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
     return true;
 #else
-    unsigned char high = 0;
-    for (qsizetype k = 0; k < AsciiRun; ++k) {
-        high |= from[k];
-    }
-    if ((high & 0x80) != 0) {
-        return false;
-    }
-    for (qsizetype k = 0; k < AsciiRun; ++k) {
-        to[k] = from[k];
-    }
-    return true;
+    return WidenAsciiBytes<AsciiRun>(from, to);
 #endif
 }
 
@@ -111,17 +118,7 @@ inline bool WidenHalfAsciiRun(const unsigned char* from, char16_t* to) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
     return true;
 #else
-    unsigned char high = 0;
-    for (qsizetype k = 0; k < HalfAsciiRun; ++k) {
-        high |= from[k];
-    }
-    if ((high & 0x80) != 0) {
-        return false;
-    }
-    for (qsizetype k = 0; k < HalfAsciiRun; ++k) {
-        to[k] = from[k];
-    }
-    return true;
+    return WidenAsciiBytes<HalfAsciiRun>(from, to);
 #endif
 }
 
@@ -151,17 +148,7 @@ inline bool WidenWideAsciiRun(const unsigned char* from, char16_t* to) {
     _mm_storeu_si128(out + 7, _mm_unpackhi_epi8(d, zero));
     return true;
 #else
-    unsigned char high = 0;
-    for (qsizetype k = 0; k < WideAsciiRun; ++k) {
-        high |= from[k];
-    }
-    if ((high & 0x80) != 0) {
-        return false;
-    }
-    for (qsizetype k = 0; k < WideAsciiRun; ++k) {
-        to[k] = from[k];
-    }
-    return true;
+    return WidenAsciiBytes<WideAsciiRun>(from, to);
 #endif
 }
 
