@@ -76,7 +76,7 @@ wineserver -w
 #  - the scripted server's reset (SO_LINGER 0, then closesocket) reaches the
 #    client as an orderly close under Wine, where the test expects
 #    WSAECONNRESET (the transport's own reset test accepts either).
-known='DroppedConnection\.LeavesTheComponentDisconnectedAndTheNextCallStartsAgain/.*<02-00 00-00>'
+known='DroppedConnection\.LeavesTheComponentDisconnectedAndTheNextCallStartsAgain/Reset$'
 known+='|SignonConfigDialog\.(ATextColourIsWrittenAndTheDefaultOneDeletedAgain'
 known+='|AFontWithStylesIsStoredAsFaceSizeAndLetters)'
 

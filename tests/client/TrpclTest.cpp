@@ -435,7 +435,10 @@ TEST_P(DroppedConnection, LeavesTheComponentDisconnectedAndTheNextCallStartsAgai
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosedOrReset, DroppedConnection,
-                         testing::Values(Conversation::Ending::Drop, Conversation::Ending::Reset));
+                         testing::Values(Conversation::Ending::Drop, Conversation::Ending::Reset),
+                         [](const testing::TestParamInfo<Conversation::Ending>& info) {
+                             return info.param == Conversation::Ending::Reset ? "Reset" : "Closed";
+                         });
 
 TEST_F(Trpcl, CreateContextRidesOnTheConnectionAndLeavesTheCallStateAlone) {
     Conversation server(
