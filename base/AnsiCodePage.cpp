@@ -225,13 +225,13 @@ char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
     // go through the table.
     const auto* from = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype size = text.size();
-    qsizetype i = 0;
     const auto throughTable = [&](qsizetype begin, qsizetype end) {
         for (qsizetype k = begin; k < end; ++k) {
             dest[k] = static_cast<char>(fromUnicode_[from[k]]);
         }
     };
     if (asciiAsItself_ && size >= NarrowRun) {
+        qsizetype i = 0;
         for (; i + NarrowRun <= size; i += NarrowRun) {
             if (!NarrowAsciiRun(from + i, dest + i)) {
                 throughTable(i, i + NarrowRun);
@@ -244,7 +244,7 @@ char* AnsiCodePage::EncodeInto(QStringView text, char* dest) const {
         }
         return dest + size;
     }
-    throughTable(i, size);
+    throughTable(0, size);
     return dest + size;
 }
 

@@ -340,11 +340,11 @@ void Entry(Out& out, TParamRecord& record) {
 }
 
 // The message's start, up to its parameters: copied from `start` when it
-// holds this procedure's, else composed and, once written, kept there.
+// holds this procedure's (`held`), else composed and, once written, kept there.
 template <typename Out>
 void CallStart(Out& out, const QString& api, const QString& version, int countWidth,
-               CallMessageStart* start) {
-    if (start != nullptr && start->Holds(api, version, countWidth)) {
+               CallMessageStart* start, bool held) {
+    if (held) {
         out.Bytes(start->Bytes().constData(), start->Bytes().size());
         return;
     }
@@ -365,8 +365,8 @@ void CallStart(Out& out, const QString& api, const QString& version, int countWi
 
 template <typename Out>
 void CallMessage(Out& out, const QString& api, const QString& version, TParams* parameters,
-                 int countWidth, CallMessageStart* start = nullptr) {
-    CallStart(out, api, version, countWidth, start);
+                 int countWidth, CallMessageStart* start = nullptr, bool held = false) {
+    CallStart(out, api, version, countWidth, start, held);
     bool anyEntry = false;
     if (parameters != nullptr) {
         const int count = parameters->Count();
@@ -439,8 +439,11 @@ QByteArray BuildPar(int, const QString& api, const QString& RPCVer, TParams* Par
 
 void BuildParInto(QByteArray& message, const QString& api, const QString& RPCVer,
                   TParams* Parameters, int countWidth, CallMessageStart* start) {
-    ComposeInto(message, countWidth,
-                [&](auto& out) { CallMessage(out, api, RPCVer, Parameters, countWidth, start); });
+    // Asked once for both passes.
+    const bool held = start != nullptr && start->Holds(api, RPCVer, countWidth);
+    ComposeInto(message, countWidth, [&](auto& out) {
+        CallMessage(out, api, RPCVer, Parameters, countWidth, start, held);
+    });
 }
 
 QByteArray BuildConnectCommand(const QString& localAddress, const QString& localName,

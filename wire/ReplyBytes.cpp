@@ -30,15 +30,12 @@ class ReplyBytes::LineMaker {
     LineMaker(const AnsiCodePage& codePage, QStringList* reusable)
         : codePage_(codePage), reusable_(reusable) {}
     QString Make(const char* bytes, qsizetype size) {
+        QString line;
         if (reusable_ != nullptr && next_ < reusable_->size()) {
-            QString line = std::move((*reusable_)[next_++]);
-            if (line.isDetached() && line.capacity() >= size && size > 0) {
-                line.resize(size);
-                codePage_.DecodeInto(bytes, size, line.data());
-                return line;
-            }
+            line = std::move((*reusable_)[next_++]);
         }
-        return codePage_.Decode(bytes, size);
+        MakeOver(line, bytes, size);
+        return line;
     }
     // The last call's array for `lines`, when `lines` has none of its own
     // and the caller has let go of it, and it is short: so that a short
@@ -53,6 +50,8 @@ class ReplyBytes::LineMaker {
         lines.swap(*reusable_);
         return true;
     }
+    // The line, in the storage of `line` where nobody else holds it and it is
+    // large enough.
     void MakeOver(QString& line, const char* bytes, qsizetype size) {
         if (line.isDetached() && line.capacity() >= size && size > 0) {
             line.resize(size);
